@@ -1,0 +1,5 @@
+#include "host/uitypes.h"
+
+void registerKavriTypes()
+{
+}

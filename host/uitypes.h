@@ -1,0 +1,3 @@
+#pragma once
+// Registers the C++ types the interface uses under the QML module "Kavri.Core".
+void registerKavriTypes();

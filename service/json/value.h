@@ -1,0 +1,112 @@
+#pragma once
+// An immutable JSON value that keeps object members in their original order.
+//
+// Arrays and objects are held through shared_ptr<const ...>, so copying a Value is O(1)
+// and a changed document shares every untouched list and record with the one it was
+// made from (the way spread copies behave in a script engine). Nothing is ever edited in
+// place: the "with" builders return a new value.
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace json {
+
+class Value;
+using Array = std::vector<Value>;
+using Member = std::pair<QString, Value>;
+using Members = std::vector<Member>;   // insertion order is the order written
+
+class Value {
+public:
+    enum class Type : std::uint8_t { Null, Bool, Number, String, Array, Object };
+
+    Value() = default;                       // null
+    Value(std::nullptr_t) {}
+    Value(bool b);
+    Value(double d);
+    Value(int i) : Value(double(i)) {}
+    Value(qint64 i) : Value(double(i)) {}
+    Value(const QString &s);
+    Value(const char *utf8);                 // convenience for literals
+    Value(Array a);
+    Value(Members m);
+
+    static Value array(Array a = {}) { return Value(std::move(a)); }
+    static Value object(Members m = {}) { return Value(std::move(m)); }
+
+    Type type() const { return m_type; }
+    bool isNull() const { return m_type == Type::Null; }
+    bool isBool() const { return m_type == Type::Bool; }
+    bool isNumber() const { return m_type == Type::Number; }
+    bool isString() const { return m_type == Type::String; }
+    bool isArray() const { return m_type == Type::Array; }
+    bool isObject() const { return m_type == Type::Object; }
+
+    // Lenient readers: a value of another type gives the fallback.
+    bool toBool(bool fallback = false) const;
+    double toDouble(double fallback = 0) const;
+    qint64 toInt(qint64 fallback = 0) const;          // numbers truncated toward zero
+    QString toString(const QString &fallback = {}) const;
+    const Array &toArray() const;                      // empty array unless an array
+    const Members &toObject() const;                   // empty members unless an object
+
+    // JavaScript truthiness (false, 0, NaN, "", null are falsy).
+    bool truthy() const;
+
+    // Object access. Missing member or non-object -> null value.
+    const Value &operator[](QStringView key) const;
+    const Value *find(QStringView key) const;          // nullptr when absent
+    bool contains(QStringView key) const { return find(key) != nullptr; }
+    // Array access. Out of range or non-array -> null value.
+    const Value &operator[](std::size_t i) const;
+    std::size_t size() const;                          // members or elements; 0 otherwise
+
+    // Copy with one member replaced in place (kept at its position) or appended at the end.
+    // On a non-object this yields an object holding just that member.
+    Value with(const QString &key, Value v) const;
+    // Copy without the member (no-op when absent).
+    Value without(QStringView key) const;
+    // Copy of an array with element i replaced / appended.
+    Value withAt(std::size_t i, Value v) const;
+    Value appended(Value v) const;
+
+    // Deep structural equality (object member order matters).
+    friend bool operator==(const Value &a, const Value &b);
+
+    // Identity of the shared payload: two values that share their array/object storage.
+    bool sharesStorageWith(const Value &other) const;
+
+private:
+    Type m_type = Type::Null;
+    bool m_bool = false;
+    double m_number = 0;
+    std::shared_ptr<const QString> m_string;
+    std::shared_ptr<const Array> m_array;
+    std::shared_ptr<const Members> m_object;
+};
+
+struct ParseError {
+    QString message;   // readable, e.g. "unexpected character at offset 12"
+};
+
+// Parses JSON text (UTF-8). Duplicate object keys: the last one wins at the first one's place.
+std::optional<Value> parse(std::string_view utf8, ParseError *error = nullptr);
+std::optional<Value> parse(const QByteArray &utf8, ParseError *error = nullptr);
+
+// Writes as JavaScript's JSON.stringify does: compact, or pretty with a two-space indent.
+// Numbers: shortest round-trip, fixed notation for 1e-7 <= |x| < 1e21, otherwise
+// exponent form ("1e+21"); -0 -> "0"; NaN/Infinity -> "null". Non-ASCII as UTF-8.
+QByteArray stringify(const Value &v);
+QByteArray stringifyPretty(const Value &v);
+// The number rule alone, for the rest of the program ("plain" numbers on screen).
+QString numberToString(double d);
+
+} // namespace json
