@@ -1,0 +1,126 @@
+#include "host/platform/dialogs.h"
+
+#include <QUrl>
+
+void DialogHost::push(Request r)
+{
+    m_queue.push_back(std::move(r));
+    if (m_queue.size() == 1)
+        emit currentChanged();
+}
+
+void DialogHost::message(const QString &text, Closed closed)
+{
+    push({QStringLiteral("message"), text, std::move(closed), {}, {}});
+}
+
+void DialogHost::confirm(const QString &text, Answered answered)
+{
+    push({QStringLiteral("confirm"), text, {}, std::move(answered), {}});
+}
+
+void DialogHost::chooseSpreadsheet(Chosen chosen)
+{
+    push({QStringLiteral("open"), {}, {}, {}, std::move(chosen)});
+}
+
+void DialogHost::chooseSaveFile(const QString &suggestedName, Chosen chosen)
+{
+    push({QStringLiteral("save"), suggestedName, {}, {}, std::move(chosen)});
+}
+
+QString DialogHost::kind() const
+{
+    return m_queue.empty() ? QString() : m_queue.front().kind;
+}
+
+QString DialogHost::text() const
+{
+    return m_queue.empty() ? QString() : m_queue.front().text;
+}
+
+void DialogHost::answer(bool yes, const QString &path)
+{
+    if (m_queue.empty())
+        return;
+    Request r = std::move(m_queue.front());
+    m_queue.pop_front();
+    emit currentChanged();
+    // The callback may open the next dialog; the queue is already consistent.
+    if (r.closed)
+        r.closed();
+    if (r.answered)
+        r.answered(yes);
+    if (r.chosen) {
+        if (path.isEmpty()) {
+            r.chosen(std::nullopt);
+        } else {
+            const QUrl url(path);
+            r.chosen(url.isLocalFile() ? url.toLocalFile() : path);
+        }
+    }
+}
+
+void FakeDialogs::message(const QString &text, Closed closed)
+{
+    shown << QStringLiteral("message: ") + text;
+    m_pending.push_back({std::move(closed), {}, {}});
+}
+
+void FakeDialogs::confirm(const QString &text, Answered answered)
+{
+    shown << QStringLiteral("confirm: ") + text;
+    if (autoConfirm) {
+        answered(autoAnswer);
+        return;
+    }
+    m_pending.push_back({{}, std::move(answered), {}});
+}
+
+void FakeDialogs::chooseSpreadsheet(Chosen chosen)
+{
+    shown << QStringLiteral("open");
+    m_pending.push_back({{}, {}, std::move(chosen)});
+}
+
+void FakeDialogs::chooseSaveFile(const QString &suggestedName, Chosen chosen)
+{
+    shown << QStringLiteral("save: ") + suggestedName;
+    m_pending.push_back({{}, {}, std::move(chosen)});
+}
+
+void FakeDialogs::closeNext()
+{
+    if (m_pending.empty())
+        return;
+    Pending p = std::move(m_pending.front());
+    m_pending.pop_front();
+    if (p.closed)
+        p.closed();
+    if (p.answered)
+        p.answered(false);
+    if (p.chosen)
+        p.chosen(std::nullopt);
+}
+
+void FakeDialogs::answerNext(bool yes)
+{
+    if (m_pending.empty())
+        return;
+    Pending p = std::move(m_pending.front());
+    m_pending.pop_front();
+    if (p.answered)
+        p.answered(yes);
+    else if (p.closed)
+        p.closed();
+}
+
+void FakeDialogs::chooseNext(std::optional<QString> path)
+{
+    if (m_pending.empty())
+        return;
+    Pending p = std::move(m_pending.front());
+    m_pending.pop_front();
+    if (p.chosen)
+        p.chosen(std::move(path));
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Message boxes, yes/no confirmations and file choosers. All asynchronous: the caller
+// passes what to do when the user has answered; nothing runs a nested event loop.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+class Dialogs {
+public:
+    using Closed = std::function<void()>;
+    using Answered = std::function<void(bool yes)>;
+    using Chosen = std::function<void(std::optional<QString> path)>;
+    virtual ~Dialogs() = default;
+
+    virtual void message(const QString &text, Closed closed = {}) = 0;
+    virtual void confirm(const QString &text, Answered answered) = 0;
+    // One spreadsheet (.xlsx, .xls, .csv); none when the user cancels.
+    virtual void chooseSpreadsheet(Chosen chosen) = 0;
+    // A place to save a file under a suggested name; none when the user cancels.
+    virtual void chooseSaveFile(const QString &suggestedName, Chosen chosen) = 0;
+};
+
+// The window draws what this object holds: one request at a time, the rest queued.
+// QML shows `kind` ("message", "confirm", "open", "save") with `text` and calls answer().
+class DialogHost final : public QObject, public Dialogs {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(DialogHost)
+    QML_UNCREATABLE("provided by the program")
+    Q_PROPERTY(QString kind READ kind NOTIFY currentChanged)
+    Q_PROPERTY(QString text READ text NOTIFY currentChanged)
+public:
+    using QObject::QObject;
+
+    void message(const QString &text, Closed closed = {}) override;
+    void confirm(const QString &text, Answered answered) override;
+    void chooseSpreadsheet(Chosen chosen) override;
+    void chooseSaveFile(const QString &suggestedName, Chosen chosen) override;
+
+    QString kind() const;
+    QString text() const;
+
+    // `yes` answers a confirmation; `path` (a local file URL or path) answers a chooser,
+    // empty for cancel. A message box ignores both.
+    Q_INVOKABLE void answer(bool yes, const QString &path = {});
+
+signals:
+    void currentChanged();
+
+private:
+    struct Request {
+        QString kind;
+        QString text;
+        Closed closed;
+        Answered answered;
+        Chosen chosen;
+    };
+    void push(Request r);
+    std::deque<Request> m_queue;
+};
+
+// Records what was asked; tests answer with closeNext/answerNext/chooseNext.
+class FakeDialogs final : public Dialogs {
+public:
+    void message(const QString &text, Closed closed = {}) override;
+    void confirm(const QString &text, Answered answered) override;
+    void chooseSpreadsheet(Chosen chosen) override;
+    void chooseSaveFile(const QString &suggestedName, Chosen chosen) override;
+
+    bool pending() const { return !m_pending.empty(); }
+    void closeNext();                               // a message box or a cancel
+    void answerNext(bool yes);
+    void chooseNext(std::optional<QString> path);
+
+    QStringList shown;   // "message: …", "confirm: …", "open", "save: name"
+    bool autoConfirm = false;   // answer confirmations at once with `autoAnswer`
+    bool autoAnswer = true;
+
+private:
+    struct Pending {
+        Closed closed;
+        Answered answered;
+        Chosen chosen;
+    };
+    std::deque<Pending> m_pending;
+};
