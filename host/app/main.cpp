@@ -1,6 +1,19 @@
-#include <QGuiApplication>
+// Kavri CRM: start-up of the desktop program.
+
+#include "host/app/application.h"
+#include "host/startup.h"
+
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    return 0;
+    // The configuration is built first, on its own thread, as the host has always done:
+    // a failure here ends the program before any window exists.
+    QString error;
+    const std::optional<AppConfig> config = buildAppConfig(&error);
+    if (!config) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return kFatalExitCode;
+    }
+    return runApplication(*config, argc, argv);
 }

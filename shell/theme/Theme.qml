@@ -1,0 +1,97 @@
+pragma Singleton
+import QtQuick
+
+// Design tokens for the two themes, the fixed colours, typography, motion and the
+// compact sizes. Views take every colour, radius, spacing and size from here.
+QtObject {
+    id: theme
+
+    // "light" or "dark"; the root sets it.
+    property string name: "light"
+    readonly property bool dark: name === "dark"
+
+    // Window width, for the compact sizes (below 768 and up to 380).
+    property real windowWidth: 1200
+    property bool compactLayout: false
+    readonly property bool narrow: compactLayout && windowWidth <= 380
+
+    // Themed tokens.
+    readonly property color bg: dark ? "#12141c" : "#f5f6fa"
+    readonly property color card: dark ? "#1a1d27" : "#ffffff"
+    readonly property color border: dark ? "#2a2e3a" : "#e3e6ef"
+    readonly property color text: dark ? "#e8eaf2" : "#1a1d27"
+    readonly property color bgElevated: dark ? "#141416" : "#ffffff"
+    readonly property color bgSubtle: dark ? "#1c1c1f" : "#f0f0f2"
+    readonly property color textSub: dark ? "#a1a1aa" : "#6b7280"
+    readonly property color textMuted: dark ? "#71717a" : "#9ca3af"
+    readonly property color accent: dark ? "#818cf8" : "#6366f1"
+    readonly property color accentHover: dark ? "#a5b4fc" : "#4f46e5"
+    readonly property color accentGradFrom: dark ? "#818cf8" : "#6366f1"
+    readonly property color accentGradTo: dark ? "#c084fc" : "#8b5cf6"
+    readonly property color ok: "#10b981"
+    readonly property color bad: "#ef4444"
+    readonly property real shadowSmAlpha: dark ? 0.30 : 0.04
+    readonly property real shadowMdAlpha: dark ? 0.40 : 0.06
+    readonly property real shadowLgAlpha: dark ? 0.50 : 0.08
+    readonly property int radius: 12
+    readonly property int radiusSm: 8
+    readonly property string fontFamily: "Noto Sans"
+
+    // Fixed colours.
+    readonly property color brand: "#667eea"
+    readonly property color brandGradFrom: "#667eea"
+    readonly property color brandGradTo: "#764ba2"
+    readonly property color mutedGrey: "#8a94a6"
+    readonly property color white: "#ffffff"
+    readonly property color focusRing: "#1f6366f1"     // #6366f11f as Qt's #aarrggbb
+    readonly property color tagOkFill: "#1f10b981"
+    readonly property color tagBadFill: "#1fef4444"
+    readonly property color payMsgFill: "#1a6366f1"
+    readonly property color navOnFill: Qt.rgba(102 / 255, 126 / 255, 234 / 255, 0.18)
+    readonly property color dangerFill: dark ? "#3a1d1d" : "transparent"
+    readonly property color dangerText: dark ? "#ff8080" : bad
+    readonly property color dangerLine: dark ? "#5a2828" : bad
+    readonly property color errorFill: "#ffdddd"
+    readonly property color errorText: "#990000"
+    readonly property color successFill: "#ddffdd"
+    readonly property color successText: "#006600"
+    readonly property color overlayDim: Qt.rgba(0, 0, 0, 0.5)
+    readonly property color badgeRed: "#ee3333"
+    readonly property color compactBg: dark ? "#0f1117" : "#f5f6fa"
+
+    // Card stripes: green, indigo, amber, red, then the accent gradient.
+    readonly property var stripeFrom: ["#10b981", "#6366f1", "#f59e0b", "#ef4444"]
+    readonly property var stripeTo: ["#059669", "#8b5cf6", "#f97316", "#dc2626"]
+    function stripeStart(i) { return i < 4 ? stripeFrom[i] : accentGradFrom }
+    function stripeEnd(i) { return i < 4 ? stripeTo[i] : accentGradTo }
+
+    // Typography: desktop sizes, overridden in the compact layout.
+    readonly property int fontPage: narrow ? 14 : compactLayout ? 15 : 16
+    readonly property int fontControl: narrow ? 15 : compactLayout ? 15 : 14
+    readonly property int fontField: narrow ? 15 : compactLayout ? 16 : 14
+    readonly property int fontH1: narrow ? 22 : compactLayout ? 26 : 28
+    readonly property int fontH2: narrow ? 18 : compactLayout ? 22 : 20
+    readonly property int fontH3: narrow ? 16 : compactLayout ? 18 : 16
+    readonly property int fontSub: 13
+    readonly property int fontName: 15
+    readonly property int fontTag: 12
+    readonly property int fontSmall: 12
+    readonly property int controlMinHeight: compactLayout ? 44 : 0
+
+    // Spacing.
+    readonly property int listSpacing: 10
+    readonly property int rowPadV: 16
+    readonly property int rowPadH: 20
+    readonly property int contentPadV: compactLayout ? 20 : 32
+    readonly property int contentPadH: compactLayout ? 20 : 40
+    readonly property int contentMaxWidth: 1200
+    readonly property int sidebarWidth: 240
+    readonly property int navbarTopHeight: 64
+    readonly property int navbarBottomHeight: 72
+
+    // Motion (milliseconds).
+    readonly property int slideDuration: 300
+    readonly property int themeFadeDuration: 300
+    readonly property int hoverDuration: 180
+    readonly property int progressDuration: 400
+}
