@@ -1,0 +1,105 @@
+#include "host/platform/desktop.h"
+#include "host/platform/device.h"
+#include "host/platform/dialogs.h"
+#include "host/platform/secretstore.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+TEST(Downloads, NeverOverwrite)
+{
+    QTemporaryDir dir;
+    const QString first = files::uniquePath(dir.path(), "kavri-template.xlsx");
+    EXPECT_EQ(QFileInfo(first).fileName(), "kavri-template.xlsx");
+    ASSERT_TRUE(files::writeFile(first, "a"));
+    const QString second = files::uniquePath(dir.path(), "kavri-template.xlsx");
+    EXPECT_EQ(QFileInfo(second).fileName(), "kavri-template (1).xlsx");
+    ASSERT_TRUE(files::writeFile(second, "b"));
+    EXPECT_EQ(QFileInfo(files::uniquePath(dir.path(), "kavri-template.xlsx")).fileName(), "kavri-template (2).xlsx");
+    EXPECT_EQ(QFileInfo(files::uniquePath(dir.path(), "noext")).fileName(), "noext");
+}
+
+TEST(Downloads, SuggestedNameCannotLeaveTheFolder)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"../evil.csv", "/etc/passwd", "a/../../b.csv", ".."}) {
+        const QString p = files::uniquePath(dir.path(), name);
+        EXPECT_EQ(QFileInfo(p).absolutePath(), QFileInfo(dir.path()).absoluteFilePath()) << name;
+    }
+}
+
+TEST(Device, PhoneOrTabletIdentity)
+{
+    struct Case { const char *identity; bool mobile; };
+    for (const Case c : {Case{"android 14", true}, Case{"Mozilla (iPhone; CPU)", true}, Case{"IPAD", true},
+                         Case{"ubuntu Mobile", true}, Case{"debian Debian GNU/Linux 12", false},
+                         Case{"windows Windows 11", false}, Case{"", false}}) {
+        EXPECT_EQ(device::isPhoneOrTabletIdentity(c.identity), c.mobile) << c.identity;
+    }
+}
+
+TEST(SecretStore, FileFallbackIsOwnerOnly)
+{
+    QTemporaryDir dir;
+    FileSecretStore store(dir.filePath("sub/kavri_token"));
+    EXPECT_FALSE(store.readNow());
+    ASSERT_TRUE(store.writeNow("tok-123"));
+    EXPECT_EQ(store.readNow().value_or(""), "tok-123");
+    const auto perms = QFile::permissions(store.path());
+    EXPECT_TRUE(perms & QFileDevice::ReadOwner);
+    EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    store.removeNow();
+    EXPECT_FALSE(store.readNow());
+}
+
+// With no credential store answering (no session bus in the test run), the token goes to
+// the owner-only file and comes back from it; sign-out removes it.
+TEST(SecretStore, KeychainFallsBackToTheFile)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kavri_token");
+    KeychainSecretStore store(path);
+    QEventLoop loop;
+    auto wait = [&] { QTimer::singleShot(10000, &loop, &QEventLoop::quit); loop.exec(); };
+
+    store.write("secret-token", [&] { loop.quit(); });
+    wait();
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    std::optional<QString> read;
+    store.read([&](std::optional<QString> v) { read = v; loop.quit(); });
+    wait();
+    EXPECT_EQ(read.value_or(""), "secret-token");
+
+    store.remove([&] { loop.quit(); });
+    wait();
+    EXPECT_FALSE(QFile::exists(path));
+
+    // The plain settings file never holds it.
+    QSettings settings;
+    EXPECT_FALSE(settings.contains("kavri_token"));
+}
+
+TEST(DialogHost, OneRequestAtATimeInOrder)
+{
+    DialogHost host;
+    QStringList log;
+    host.message("Файл пустой", [&] { log << "closed"; });
+    host.confirm("Удалить лида?", [&](bool yes) { log << (yes ? "yes" : "no"); });
+    EXPECT_EQ(host.kind(), "message");
+    EXPECT_EQ(host.text(), "Файл пустой");
+    host.answer(false);
+    EXPECT_EQ(host.kind(), "confirm");
+    host.answer(true);
+    EXPECT_EQ(host.kind(), "");
+    EXPECT_EQ(log, (QStringList{"closed", "yes"}));
+    host.answer(true);   // nothing pending: ignored
+}
