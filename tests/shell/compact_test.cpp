@@ -1,0 +1,77 @@
+#include "shell/compact/compact.h"
+#include "tests/support/printers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+json::Value doc(const char *text)
+{
+    auto v = json::parse(std::string_view(text));
+    EXPECT_TRUE(v) << text;
+    return v.value_or(json::Value());
+}
+QStringList texts(const std::vector<compact::Entry> &entries)
+{
+    QStringList out;
+    for (const auto &e : entries)
+        out << e.icon + ' ' + e.text + " > " + e.page;
+    return out;
+}
+} // namespace
+
+TEST(CompactNotifications, EntriesInOrderOnlyAboveZero)
+{
+    const auto d = doc(R"({
+        "lessons": [{"date":"2026-12-15","status":"cancelled"}, {"date":"2026-12-16T10:00"}, {"date":"2026-12-14"}, {}],
+        "students": [{"balance":-1}, {"balance":0}, {"balance":"-5"}, {}],
+        "leads": [{"stage":"new"}, {"status":"новый"}, {"status":"старый"}]
+    })");
+    EXPECT_EQ(texts(compact::notifications(d, "2026-12-15", "2026-12-16")),
+              (QStringList{"📅 Сегодня уроков: 1 > schedule", "🗓 Завтра уроков: 1 > schedule",
+                           "💰 Ученики с долгом: 1 > students", "🎯 Новые лиды: 1 > leads"}));
+    EXPECT_TRUE(compact::notifications(doc("{}"), "2026-12-15", "2026-12-16").empty());
+}
+
+TEST(CompactNotifications, Badge)
+{
+    EXPECT_EQ(compact::badgeText(0), "");
+    EXPECT_EQ(compact::badgeText(3), "3");
+    EXPECT_EQ(compact::badgeText(9), "9");
+    EXPECT_EQ(compact::badgeText(10), "9+");
+}
+
+TEST(CompactHome, Counters)
+{
+    const auto d = doc(R"({
+        "students": [{"balance":2.5}, {"balance":-1}, {"balance":"x"}, {}],
+        "lessons": [{"date":"2026-12-15","status":"cancelled"}, {"status":"перенесён"}, {"moved":true},
+                    {"moved":0}, {"moved":""}, {"moved":null}, {"moved":"yes"}],
+        "leads": [{"stage":"new"}]
+    })");
+    const auto c = compact::homeCounters(d, "2026-12-15");
+    EXPECT_EQ(c.students, 4);
+    EXPECT_EQ(c.todayLessons, 1);
+    EXPECT_EQ(c.moves, 3);
+    EXPECT_EQ(c.leads, 1);
+    EXPECT_DOUBLE_EQ(c.totalBalance, 1.5);
+
+    const auto empty = compact::homeCounters(doc("{}"), "2026-12-15");
+    EXPECT_EQ(empty.students + empty.todayLessons + empty.moves + empty.leads, 0);
+    EXPECT_EQ(empty.totalBalance, 0);
+}
+
+TEST(CompactMenu, OwnerOnlyRowsAndPlaceholder)
+{
+    auto labels = [](bool teacher) {
+        QStringList out;
+        for (const auto &l : compact::menuItems(teacher))
+            out << l.label;
+        return out;
+    };
+    EXPECT_EQ(labels(false).size(), 9);
+    EXPECT_EQ(labels(true), (QStringList{"Журнал", "Календарь", "Отчёты", "Группы", "Кабинеты", "Преподаватели", "Настройки"}));
+    EXPECT_EQ(compact::searchPlaceholder("students"), "Ученики");
+    EXPECT_EQ(compact::searchPlaceholder("schedule"), "Расписание");
+    EXPECT_EQ(compact::searchPlaceholder("calendar"), "Kavri");
+    EXPECT_EQ(compact::menuItems(false)[3].icon.toUcs4(), (QList<uint>{0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467}));
+}
