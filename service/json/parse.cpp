@@ -10,8 +10,8 @@
 
 #include <simdjson.h>
 
+#include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace json {
 
@@ -21,26 +21,99 @@ namespace dom = simdjson::dom;
 
 // Strings up to this many UTF-8 bytes are shared within one parse.
 constexpr std::size_t kInternLimit = 32;
+// Inputs up to this size leave the parser's buffers allocated for the next parse.
+constexpr std::size_t kKeepParserBuffersUpTo = std::size_t(64) << 20;
+
+// Open-addressing table from UTF-8 text (inside simdjson's string buffer, which outlives
+// the build) to its QString.
+class Interner {
+public:
+    Interner() : m_slots(1024) {}
+
+    QString get(std::string_view s)
+    {
+        const std::uint64_t h = hash(s);
+        std::size_t i = std::size_t(h) & (m_slots.size() - 1);
+        for (;;) {
+            Slot &slot = m_slots[i];
+            if (!slot.data) {
+                if ((m_count + 1) * 2 > m_slots.size()) {
+                    grow();
+                    return get(s);
+                }
+                slot.hash = h;
+                slot.data = s.data();
+                slot.size = s.size();
+                slot.text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+                ++m_count;
+                return slot.text;
+            }
+            if (slot.hash == h && slot.size == s.size() && std::memcmp(slot.data, s.data(), s.size()) == 0)
+                return slot.text;
+            i = (i + 1) & (m_slots.size() - 1);
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        const char *data = nullptr;
+        std::size_t size = 0;
+        QString text;
+    };
+
+    static std::uint64_t hash(std::string_view s)
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+        std::size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ULL;
+            h ^= h >> 31;
+        }
+        if (i < s.size()) {
+            // The tail: the last 8 bytes (overlapping) when the text is long enough,
+            // else byte by byte; a variable-length memcpy would be a library call.
+            std::uint64_t w = 0;
+            if (s.size() >= 8) {
+                std::memcpy(&w, s.data() + s.size() - 8, 8);
+            } else {
+                for (; i < s.size(); ++i)
+                    w = (w << 8) | static_cast<unsigned char>(s[i]);
+            }
+            h = (h ^ w) * 0x94D049BB133111EBULL;
+        }
+        return h ^ (h >> 29);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (Slot &slot : old) {
+            if (!slot.data)
+                continue;
+            std::size_t i = std::size_t(slot.hash) & (m_slots.size() - 1);
+            while (m_slots[i].data)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = std::move(slot);
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
 
 class Builder {
 public:
     Value build(dom::element e) { return element(e); }
 
 private:
-    QString intern(std::string_view s)
-    {
-        auto it = m_strings.find(s);
-        if (it != m_strings.end())
-            return it->second;
-        QString q = QString::fromUtf8(s.data(), qsizetype(s.size()));
-        m_strings.emplace(s, q);
-        return q;
-    }
-
     QString string(std::string_view s)
     {
         if (s.size() <= kInternLimit)
-            return intern(s);
+            return m_strings.get(s);
         return QString::fromUtf8(s.data(), qsizetype(s.size()));
     }
 
@@ -105,9 +178,9 @@ private:
         out.reserve(o.size());
         // Every key is interned, so equal keys share their text: a duplicate is found by
         // comparing data pointers. Large objects (e.g. id -> name maps) use a hash set.
-        std::unordered_map<const QChar *, std::size_t> index;
+        std::unordered_map<const QChar *, std::size_t> index;   // filled only for large objects
         for (dom::key_value_pair field : o) {
-            QString key = intern(field.key);
+            QString key = m_strings.get(field.key);
             Value v = element(field.value);
             std::size_t found = out.size();
             if (out.size() < 64) {
@@ -137,7 +210,7 @@ private:
         return Value(std::move(out));
     }
 
-    std::unordered_map<std::string_view, QString> m_strings;
+    Interner m_strings;
 };
 
 QString describe(simdjson::error_code code)
@@ -171,12 +244,25 @@ std::optional<Value> parseText(const char *data, std::size_t size, bool padded, 
             error->message = describe(code);
         return std::nullopt;
     };
-    dom::parser parser;
-    // Sets the nesting limit; simdjson's own stages are iterative, so a deep input
-    // ends in DEPTH_ERROR instead of exhausting the stack, and the builder's recursion
-    // is bounded by the same limit.
-    if (auto code = parser.allocate(std::max<std::size_t>(size, 64), kMaxDepth))
-        return fail(code);
+    // The parser's buffers are kept for the next parse of this thread: a reload of the
+    // same document then touches no fresh memory. Unusually large inputs release them.
+    thread_local dom::parser parser;
+    struct Release {
+        std::size_t size;
+        ~Release()
+        {
+            if (size > kKeepParserBuffersUpTo)
+                parser = dom::parser();
+        }
+    } release{size};
+    // The nesting limit: simdjson's own stages are iterative, so a deep input ends in
+    // DEPTH_ERROR instead of exhausting the stack, and the builder's recursion is
+    // bounded by the same limit.
+    const std::size_t capacity = std::max<std::size_t>(size, 64);
+    if (parser.capacity() < capacity || parser.max_depth() != kMaxDepth) {
+        if (auto code = parser.allocate(capacity, kMaxDepth))
+            return fail(code);
+    }
     dom::element root;
     if (auto code = parser.parse(data, size, !padded).get(root)) {
         if (code == simdjson::MEMALLOC || code == simdjson::CAPACITY)
