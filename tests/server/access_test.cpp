@@ -37,6 +37,11 @@ struct Case {
     Caller caller;
 };
 
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.route.method.constData() << ' ' << c.route.path.toStdString() << " caller " << int(c.caller);
+}
+
 class RouteAccess : public ::testing::TestWithParam<Case> {};
 
 // The whole Authorization header each caller sends.
