@@ -1,0 +1,36 @@
+#pragma once
+// One running service shared by the contract tests, with a movable clock and a few
+// accounts made once: owner "anna" with teacher "olga", and owner "boris" of another
+// studio. Tests that change a document register an owner of their own.
+
+#include "http_client.h"
+#include "server/server.h"
+
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <memory>
+
+struct World {
+    QTemporaryDir dir;
+    std::unique_ptr<kavri::server::AccountService> service;
+    std::unique_ptr<HttpClient> http;
+    std::atomic<qint64> clockOffsetMs{0};
+
+    QByteArray annaToken, olgaToken, borisToken;
+    qint64 olgaId = 0;
+
+    QString outboxPath() const { return dir.filePath(QStringLiteral("outbox.txt")); }
+};
+
+World &world();
+HttpClient &http();
+
+// Registers an owner and returns its token (empty on failure). A unique login is made
+// from `prefix` unless `exact` is set.
+QByteArray registerOwner(const QString &prefix, const QString &email = {},
+                         const QString &password = QStringLiteral("password-1"), bool exact = false);
+// Signs in; empty token on failure.
+QByteArray signIn(const QString &login, const QString &password);
+// The reset code most recently mailed to `email`, read from the outbox file.
+QString lastMailedCode(const QString &email);

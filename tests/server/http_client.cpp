@@ -1,0 +1,42 @@
+#include "http_client.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+HttpReply HttpClient::sendAuthorized(const QByteArray &method, const QString &path,
+                                     const QByteArray &body, const QByteArray &authorization)
+{
+    QUrl url = m_base;
+    url.setPath(path);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    if (!authorization.isEmpty())
+        request.setRawHeader("Authorization", authorization);
+    QNetworkReply *reply = m_manager.sendCustomRequest(request, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    HttpReply out;
+    if (reply->isFinished()) {
+        out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        out.body = reply->readAll();
+        out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        const QJsonDocument doc = QJsonDocument::fromJson(out.body);
+        if (doc.isObject())
+            out.json = doc.object();
+    } else {
+        reply->abort();
+    }
+    delete reply;
+    return out;
+}
+
+HttpReply HttpClient::post(const QString &path, const QJsonObject &body, const QByteArray &token)
+{
+    return send("POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact), token);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A small blocking HTTP client for tests: one request at a time over QNetworkAccessManager,
+// waiting in a local event loop. Usable on any thread that has no other event loop running.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+struct HttpReply {
+    int status = 0;              // 0 when the request did not complete
+    QByteArray body;
+    QByteArray contentType;
+    QJsonObject json;            // the body when it is a JSON object
+    QString error() const { return json.value(QStringLiteral("error")).toString(); }
+};
+
+class HttpClient {
+public:
+    explicit HttpClient(QUrl base) : m_base(std::move(base)) {}
+
+    HttpReply send(const QByteArray &method, const QString &path, const QByteArray &body = {},
+                   const QByteArray &token = {})
+    {
+        return sendAuthorized(method, path, body, token.isEmpty() ? QByteArray() : "Bearer " + token);
+    }
+    // With the Authorization header exactly as given (none when empty).
+    HttpReply sendAuthorized(const QByteArray &method, const QString &path, const QByteArray &body,
+                             const QByteArray &authorization);
+    HttpReply get(const QString &path, const QByteArray &token = {}) { return send("GET", path, {}, token); }
+    HttpReply post(const QString &path, const QJsonObject &body, const QByteArray &token = {});
+    HttpReply post(const QString &path, const QByteArray &body, const QByteArray &token = {})
+    {
+        return send("POST", path, body, token);
+    }
+
+private:
+    QUrl m_base;
+    QNetworkAccessManager m_manager;
+};
