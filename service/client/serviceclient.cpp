@@ -71,14 +71,14 @@ void ServiceClient::request(const QByteArray &method, const QString &path, const
     url.setPath(basePath + path);
 
     Headers headers;
-    headers.append({"Accept", "application/json"});
+    headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
     QByteArray bytes;
     if (body) {
-        headers.append({"Content-Type", "application/json"});
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         bytes = json::stringify(*body);
     }
     if (token)
-        headers.append({"Authorization", "Bearer " + token->toUtf8()});
+        headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token->toUtf8()));
 
     m_transport->send(method, url, headers, bytes,
                       [done = std::move(done)](Reply reply) { done(readReply(reply)); });
