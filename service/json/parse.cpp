@@ -6,6 +6,7 @@
 // into a QString once per parse and then shared.
 
 #include "service/json/value.h"
+#include "service/json/exactparse.h"
 
 #include <simdjson.h>
 
@@ -177,8 +178,13 @@ std::optional<Value> parseText(const char *data, std::size_t size, bool padded, 
     if (auto code = parser.allocate(std::max<std::size_t>(size, 64), kMaxDepth))
         return fail(code);
     dom::element root;
-    if (auto code = parser.parse(data, size, !padded).get(root))
-        return fail(code);
+    if (auto code = parser.parse(data, size, !padded).get(root)) {
+        if (code == simdjson::MEMALLOC || code == simdjson::CAPACITY)
+            return fail(code);
+        // simdjson is stricter than JSON.parse in a few corners, and vaguer about where
+        // a text is broken: the exact reader settles both.
+        return detail::parseExact(std::string_view(data, size), error);
+    }
     Builder builder;
     return builder.build(root);
 }

@@ -58,7 +58,7 @@ TEST_P(JsonFixture, RoundTripIsByteIdentical)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, JsonFixture,
-                         ::testing::Values("numbers", "strings", "nested", "document"));
+                         ::testing::Values("numbers", "strings", "nested", "document", "beyond"));
 
 // --- Numbers -------------------------------------------------------------------------
 
@@ -243,6 +243,46 @@ TEST(JsonValue, BuiltValuesWriteLikeParsedOnes)
     EXPECT_EQ(json::stringify(v).toStdString(), "{\"имя\":\"Ёж\\n\",\"n\":-3,\"list\":[1.5,null,false]}");
     EXPECT_EQ(json::stringifyPretty(Value::array()).toStdString(), "[]");
     EXPECT_EQ(json::stringifyPretty(Value(7)).toStdString(), "7");
+}
+
+} // namespace
+
+namespace {
+
+struct ErrorCase {
+    const char *text;
+    const char *message;
+};
+
+class ParseErrorText : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ParseErrorText, SaysWhatAndWhere)
+{
+    json::ParseError err;
+    EXPECT_FALSE(json::parse(std::string_view(GetParam().text), &err).has_value());
+    EXPECT_EQ(err.message.toStdString(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseErrorText,
+    ::testing::Values(ErrorCase{"", "unexpected end of input at offset 0"},
+                      ErrorCase{"{\"a\":1,}", "unexpected character '}' at offset 7"},
+                      ErrorCase{"[1 2]", "unexpected character '2' at offset 3"},
+                      ErrorCase{"[\"x", "a string is not closed at offset 3"},
+                      ErrorCase{"[\"\\q\"]", "invalid escape at offset 2"},
+                      ErrorCase{"\"\xc3(\"", "invalid UTF-8 at offset 1"},
+                      ErrorCase{"{\"a\":tru}", "unexpected character 't' at offset 5"},
+                      ErrorCase{"[-]", "unexpected character ']' at offset 2"}));
+
+TEST(JsonParse, AcceptsWhatJavaScriptWritesBeyondSimdjson)
+{
+    // Integers past 64 bits come from JSON.stringify itself (1e20 is written in full).
+    EXPECT_EQ(parsed("100000000000000000000"), Value(1e20));
+    EXPECT_EQ(parsed("[1e400]")[0].toDouble(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parsed("[-1e400]")[0].toDouble(), -std::numeric_limits<double>::infinity());
+    const Value lone = parsed(R"(["\ud800x"])");
+    EXPECT_EQ(lone[0].toString().size(), 2);
+    EXPECT_EQ(lone[0].toString().at(0).unicode(), 0xD800);
 }
 
 } // namespace
