@@ -10,17 +10,6 @@ namespace service {
 
 const QString Session::conflictMessage = QStringLiteral("Данные обновились с другого устройства");
 
-namespace {
-
-const json::Value &nullValue()
-{
-    static const json::Value v;
-    return v;
-}
-
-qint64 versionOf(const json::Value &doc) { return doc[u"version"].toInt(0); }
-
-} // namespace
 
 Session::Session(ServiceClient *client, SecretStore *secrets, Dialogs *dialogs, QObject *parent,
                  TimerFactory timers)
@@ -38,28 +27,10 @@ Session::~Session()
     m_poll->stop();
 }
 
-json::Value Session::documentFromReply(const json::Value &reply)
+const AccountDocument &Session::document() const
 {
-    // A member of the reply replaces the default whole; the rest keep their defaults.
-    json::Value doc = json::Value::object({
-        {QStringLiteral("students"), json::Value::array()},
-        {QStringLiteral("lessons"), json::Value::array()},
-        {QStringLiteral("rooms"), json::Value::array()},
-        {QStringLiteral("groups"), json::Value::array()},
-        {QStringLiteral("leads"), json::Value::array()},
-        {QStringLiteral("transactions"), json::Value::array()},
-        {QStringLiteral("marks"), json::Value::object()},
-        {QStringLiteral("next_id"), json::Value(1)},
-        {QStringLiteral("version"), json::Value(0)},
-    });
-    for (const auto &[key, value] : reply.toObject())
-        doc = doc.with(key, value);
-    return doc;
-}
-
-const json::Value &Session::document() const
-{
-    return m_document ? *m_document : nullValue();
+    static const AccountDocument none;
+    return m_document ? *m_document : none;
 }
 
 Session::SyncState Session::syncState() const
@@ -71,7 +42,7 @@ Session::SyncState Session::syncState() const
 
 bool Session::pollActive() const { return m_poll->isActive(); }
 
-void Session::setDocument(std::optional<json::Value> doc)
+void Session::setDocument(std::optional<AccountDocument> doc)
 {
     m_document = std::move(doc);
     m_changes.document = true;
@@ -193,12 +164,12 @@ void Session::load()
             qCWarning(lcSync) << "load fail:" << r.failure;
             return;
         }
-        self->setDocument(documentFromReply(r.document));
+        self->setDocument(AccountDocument::fromServiceReply(r.document));
         self->publish();
     });
 }
 
-void Session::update(json::Value next, Done onDone)
+void Session::update(AccountDocument next, Done onDone)
 {
     if (!m_token) {
         qCWarning(lcSync) << "update without a signed-in account ignored";
@@ -228,12 +199,12 @@ void Session::update(json::Value next, Done onDone)
     publish();
 }
 
-void Session::beginSave(const json::Value &doc)
+void Session::beginSave(const AccountDocument &doc)
 {
     setPhase(Phase::Saving);
     const quint64 gen = m_generation;
-    qCDebug(lcSync) << "save sent, base version" << versionOf(doc);
-    m_client->saveDocument(*m_token, doc, [self = QPointer(this), gen](SaveResult r) {
+    qCDebug(lcSync) << "save sent, base version" << doc.version();
+    m_client->saveDocument(*m_token, doc.root(), [self = QPointer(this), gen](SaveResult r) {
         if (!self || gen != self->m_generation)
             return;
         self->onSaved(r);
@@ -248,13 +219,13 @@ void Session::onSaved(const SaveResult &r)
         qCDebug(lcSync) << "save accepted, version" << r.version;
         std::vector<Done> finished = std::exchange(m_inFlightDone, {});
         if (m_waiting) {
-            json::Value next = m_waiting->with(QStringLiteral("version"), json::Value(r.version));
+            AccountDocument next = m_waiting->withVersion(r.version);
             m_waiting.reset();
             m_inFlightDone = std::exchange(m_waitingDone, {});
             setDocument(next);
             beginSave(next);
         } else {
-            setDocument(m_document->with(QStringLiteral("version"), json::Value(r.version)));
+            setDocument(m_document->withVersion(r.version));
             setPhase(Phase::Idle);
         }
         publish();
@@ -267,7 +238,7 @@ void Session::onSaved(const SaveResult &r)
         if (m_waiting) {
             // The current document holds the failed change too; send it now with the
             // version it was built on.
-            json::Value next = *m_waiting;
+            AccountDocument next = *m_waiting;
             m_waiting.reset();
             m_inFlightDone = std::exchange(m_waitingDone, {});
             beginSave(next);
@@ -314,7 +285,7 @@ void Session::reloadAfterDrop(bool showConflict)
             return;
         std::vector<Done> finished = std::exchange(self->m_inFlightDone, {});
         if (r.ok)
-            self->setDocument(documentFromReply(r.document));
+            self->setDocument(AccountDocument::fromServiceReply(r.document));
         else
             qCCritical(lcSync) << "save error: reload failed:" << r.failure;
         self->setPhase(Phase::Idle);
@@ -343,7 +314,7 @@ void Session::tick()
             qCWarning(lcSync) << "poll fail:" << v.failure;
             return;
         }
-        if (v.version <= versionOf(*self->m_document)) {
+        if (v.version <= self->m_document->version()) {
             self->m_pollInFlight = false;
             return;
         }
@@ -356,7 +327,7 @@ void Session::tick()
                 qCWarning(lcSync) << "poll fail:" << r.failure;
                 return;
             }
-            self->setDocument(documentFromReply(r.document));
+            self->setDocument(AccountDocument::fromServiceReply(r.document));
             self->publish();
         });
     });

@@ -4,7 +4,7 @@
 // on other devices. Owned by the root; everything runs on the interface thread.
 
 #include "service/client/serviceclient.h"
-#include "service/json/value.h"
+#include "service/document/accountdocument.h"
 #include "service/session/timer.h"
 
 #include <QObject>
@@ -51,21 +51,18 @@ public:
 
     // Makes `next` current at once and saves it. `onDone` runs exactly once, when the
     // save attempt has ended in any way (or at sign-out, if it is still pending).
-    void update(json::Value next, Done onDone = {});
+    void update(AccountDocument next, Done onDone = {});
 
     bool initialised() const { return m_initialised; }
     bool hasToken() const { return m_token.has_value(); }
     // For requests made on the account's behalf; never log it.
     QString token() const { return m_token.value_or(QString()); }
     bool hasDocument() const { return m_document.has_value(); }
-    // Null while there is none.
-    const json::Value &document() const;
+    // The document defaults while there is none.
+    const AccountDocument &document() const;
     bool saving() const { return m_phase != Phase::Idle; }
     SyncState syncState() const;
     bool pollActive() const;
-
-    // The defaults merge of a loaded reply.
-    static json::Value documentFromReply(const json::Value &reply);
 
 signals:
     void initialisedChanged();
@@ -79,14 +76,14 @@ private:
         bool initialised = false, token = false, document = false, sync = false;
     };
 
-    void setDocument(std::optional<json::Value> doc);
+    void setDocument(std::optional<AccountDocument> doc);
     void setPhase(Phase phase);
     void publish();   // restarts the poll and emits what changed
     std::vector<Done> abandon();
     static void runAll(std::vector<Done> callbacks);
 
     void load();
-    void beginSave(const json::Value &doc);
+    void beginSave(const AccountDocument &doc);
     void onSaved(const SaveResult &result);
     void reloadAfterDrop(bool showConflict);
     void tick();
@@ -98,9 +95,9 @@ private:
 
     bool m_initialised = false;
     std::optional<QString> m_token;
-    std::optional<json::Value> m_document;
+    std::optional<AccountDocument> m_document;
     Phase m_phase = Phase::Idle;
-    std::optional<json::Value> m_waiting;
+    std::optional<AccountDocument> m_waiting;
     std::vector<Done> m_inFlightDone;   // completions of the save under way
     std::vector<Done> m_waitingDone;    // completions of the waiting document
 

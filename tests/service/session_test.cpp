@@ -52,10 +52,11 @@ protected:
     }
 
     // A page's change: a copy of the current document with one member replaced.
-    json::Value changed(const char *key, json::Value v) const
+    AccountDocument changed(const char *key, json::Value v) const
     {
-        return session->document().with(QString::fromLatin1(key), std::move(v));
+        return session->document().setMember(QString::fromLatin1(key), std::move(v));
     }
+    const json::Value &doc() const { return session->document().root(); }
 
     QStringList requests() const
     {
@@ -66,7 +67,7 @@ protected:
     }
     int versionRequests() const { return int(requests().count(QStringLiteral("GET /api/v2/version"))); }
     json::Value sentBody(int i) const { return J(net.sent.at(i).body.constData()); }
-    qint64 version() const { return session->document()[u"version"].toInt(-1); }
+    qint64 version() const { return doc()[u"version"].toInt(-1); }
     bool logged(const char *what) const
     {
         for (const QString &l : g_log)
@@ -100,7 +101,7 @@ TEST_F(SessionTest, StoredTokenLoadsTheDocumentWithDefaultsMerged)
     net.answer(FakeTransport::json(R"({"students":[{"id":1,"name":"Аня"}],"next_id":57,)"
                                    R"("version":4,"x_other":{"a":1}})"));
     ASSERT_TRUE(session->hasDocument());
-    const json::Value &d = session->document();
+    const json::Value &d = doc();
     EXPECT_EQ(d[u"next_id"].toInt(), 57);
     EXPECT_EQ(d[u"students"].size(), 1u);
     EXPECT_TRUE(d[u"leads"].isArray());
@@ -154,7 +155,7 @@ TEST_F(SessionTest, AcceptedSaveTakesTheNewVersion)
     int done = 0;
     session->update(changed("next_id", 4), [&] { ++done; });
 
-    EXPECT_EQ(session->document()[u"next_id"].toInt(), 4);   // current at once
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 4);   // current at once
     EXPECT_EQ(docChanges, 1);
     EXPECT_TRUE(session->saving());
     EXPECT_EQ(session->syncState(), Session::SyncState::Saving);
@@ -165,7 +166,7 @@ TEST_F(SessionTest, AcceptedSaveTakesTheNewVersion)
 
     net.answer(FakeTransport::json(R"({"version":8})"));
     EXPECT_EQ(version(), 8);
-    EXPECT_EQ(session->document()[u"next_id"].toInt(), 4);
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 4);
     EXPECT_FALSE(session->saving());
     EXPECT_EQ(done, 1);
     EXPECT_EQ(docChanges, 2);
@@ -175,7 +176,7 @@ TEST_F(SessionTest, AcceptedSaveTakesTheNewVersion)
 TEST_F(SessionTest, DocumentWithoutVersionIsSavedWithZero)
 {
     signedIn(R"({"students":[]})");
-    session->update(session->document().without(u"version"));
+    session->update(session->document().removeMember(u"version"));
     ASSERT_EQ(net.sent.size(), 1);
     EXPECT_EQ(sentBody(0)[u"version"].toInt(-1), 0);
 }
@@ -201,7 +202,7 @@ TEST_F(SessionTest, ConflictReloadsThenTellsTheUser)
     EXPECT_EQ(shownAtReload, 0);   // the document was replaced before the message
     EXPECT_EQ(dialogs.shown, QStringList{kConflict});
     EXPECT_EQ(version(), 9);
-    EXPECT_EQ(session->document()[u"next_id"].toInt(), 30);
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 30);
     EXPECT_FALSE(session->saving());
     EXPECT_EQ(done, 1);
 }
@@ -225,7 +226,7 @@ TEST_F(SessionTest, RefusalIsShownBeforeTheReloadAndHoldsTheFlag)
     EXPECT_EQ(net.pending().method, "GET");
     EXPECT_TRUE(session->saving());
     net.answer(FakeTransport::json(R"({"version":5,"next_id":3})"));
-    EXPECT_EQ(session->document()[u"next_id"].toInt(), 3);   // the change is gone
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 3);   // the change is gone
     EXPECT_FALSE(session->saving());
     EXPECT_EQ(done, 1);
     EXPECT_EQ(dialogs.shown.size(), 1);
@@ -249,7 +250,7 @@ TEST_P(SaveFailure, ChangeStaysAndTheNextUpdateCarriesIt)
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_FALSE(session->saving());
     EXPECT_EQ(done, 1);
-    EXPECT_EQ(session->document()[u"first"].toString(), QStringLiteral("A"));
+    EXPECT_EQ(doc()[u"first"].toString(), QStringLiteral("A"));
     EXPECT_EQ(version(), 5);
     EXPECT_TRUE(session->pollActive());
 
@@ -278,7 +279,7 @@ TEST_F(SessionTest, FailedReloadAfterConflictKeepsTheChangeWithoutMessage)
     net.answer(FakeTransport::failure("Network unreachable"));
     EXPECT_TRUE(logged("save error"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    EXPECT_EQ(session->document()[u"next_id"].toInt(), 4);
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 4);
     EXPECT_FALSE(session->saving());
     EXPECT_EQ(done, 1);
 }
@@ -308,7 +309,7 @@ TEST_P(Poll, ReloadsOnlyOnAGreaterVersion)
         EXPECT_EQ(net.pending().path(), QStringLiteral("/api/v2/data"));
         net.answer(FakeTransport::json(R"({"version":6,"next_id":99})"));
         EXPECT_EQ(version(), 6);
-        EXPECT_EQ(session->document()[u"next_id"].toInt(), 99);
+        EXPECT_EQ(doc()[u"next_id"].toInt(), 99);
     } else {
         EXPECT_EQ(net.pendingCount(), 0);
         EXPECT_EQ(version(), 5);
@@ -380,7 +381,7 @@ TEST_F(SessionTest, PollReplyArrivingDuringASaveIsIgnored)
     net.answer(FakeTransport::json(R"({"version":50})"));   // the version reply
     EXPECT_EQ(net.pendingCount(), 1);   // only the save: no reload overtakes it
     EXPECT_EQ(net.pending().method, "POST");
-    EXPECT_EQ(session->document()[u"next_id"].toInt(), 4);
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 4);
 }
 
 TEST_F(SessionTest, PollReloadArrivingAfterAnUpdateIsIgnored)
@@ -391,7 +392,7 @@ TEST_F(SessionTest, PollReloadArrivingAfterAnUpdateIsIgnored)
     ASSERT_EQ(net.pending().path(), QStringLiteral("/api/v2/data"));
     session->update(changed("mine", "yes"));
     net.answer(FakeTransport::json(R"({"version":6,"next_id":77})"));   // the stale reload
-    EXPECT_EQ(session->document()[u"mine"].toString(), QStringLiteral("yes"));
+    EXPECT_EQ(doc()[u"mine"].toString(), QStringLiteral("yes"));
     EXPECT_TRUE(session->saving());
 }
 
@@ -405,7 +406,7 @@ TEST_F(SessionTest, UpdateDuringASaveWaitsAndGoesWithTheEarnedVersion)
     session->update(changed("b", 2), [&] { done.push_back("B"); });
     session->update(changed("c", 3), [&] { done.push_back("C"); });
     EXPECT_EQ(session->syncState(), Session::SyncState::Waiting);
-    EXPECT_EQ(session->document()[u"c"].toInt(), 3);   // current at once
+    EXPECT_EQ(doc()[u"c"].toInt(), 3);   // current at once
     EXPECT_EQ(net.sent.size(), 1);   // saves never overlap
 
     net.answer(FakeTransport::json(R"({"version":6})"));
@@ -422,7 +423,7 @@ TEST_F(SessionTest, UpdateDuringASaveWaitsAndGoesWithTheEarnedVersion)
     net.answer(FakeTransport::json(R"({"version":7})"));
     EXPECT_EQ(done, (std::vector<QString>{"A", "B", "C"}));
     EXPECT_EQ(version(), 7);
-    EXPECT_EQ(session->document()[u"c"].toInt(), 3);
+    EXPECT_EQ(doc()[u"c"].toInt(), 3);
     EXPECT_EQ(session->syncState(), Session::SyncState::Idle);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
@@ -437,8 +438,8 @@ TEST_F(SessionTest, ConflictDropsTheWaitingChangeWithOneMessage)
     net.answer(FakeTransport::json(R"({"version":9})"));
     EXPECT_EQ(requests(), (QStringList{"POST /api/v2/data", "GET /api/v2/data"}));
     EXPECT_EQ(dialogs.shown, QStringList{kConflict});
-    EXPECT_FALSE(session->document().contains(u"a"));
-    EXPECT_FALSE(session->document().contains(u"b"));
+    EXPECT_FALSE(doc().contains(u"a"));
+    EXPECT_FALSE(doc().contains(u"b"));
     EXPECT_EQ(done, 2);
     EXPECT_EQ(session->syncState(), Session::SyncState::Idle);
 }
@@ -457,8 +458,8 @@ TEST_F(SessionTest, RefusalDropsTheWaitingChangeWithOneMessage)
     dialogs.closeNext();
     net.answer(FakeTransport::json(R"({"version":5})"));
     EXPECT_EQ(requests(), (QStringList{"POST /api/v2/data", "GET /api/v2/data"}));
-    EXPECT_FALSE(session->document().contains(u"b"));
-    EXPECT_FALSE(session->document().contains(u"c"));
+    EXPECT_FALSE(doc().contains(u"b"));
+    EXPECT_FALSE(doc().contains(u"c"));
     EXPECT_EQ(done, 3);
     EXPECT_EQ(dialogs.shown.size(), 1);
     EXPECT_FALSE(session->saving());
@@ -550,7 +551,7 @@ TEST_F(SessionTest, ReplyOfThePreviousAccountIsIgnoredAfterANewSignIn)
     net.answer(FakeTransport::json(R"({"version":6})"));   // A's save
     EXPECT_FALSE(session->hasDocument());
     net.answer(FakeTransport::json(R"({"version":1,"who":"B"})"));   // B's load
-    EXPECT_EQ(session->document()[u"who"].toString(), QStringLiteral("B"));
+    EXPECT_EQ(doc()[u"who"].toString(), QStringLiteral("B"));
 }
 
 // --- the token never reaches the diagnostic log -------------------------------------
