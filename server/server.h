@@ -1,1 +1,69 @@
 #pragma once
+// The account service: accounts and sign-in, one document per studio with an atomic
+// version check, teacher accounts, the room-conflict check, password resets by a mailed
+// code, and the two public pages. The same library runs inside kavri-crm (on a random
+// loopback port, SQLite in the user's data folder) and as the kavri-server program.
+//
+//   kavri::server::ServiceOptions options;
+//   options.databasePath = dataDir + "/kavri.sqlite";
+//   QString error;
+//   auto service = kavri::server::AccountService::start(options, &error);
+//   if (!service) { ... error ... }
+//   QUrl base = service->baseUrl();          // e.g. http://127.0.0.1:41234
+//   service->createDemoAccount("demo", "demo-pass", demo::Size::Small, 1, &error);
+//
+// The service runs on a thread of its own; start() returns once it listens and the
+// destructor stops it. Every public call may be made from any thread.
+
+#include "server/demo.h"
+
+#include <QHostAddress>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace kavri::server {
+
+struct ServiceOptions {
+    QHostAddress address = QHostAddress(QHostAddress::LocalHost);
+    quint16 port = 0;                      // 0: any free port
+    QString databasePath;                  // SQLite file (created when missing); ":memory:"
+                                           // keeps everything in memory until stop
+    QString mailOutboxPath;                // reset codes are appended here; empty: the file
+                                           // "mail-outbox.txt" beside the database (or in
+                                           // the application's data folder)
+    qint64 bodyLimit = 16 * 1024 * 1024;   // larger request bodies get 413
+    // Plain http is served only on loopback addresses; any other address needs both.
+    QString tlsCertificatePath;            // PEM
+    QString tlsKeyPath;                    // PEM, RSA or EC, without a pass phrase
+    std::function<qint64()> clock;         // ms since the epoch; empty: the system clock
+};
+
+class AccountService {
+public:
+    // nullptr with *error set when the store cannot be opened, the address cannot be
+    // bound, or plain http was asked for off loopback.
+    static std::unique_ptr<AccountService> start(const ServiceOptions &options, QString *error);
+    ~AccountService();
+
+    AccountService(const AccountService &) = delete;
+    AccountService &operator=(const AccountService &) = delete;
+
+    quint16 port() const;
+    QUrl baseUrl() const;                  // scheme, host and port, no trailing slash
+    QString mailOutboxPath() const;
+
+    // Registers an owner account whose studio is a generated demo studio (see demo.h).
+    // False with *error when the login is taken or the store fails.
+    bool createDemoAccount(const QString &login, const QString &password, demo::Size size,
+                           quint32 seed, QString *error);
+
+private:
+    AccountService();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kavri::server
