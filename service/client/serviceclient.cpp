@@ -1,0 +1,240 @@
+#include "service/client/serviceclient.h"
+
+namespace service {
+namespace {
+
+const QString kError = QStringLiteral("Ошибка");
+
+bool isSuccess(int status) { return status >= 200 && status <= 299; }
+
+json::Value obj(json::Members m) { return json::Value::object(std::move(m)); }
+
+} // namespace
+
+ServiceClient::ServiceClient(Transport *transport, QUrl baseUrl)
+    : m_transport(transport)
+    , m_base(std::move(baseUrl))
+{
+}
+
+JsonReply ServiceClient::readReply(const Reply &reply)
+{
+    JsonReply r;
+    r.status = reply.status;
+    if (reply.transportFailed()) {
+        r.failure = reply.error.isEmpty() ? QStringLiteral("Нет связи с сервером") : reply.error;
+        return r;
+    }
+    json::ParseError perr;
+    std::optional<json::Value> v = json::parse(reply.body, &perr);
+    if (!v) {
+        // Only the reason, never the body: a broken reply may echo anything.
+        r.failure = QStringLiteral("Некорректный ответ сервера (HTTP %1): %2")
+                        .arg(reply.status)
+                        .arg(perr.message);
+        return r;
+    }
+    if (!v->isObject()) {
+        r.failure = QStringLiteral("Некорректный ответ сервера (HTTP %1): не объект JSON")
+                        .arg(reply.status);
+        return r;
+    }
+    r.ok = true;
+    r.body = std::move(*v);
+    return r;
+}
+
+AuthResult ServiceClient::authOutcome(const JsonReply &reply)
+{
+    AuthResult a;
+    if (!reply.ok) {
+        a.error = reply.failure;
+        return a;
+    }
+    a.reply = reply.body;
+    if (!isSuccess(reply.status)) {
+        const json::Value &e = reply.body[u"error"];
+        a.error = e.isString() && !e.toString().isEmpty() ? e.toString() : kError;
+        return a;
+    }
+    a.ok = true;
+    return a;
+}
+
+void ServiceClient::request(const QByteArray &method, const QString &path, const QString *token,
+                            const json::Value *body, std::function<void(JsonReply)> done)
+{
+    QUrl url = m_base;
+    QString basePath = url.path();
+    while (basePath.endsWith(u'/'))
+        basePath.chop(1);
+    url.setPath(basePath + path);
+
+    Headers headers;
+    headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
+    QByteArray bytes;
+    if (body) {
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        bytes = json::stringify(*body);
+    }
+    if (token)
+        headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token->toUtf8()));
+
+    m_transport->send(method, url, headers, bytes,
+                      [done = std::move(done)](Reply reply) { done(readReply(reply)); });
+}
+
+void ServiceClient::loadDocument(const QString &token, std::function<void(LoadResult)> done)
+{
+    request("GET", QStringLiteral("/api/v2/data"), &token, nullptr,
+            [done = std::move(done)](JsonReply r) {
+                LoadResult out;
+                if (!r.ok) {
+                    out.failure = r.failure;
+                } else if (!isSuccess(r.status)) {
+                    // A refused load (an expired token, a server fault) is not an empty
+                    // account: it must not be shown, nor saved over the real one.
+                    const json::Value &e = r.body[u"error"];
+                    out.failure = QStringLiteral("HTTP %1: %2")
+                                      .arg(r.status)
+                                      .arg(e.isString() ? e.toString() : kError);
+                } else {
+                    out.ok = true;
+                    out.document = std::move(r.body);
+                }
+                done(std::move(out));
+            });
+}
+
+void ServiceClient::saveDocument(const QString &token, const json::Value &data,
+                                 std::function<void(SaveResult)> done)
+{
+    const json::Value *v = data.find(u"version");
+    const qint64 version = v ? v->toInt(0) : 0;
+    const json::Value body = obj({{QStringLiteral("data"), data},
+                                  {QStringLiteral("version"), json::Value(version)}});
+    request("POST", QStringLiteral("/api/v2/data"), &token, &body,
+            [done = std::move(done)](JsonReply r) {
+                SaveResult out;
+                if (!r.ok) {
+                    out.error = r.failure;
+                } else if (r.status == 409) {
+                    out.kind = SaveResult::Kind::Conflict;
+                    out.version = r.body[u"version"].toInt(0);
+                } else if (r.body[u"error"].truthy()) {
+                    const json::Value &e = r.body[u"error"];
+                    out.kind = SaveResult::Kind::Refused;
+                    out.error = e.isString() ? e.toString()
+                                             : QString::fromUtf8(json::stringify(e));
+                } else if (r.body[u"version"].isNumber()) {
+                    out.kind = SaveResult::Kind::Accepted;
+                    out.version = r.body[u"version"].toInt(0);
+                } else {
+                    // Neither a new version nor a refusal: the save cannot be taken as
+                    // accepted, or the document would lose its version.
+                    out.error = QStringLiteral("Некорректный ответ сервера (HTTP %1): нет version")
+                                    .arg(r.status);
+                }
+                done(std::move(out));
+            });
+}
+
+void ServiceClient::readVersion(const QString &token, std::function<void(VersionResult)> done)
+{
+    request("GET", QStringLiteral("/api/v2/version"), &token, nullptr,
+            [done = std::move(done)](JsonReply r) {
+                VersionResult out;
+                if (!r.ok) {
+                    out.failure = r.failure;
+                } else if (!isSuccess(r.status)) {
+                    out.failure = QStringLiteral("HTTP %1").arg(r.status);
+                } else {
+                    out.ok = true;
+                    out.version = r.body[u"version"].toInt(0);
+                }
+                done(std::move(out));
+            });
+}
+
+void ServiceClient::login(const QString &login, const QString &password,
+                          std::function<void(AuthResult)> done)
+{
+    const json::Value body = obj({{QStringLiteral("login"), login},
+                                  {QStringLiteral("password"), password}});
+    request("POST", QStringLiteral("/api/login"), nullptr, &body,
+            [done = std::move(done)](JsonReply r) { done(authOutcome(r)); });
+}
+
+void ServiceClient::registerAccount(const QString &login, const QString &email,
+                                    const QString &password, std::function<void(AuthResult)> done)
+{
+    const json::Value body = obj({{QStringLiteral("login"), login},
+                                  {QStringLiteral("email"), email},
+                                  {QStringLiteral("password"), password}});
+    request("POST", QStringLiteral("/api/register"), nullptr, &body,
+            [done = std::move(done)](JsonReply r) { done(authOutcome(r)); });
+}
+
+void ServiceClient::forgot(const QString &email, std::function<void(AuthResult)> done)
+{
+    const json::Value body = obj({{QStringLiteral("email"), email}});
+    request("POST", QStringLiteral("/api/forgot"), nullptr, &body,
+            [done = std::move(done)](JsonReply r) { done(authOutcome(r)); });
+}
+
+void ServiceClient::resetPassword(const QString &email, const QString &code,
+                                  const QString &password, std::function<void(AuthResult)> done)
+{
+    const json::Value body = obj({{QStringLiteral("email"), email},
+                                  {QStringLiteral("code"), code},
+                                  {QStringLiteral("password"), password}});
+    request("POST", QStringLiteral("/api/reset_password"), nullptr, &body,
+            [done = std::move(done)](JsonReply r) { done(authOutcome(r)); });
+}
+
+void ServiceClient::conflictCheck(const QString &token, const QString &date, qint64 roomId,
+                                  int start, int duration,
+                                  std::function<void(ConflictResult)> done)
+{
+    const json::Value body = obj({{QStringLiteral("date"), date},
+                                  {QStringLiteral("room_id"), json::Value(roomId)},
+                                  {QStringLiteral("start"), json::Value(start)},
+                                  {QStringLiteral("duration"), json::Value(duration)}});
+    request("POST", QStringLiteral("/api/conflict_check"), &token, &body,
+            [done = std::move(done)](JsonReply r) {
+                ConflictResult out;
+                if (!r.ok) {
+                    out.failure = r.failure;
+                } else {
+                    out.ok = true;
+                    // Only a literal true means taken; anything else is no conflict.
+                    const json::Value &c = r.body[u"conflict"];
+                    out.conflict = c.isBool() && c.toBool();
+                    out.time = r.body[u"time"].toString();
+                }
+                done(std::move(out));
+            });
+}
+
+void ServiceClient::addTeacher(const QString &token, const QString &name, const QString &login,
+                               const QString &password, std::function<void(JsonReply)> done)
+{
+    const json::Value body = obj({{QStringLiteral("name"), name},
+                                  {QStringLiteral("login"), login},
+                                  {QStringLiteral("password"), password}});
+    request("POST", QStringLiteral("/api/teachers"), &token, &body, std::move(done));
+}
+
+void ServiceClient::listTeachers(const QString &token, std::function<void(JsonReply)> done)
+{
+    request("GET", QStringLiteral("/api/teachers"), &token, nullptr, std::move(done));
+}
+
+void ServiceClient::removeTeacher(const QString &token, qint64 id,
+                                  std::function<void(JsonReply)> done)
+{
+    const json::Value body = obj({{QStringLiteral("id"), json::Value(id)}});
+    request("DELETE", QStringLiteral("/api/teachers"), &token, &body, std::move(done));
+}
+
+} // namespace service

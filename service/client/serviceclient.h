@@ -1,0 +1,103 @@
+#pragma once
+// Every request the client makes to the account service. Requests for the signed-in
+// account carry "Authorization: Bearer {token}"; the sign-in requests never do. A reply
+// that is not a JSON object is a failure with a readable text, never a crash.
+
+#include "service/client/transport.h"
+#include "service/json/value.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace service {
+
+// A reply read as a JSON object, whatever its status; `ok` false when none arrived or it
+// was not a JSON object (then `failure` says why).
+struct JsonReply {
+    bool ok = false;
+    int status = 0;
+    json::Value body;     // an object when ok
+    QString failure;
+};
+
+// Load document and read version.
+struct LoadResult {
+    bool ok = false;
+    json::Value document;   // the reply object, not yet merged with the defaults
+    QString failure;
+};
+
+struct VersionResult {
+    bool ok = false;
+    qint64 version = 0;
+    QString failure;
+};
+
+struct SaveResult {
+    enum class Kind { Accepted, Conflict, Refused, Failed };
+    Kind kind = Kind::Failed;
+    qint64 version = 0;     // Accepted: the new version; Conflict: the service's version
+    QString error;          // Refused: the text for the user; Failed: what went wrong
+};
+
+// The sign-in requests: success carries the reply object, failure the text to show.
+struct AuthResult {
+    bool ok = false;
+    json::Value reply;
+    QString error;
+};
+
+struct ConflictResult {
+    bool ok = false;        // false: the request failed (`failure`); callers go on
+    bool conflict = false;
+    QString time;
+    QString failure;
+};
+
+class ServiceClient {
+public:
+    ServiceClient(Transport *transport, QUrl baseUrl);
+
+    const QUrl &baseUrl() const { return m_base; }
+    void setBaseUrl(QUrl url) { m_base = std::move(url); }
+
+    void loadDocument(const QString &token, std::function<void(LoadResult)> done);
+    // Sends `data` whole with its own `version` (0 when it has none).
+    void saveDocument(const QString &token, const json::Value &data,
+                      std::function<void(SaveResult)> done);
+    void readVersion(const QString &token, std::function<void(VersionResult)> done);
+
+    void login(const QString &login, const QString &password,
+               std::function<void(AuthResult)> done);
+    void registerAccount(const QString &login, const QString &email, const QString &password,
+                         std::function<void(AuthResult)> done);
+    void forgot(const QString &email, std::function<void(AuthResult)> done);
+    void resetPassword(const QString &email, const QString &code, const QString &password,
+                       std::function<void(AuthResult)> done);
+
+    void conflictCheck(const QString &token, const QString &date, qint64 roomId, int start,
+                       int duration, std::function<void(ConflictResult)> done);
+
+    // The teachers resource: the reply object whatever the status; callers read `ok`,
+    // `error` and `teachers` from it.
+    void addTeacher(const QString &token, const QString &name, const QString &login,
+                    const QString &password, std::function<void(JsonReply)> done);
+    void listTeachers(const QString &token, std::function<void(JsonReply)> done);
+    void removeTeacher(const QString &token, qint64 id, std::function<void(JsonReply)> done);
+
+    // The rule the sign-in requests share: a reply that is not a JSON object fails with
+    // the reason; a non-2xx status fails with the reply's `error`, else "Ошибка".
+    static AuthResult authOutcome(const JsonReply &reply);
+    static JsonReply readReply(const Reply &reply);
+
+private:
+    void request(const QByteArray &method, const QString &path, const QString *token,
+                 const json::Value *body, std::function<void(JsonReply)> done);
+
+    Transport *m_transport;
+    QUrl m_base;
+};
+
+} // namespace service

@@ -1,0 +1,110 @@
+#pragma once
+// The signed-in state of the program: the session token, the one current account
+// document, the save of every change and the version poll that picks up changes made
+// on other devices. Owned by the root; everything runs on the interface thread.
+
+#include "service/client/serviceclient.h"
+#include "service/document/accountdocument.h"
+#include "service/session/timer.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Dialogs;
+class SecretStore;
+
+namespace service {
+
+class Session : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool initialised READ initialised NOTIFY initialisedChanged)
+    Q_PROPERTY(bool hasToken READ hasToken NOTIFY tokenChanged)
+    Q_PROPERTY(bool hasDocument READ hasDocument NOTIFY documentChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY syncStateChanged)
+    Q_PROPERTY(SyncState syncState READ syncState NOTIFY syncStateChanged)
+public:
+    // Idle: nothing being saved. Saving: one save (or the reload after its refusal) is
+    // under way. Waiting: a newer document is current and waits for that save to end.
+    enum class SyncState { Idle, Saving, Waiting };
+    Q_ENUM(SyncState)
+
+    using Done = std::function<void()>;
+    static constexpr int pollIntervalMs = 30'000;
+    static const QString conflictMessage;   // "Данные обновились с другого устройства"
+
+    Session(ServiceClient *client, SecretStore *secrets, Dialogs *dialogs,
+            QObject *parent = nullptr, TimerFactory timers = makeQtTimer);
+    ~Session() override;
+
+    // Reads the stored token; with one, loads its document.
+    void start();
+    // A sign-in or registration succeeded: store the token, make it current, load.
+    void signIn(const QString &token);
+    // Removes the stored token and forgets token and document; replies still on their
+    // way are ignored.
+    void signOut();
+
+    // Makes `next` current at once and saves it. `onDone` runs exactly once, when the
+    // save attempt has ended in any way (or at sign-out, if it is still pending).
+    void update(AccountDocument next, Done onDone = {});
+
+    bool initialised() const { return m_initialised; }
+    bool hasToken() const { return m_token.has_value(); }
+    // For requests made on the account's behalf; never log it.
+    QString token() const { return m_token.value_or(QString()); }
+    bool hasDocument() const { return m_document.has_value(); }
+    // The document defaults while there is none.
+    const AccountDocument &document() const;
+    bool saving() const { return m_phase != Phase::Idle; }
+    SyncState syncState() const;
+    bool pollActive() const;
+
+signals:
+    void initialisedChanged();
+    void tokenChanged();
+    void documentChanged();
+    void syncStateChanged();
+
+private:
+    enum class Phase { Idle, Saving, Resolving };
+    struct Changes {
+        bool initialised = false, token = false, document = false, sync = false;
+    };
+
+    void setDocument(std::optional<AccountDocument> doc);
+    void setPhase(Phase phase);
+    void publish();   // restarts the poll and emits what changed
+    std::vector<Done> abandon();
+    static void runAll(std::vector<Done> callbacks);
+
+    void load();
+    void beginSave(const AccountDocument &doc);
+    void onSaved(const SaveResult &result);
+    void reloadAfterDrop(bool showConflict);
+    void tick();
+
+    ServiceClient *m_client;
+    SecretStore *m_secrets;
+    Dialogs *m_dialogs;
+    std::unique_ptr<Timer> m_poll;
+
+    bool m_initialised = false;
+    std::optional<QString> m_token;
+    std::optional<AccountDocument> m_document;
+    Phase m_phase = Phase::Idle;
+    std::optional<AccountDocument> m_waiting;
+    std::vector<Done> m_inFlightDone;   // completions of the save under way
+    std::vector<Done> m_waitingDone;    // completions of the waiting document
+
+    quint64 m_generation = 0;   // a new one at every sign-in and sign-out
+    quint64 m_pollEpoch = 0;    // a new one at every restart of the poll
+    bool m_pollInFlight = false;
+    Changes m_changes;
+};
+
+} // namespace service

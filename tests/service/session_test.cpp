@@ -1,0 +1,594 @@
+// Session against the scripted transport: every reply kind of a save, the reloads, the
+// version poll on a hand-driven clock, overlapping updates and sign-out.
+
+#include "host/platform/dialogs.h"
+#include "host/platform/log.h"
+#include "host/platform/secretstore.h"
+#include "service/client/faketransport.h"
+#include "service/client/serviceclient.h"
+#include "service/session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace service;
+
+namespace {
+
+QStringList g_log;
+void captureLog(const QString &line) { g_log << line; }
+
+json::Value J(const char *text)
+{
+    auto v = json::parse(std::string_view(text));
+    EXPECT_TRUE(v.has_value()) << text;
+    return v.value_or(json::Value());
+}
+
+const QString kConflict = QStringLiteral("message: Данные обновились с другого устройства");
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_log.clear();
+        diaglog::setSink(&captureLog);
+        session = std::make_unique<Session>(&client, &secrets, &dialogs, nullptr,
+                                            clock.factory());
+    }
+    void TearDown() override { diaglog::setSink(nullptr); }
+
+    // Starts with a stored token and answers the load with `doc`.
+    void signedIn(const char *doc = R"({"students":[],"version":5,"next_id":3})")
+    {
+        secrets.secret = token;
+        session->start();
+        ASSERT_EQ(net.pendingCount(), 1);
+        ASSERT_EQ(net.pending().path(), QStringLiteral("/api/v2/data"));
+        net.answer(FakeTransport::json(doc));
+        ASSERT_TRUE(session->hasDocument());
+        net.sent.clear();
+    }
+
+    // A page's change: a copy of the current document with one member replaced.
+    AccountDocument changed(const char *key, json::Value v) const
+    {
+        return session->document().setMember(QString::fromLatin1(key), std::move(v));
+    }
+    const json::Value &doc() const { return session->document().root(); }
+
+    QStringList requests() const
+    {
+        QStringList out;
+        for (const auto &r : net.sent)
+            out << QString::fromLatin1(r.method) + u' ' + r.path();
+        return out;
+    }
+    int versionRequests() const { return int(requests().count(QStringLiteral("GET /api/v2/version"))); }
+    json::Value sentBody(int i) const { return J(net.sent.at(i).body.constData()); }
+    qint64 version() const { return doc()[u"version"].toInt(-1); }
+    bool logged(const char *what) const
+    {
+        for (const QString &l : g_log)
+            if (l.contains(QLatin1String(what)))
+                return true;
+        return false;
+    }
+
+    QString token = QStringLiteral("tok-A");
+    FakeTransport net;
+    ServiceClient client{&net, QUrl(QStringLiteral("https://s.example"))};
+    FakeSecretStore secrets;
+    FakeDialogs dialogs;
+    FakeClock clock;
+    std::unique_ptr<Session> session;
+};
+
+// --- start-up, sign-in, load ---------------------------------------------------------
+
+TEST_F(SessionTest, StoredTokenLoadsTheDocumentWithDefaultsMerged)
+{
+    secrets.secret = token;
+    session->start();
+    EXPECT_TRUE(session->initialised());
+    EXPECT_TRUE(session->hasToken());
+    EXPECT_FALSE(session->hasDocument());
+    ASSERT_EQ(requests(), QStringList{QStringLiteral("GET /api/v2/data")});
+    EXPECT_EQ(net.pending().header("Authorization").value_or(""), "Bearer tok-A");
+    EXPECT_FALSE(session->pollActive());
+
+    net.answer(FakeTransport::json(R"({"students":[{"id":1,"name":"Аня"}],"next_id":57,)"
+                                   R"("version":4,"x_other":{"a":1}})"));
+    ASSERT_TRUE(session->hasDocument());
+    const json::Value &d = doc();
+    EXPECT_EQ(d[u"next_id"].toInt(), 57);
+    EXPECT_EQ(d[u"students"].size(), 1u);
+    EXPECT_TRUE(d[u"leads"].isArray());
+    EXPECT_TRUE(d[u"marks"].isObject());
+    EXPECT_EQ(d[u"x_other"][u"a"].toInt(), 1);
+    EXPECT_TRUE(session->pollActive());
+}
+
+TEST_F(SessionTest, NoStoredTokenLoadsNothing)
+{
+    session->start();
+    EXPECT_TRUE(session->initialised());
+    EXPECT_FALSE(session->hasToken());
+    EXPECT_TRUE(net.sent.isEmpty());
+    EXPECT_FALSE(session->pollActive());
+}
+
+TEST_F(SessionTest, FailedLoadLeavesNoDocument)
+{
+    for (const Reply &r : {FakeTransport::failure("Connection refused"),
+                           FakeTransport::json(R"({"error":"unauthorized"})", 401),
+                           FakeTransport::json("<html>")}) {
+        session->signIn(token);
+        ASSERT_EQ(net.pendingCount(), 1);
+        net.answer(r);
+        EXPECT_TRUE(session->hasToken());
+        EXPECT_FALSE(session->hasDocument());
+        EXPECT_FALSE(session->pollActive());
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(SessionTest, SignInStoresTheTokenAndLoads)
+{
+    session->start();
+    session->signIn(QStringLiteral("tok-new"));
+    EXPECT_EQ(secrets.secret.value_or(""), QStringLiteral("tok-new"));
+    ASSERT_EQ(net.pendingCount(), 1);
+    EXPECT_EQ(net.pending().header("Authorization").value_or(""), "Bearer tok-new");
+    net.answer(FakeTransport::json(R"({"version":1})"));
+    EXPECT_TRUE(session->hasDocument());
+}
+
+// --- one update, every kind of reply -------------------------------------------------
+
+TEST_F(SessionTest, AcceptedSaveTakesTheNewVersion)
+{
+    signedIn();
+    int docChanges = 0;
+    QObject::connect(session.get(), &Session::documentChanged, [&] { ++docChanges; });
+    int done = 0;
+    session->update(changed("next_id", 4), [&] { ++done; });
+
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 4);   // current at once
+    EXPECT_EQ(docChanges, 1);
+    EXPECT_TRUE(session->saving());
+    EXPECT_EQ(session->syncState(), Session::SyncState::Saving);
+    EXPECT_EQ(done, 0);
+    ASSERT_EQ(requests(), QStringList{QStringLiteral("POST /api/v2/data")});
+    EXPECT_EQ(sentBody(0)[u"version"].toInt(), 5);
+    EXPECT_EQ(sentBody(0)[u"data"][u"next_id"].toInt(), 4);
+
+    net.answer(FakeTransport::json(R"({"version":8})"));
+    EXPECT_EQ(version(), 8);
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 4);
+    EXPECT_FALSE(session->saving());
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(docChanges, 2);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(SessionTest, DocumentWithoutVersionIsSavedWithZero)
+{
+    signedIn(R"({"students":[]})");
+    session->update(session->document().removeMember(u"version"));
+    ASSERT_EQ(net.sent.size(), 1);
+    EXPECT_EQ(sentBody(0)[u"version"].toInt(-1), 0);
+}
+
+TEST_F(SessionTest, ConflictReloadsThenTellsTheUser)
+{
+    signedIn();
+    int shownAtReload = -1;
+    QObject::connect(session.get(), &Session::documentChanged,
+                     [&] { shownAtReload = int(dialogs.shown.size()); });
+    int done = 0;
+    session->update(changed("next_id", 4), [&] { ++done; });
+    net.answer(FakeTransport::json(R"({"version":9})", 409));
+
+    ASSERT_EQ(net.pendingCount(), 1);
+    EXPECT_EQ(net.pending().path(), QStringLiteral("/api/v2/data"));
+    EXPECT_EQ(net.pending().method, "GET");
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(session->saving());
+    EXPECT_EQ(done, 0);
+
+    net.answer(FakeTransport::json(R"({"version":9,"next_id":30,"students":[{"id":29}]})"));
+    EXPECT_EQ(shownAtReload, 0);   // the document was replaced before the message
+    EXPECT_EQ(dialogs.shown, QStringList{kConflict});
+    EXPECT_EQ(version(), 9);
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 30);
+    EXPECT_FALSE(session->saving());
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(SessionTest, RefusalIsShownBeforeTheReloadAndHoldsTheFlag)
+{
+    signedIn();
+    int done = 0;
+    session->update(changed("next_id", 4), [&] { ++done; });
+    net.answer(FakeTransport::json(R"({"error":"Документ слишком большой"})", 413));
+
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("message: Документ слишком большой")});
+    EXPECT_EQ(net.pendingCount(), 0);   // no reload while the box is open
+    EXPECT_TRUE(session->saving());
+    clock.advance(5 * Session::pollIntervalMs);
+    EXPECT_EQ(versionRequests(), 0);
+    EXPECT_EQ(done, 0);
+
+    dialogs.closeNext();
+    ASSERT_EQ(net.pendingCount(), 1);
+    EXPECT_EQ(net.pending().method, "GET");
+    EXPECT_TRUE(session->saving());
+    net.answer(FakeTransport::json(R"({"version":5,"next_id":3})"));
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 3);   // the change is gone
+    EXPECT_FALSE(session->saving());
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+struct FailureCase {
+    const char *name;
+    Reply reply;
+};
+
+class SaveFailure : public SessionTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SaveFailure, ChangeStaysAndTheNextUpdateCarriesIt)
+{
+    signedIn();
+    int done = 0;
+    session->update(changed("first", "A"), [&] { ++done; });
+    net.answer(GetParam().reply);
+
+    EXPECT_TRUE(logged("save error"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_FALSE(session->saving());
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(doc()[u"first"].toString(), QStringLiteral("A"));
+    EXPECT_EQ(version(), 5);
+    EXPECT_TRUE(session->pollActive());
+
+    session->update(changed("second", "B"));
+    ASSERT_EQ(net.sent.size(), 2);
+    const json::Value body = sentBody(1);
+    EXPECT_EQ(body[u"version"].toInt(), 5);
+    EXPECT_EQ(body[u"data"][u"first"].toString(), QStringLiteral("A"));
+    EXPECT_EQ(body[u"data"][u"second"].toString(), QStringLiteral("B"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SaveFailure,
+    ::testing::Values(FailureCase{"no_connection", FakeTransport::failure("Connection refused")},
+                      FailureCase{"not_json", FakeTransport::json("<html>502</html>", 502)},
+                      FailureCase{"not_an_object", FakeTransport::json("[8]")},
+                      FailureCase{"no_version", FakeTransport::json("{}")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, FailedReloadAfterConflictKeepsTheChangeWithoutMessage)
+{
+    signedIn();
+    int done = 0;
+    session->update(changed("next_id", 4), [&] { ++done; });
+    net.answer(FakeTransport::json(R"({"version":9})", 409));
+    net.answer(FakeTransport::failure("Network unreachable"));
+    EXPECT_TRUE(logged("save error"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 4);
+    EXPECT_FALSE(session->saving());
+    EXPECT_EQ(done, 1);
+}
+
+// --- the version poll ----------------------------------------------------------------
+
+struct PollCase {
+    const char *name;
+    Reply reply;
+    bool reloads;
+    bool logsFail;
+};
+
+class Poll : public SessionTest, public ::testing::WithParamInterface<PollCase> {};
+
+TEST_P(Poll, ReloadsOnlyOnAGreaterVersion)
+{
+    signedIn();   // version 5
+    clock.advance(Session::pollIntervalMs - 1);
+    EXPECT_EQ(versionRequests(), 0);
+    clock.advance(1);
+    ASSERT_EQ(requests(), QStringList{QStringLiteral("GET /api/v2/version")});
+    EXPECT_EQ(net.pending().header("Authorization").value_or(""), "Bearer tok-A");
+    net.answer(GetParam().reply);
+    if (GetParam().reloads) {
+        ASSERT_EQ(net.pendingCount(), 1);
+        EXPECT_EQ(net.pending().path(), QStringLiteral("/api/v2/data"));
+        net.answer(FakeTransport::json(R"({"version":6,"next_id":99})"));
+        EXPECT_EQ(version(), 6);
+        EXPECT_EQ(doc()[u"next_id"].toInt(), 99);
+    } else {
+        EXPECT_EQ(net.pendingCount(), 0);
+        EXPECT_EQ(version(), 5);
+    }
+    EXPECT_EQ(logged("poll fail"), GetParam().logsFail);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // The poll goes on either way.
+    clock.advance(Session::pollIntervalMs);
+    EXPECT_EQ(versionRequests(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, Poll,
+    ::testing::Values(PollCase{"greater", FakeTransport::json(R"({"version":6})"), true, false},
+                      PollCase{"equal", FakeTransport::json(R"({"version":5})"), false, false},
+                      PollCase{"lower", FakeTransport::json(R"({"version":2})"), false, false},
+                      PollCase{"missing", FakeTransport::json(R"({})"), false, false},
+                      PollCase{"no_connection", FakeTransport::failure("timeout"), false, true},
+                      PollCase{"not_json", FakeTransport::json("oops"), false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, FailedReloadOfThePollIsLoggedAndRetried)
+{
+    signedIn();
+    clock.advance(Session::pollIntervalMs);
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    net.answer(FakeTransport::failure("reset by peer"));
+    EXPECT_TRUE(logged("poll fail"));
+    EXPECT_EQ(version(), 5);
+    clock.advance(Session::pollIntervalMs);
+    EXPECT_EQ(versionRequests(), 2);
+}
+
+TEST_F(SessionTest, NoVersionRequestWhileSavingAndAFullIntervalAfter)
+{
+    signedIn();
+    session->update(changed("next_id", 4));
+    EXPECT_FALSE(session->pollActive());
+    clock.advance(10 * Session::pollIntervalMs);
+    EXPECT_EQ(versionRequests(), 0);
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    EXPECT_TRUE(session->pollActive());
+    clock.advance(Session::pollIntervalMs - 1);
+    EXPECT_EQ(versionRequests(), 0);
+    clock.advance(1);
+    EXPECT_EQ(versionRequests(), 1);
+}
+
+TEST_F(SessionTest, ChangesLessThanAnIntervalApartKeepRestartingThePoll)
+{
+    signedIn();
+    for (int i = 0; i < 5; ++i) {
+        clock.advance(Session::pollIntervalMs - 5'000);
+        session->update(changed("n", i));
+        net.answer(FakeTransport::json(QByteArray(R"({"version":)") + QByteArray::number(6 + i) + "}"));
+    }
+    EXPECT_EQ(versionRequests(), 0);
+    clock.advance(Session::pollIntervalMs);
+    EXPECT_EQ(versionRequests(), 1);
+}
+
+TEST_F(SessionTest, PollReplyArrivingDuringASaveIsIgnored)
+{
+    signedIn();
+    clock.advance(Session::pollIntervalMs);
+    ASSERT_EQ(versionRequests(), 1);
+    session->update(changed("next_id", 4));   // the save goes out behind the poll
+    net.answer(FakeTransport::json(R"({"version":50})"));   // the version reply
+    EXPECT_EQ(net.pendingCount(), 1);   // only the save: no reload overtakes it
+    EXPECT_EQ(net.pending().method, "POST");
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 4);
+}
+
+TEST_F(SessionTest, PollReloadArrivingAfterAnUpdateIsIgnored)
+{
+    signedIn();
+    clock.advance(Session::pollIntervalMs);
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    ASSERT_EQ(net.pending().path(), QStringLiteral("/api/v2/data"));
+    session->update(changed("mine", "yes"));
+    net.answer(FakeTransport::json(R"({"version":6,"next_id":77})"));   // the stale reload
+    EXPECT_EQ(doc()[u"mine"].toString(), QStringLiteral("yes"));
+    EXPECT_TRUE(session->saving());
+}
+
+// --- overlapping updates ---------------------------------------------------------------
+
+TEST_F(SessionTest, UpdateDuringASaveWaitsAndGoesWithTheEarnedVersion)
+{
+    signedIn();
+    std::vector<QString> done;
+    session->update(changed("a", 1), [&] { done.push_back("A"); });
+    session->update(changed("b", 2), [&] { done.push_back("B"); });
+    session->update(changed("c", 3), [&] { done.push_back("C"); });
+    EXPECT_EQ(session->syncState(), Session::SyncState::Waiting);
+    EXPECT_EQ(doc()[u"c"].toInt(), 3);   // current at once
+    EXPECT_EQ(net.sent.size(), 1);   // saves never overlap
+
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    EXPECT_EQ(done, std::vector<QString>{"A"});
+    ASSERT_EQ(net.sent.size(), 2);
+    const json::Value body = sentBody(1);
+    EXPECT_EQ(body[u"version"].toInt(), 6);
+    EXPECT_EQ(body[u"data"][u"version"].toInt(), 6);
+    EXPECT_EQ(body[u"data"][u"a"].toInt(), 1);
+    EXPECT_EQ(body[u"data"][u"b"].toInt(), 2);
+    EXPECT_EQ(body[u"data"][u"c"].toInt(), 3);
+    EXPECT_EQ(session->syncState(), Session::SyncState::Saving);
+
+    net.answer(FakeTransport::json(R"({"version":7})"));
+    EXPECT_EQ(done, (std::vector<QString>{"A", "B", "C"}));
+    EXPECT_EQ(version(), 7);
+    EXPECT_EQ(doc()[u"c"].toInt(), 3);
+    EXPECT_EQ(session->syncState(), Session::SyncState::Idle);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(SessionTest, ConflictDropsTheWaitingChangeWithOneMessage)
+{
+    signedIn();
+    int done = 0;
+    session->update(changed("a", 1), [&] { ++done; });
+    session->update(changed("b", 2), [&] { ++done; });
+    net.answer(FakeTransport::json(R"({"version":9})", 409));
+    net.answer(FakeTransport::json(R"({"version":9})"));
+    EXPECT_EQ(requests(), (QStringList{"POST /api/v2/data", "GET /api/v2/data"}));
+    EXPECT_EQ(dialogs.shown, QStringList{kConflict});
+    EXPECT_FALSE(doc().contains(u"a"));
+    EXPECT_FALSE(doc().contains(u"b"));
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(session->syncState(), Session::SyncState::Idle);
+}
+
+TEST_F(SessionTest, RefusalDropsTheWaitingChangeWithOneMessage)
+{
+    signedIn();
+    int done = 0;
+    session->update(changed("a", 1), [&] { ++done; });
+    session->update(changed("b", 2), [&] { ++done; });
+    net.answer(FakeTransport::json(R"({"error":"Нет прав"})", 403));
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("message: Нет прав")});
+    // A change made while the box is open joins the dropped ones.
+    session->update(changed("c", 3), [&] { ++done; });
+    EXPECT_EQ(net.pendingCount(), 0);
+    dialogs.closeNext();
+    net.answer(FakeTransport::json(R"({"version":5})"));
+    EXPECT_EQ(requests(), (QStringList{"POST /api/v2/data", "GET /api/v2/data"}));
+    EXPECT_FALSE(doc().contains(u"b"));
+    EXPECT_FALSE(doc().contains(u"c"));
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_FALSE(session->saving());
+}
+
+TEST_F(SessionTest, FailureSendsTheWaitingChangeWithTheOldVersion)
+{
+    signedIn();
+    int done = 0;
+    session->update(changed("a", 1), [&] { ++done; });
+    session->update(changed("b", 2), [&] { ++done; });
+    net.answer(FakeTransport::failure("Connection refused"));
+    EXPECT_TRUE(logged("save error"));
+    EXPECT_EQ(done, 1);
+    ASSERT_EQ(net.sent.size(), 2);
+    EXPECT_EQ(sentBody(1)[u"version"].toInt(), 5);
+    EXPECT_EQ(sentBody(1)[u"data"][u"a"].toInt(), 1);
+    EXPECT_EQ(sentBody(1)[u"data"][u"b"].toInt(), 2);
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(version(), 6);
+    EXPECT_FALSE(session->saving());
+}
+
+// --- sign-out ------------------------------------------------------------------------
+
+TEST_F(SessionTest, SignOutForgetsEverythingAndIgnoresLateReplies)
+{
+    signedIn();
+    int done = 0;
+    session->update(changed("a", 1), [&] { ++done; });
+    session->signOut();
+    EXPECT_FALSE(secrets.secret.has_value());
+    EXPECT_TRUE(secrets.log.contains(QStringLiteral("remove")));
+    EXPECT_FALSE(session->hasToken());
+    EXPECT_FALSE(session->hasDocument());
+    EXPECT_FALSE(session->saving());
+    EXPECT_FALSE(session->pollActive());
+    EXPECT_EQ(done, 1);   // completed once, at sign-out
+
+    net.answer(FakeTransport::json(R"({"version":6})"));   // the late save reply
+    EXPECT_FALSE(session->hasDocument());
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(net.pendingCount(), 0);
+    clock.advance(3 * Session::pollIntervalMs);
+    EXPECT_EQ(versionRequests(), 0);
+}
+
+TEST_F(SessionTest, LateLoadPollAndReloadRepliesAfterSignOutAreIgnored)
+{
+    // A load still on its way.
+    session->signIn(token);
+    session->signOut();
+    net.answer(FakeTransport::json(R"({"version":1})"));
+    EXPECT_FALSE(session->hasDocument());
+
+    // A poll still on its way.
+    signedIn();
+    clock.advance(Session::pollIntervalMs);
+    session->signOut();
+    net.answer(FakeTransport::json(R"({"version":99})"));
+    EXPECT_EQ(net.pendingCount(), 0);
+    EXPECT_FALSE(session->hasDocument());
+
+    // A reload after a conflict still on its way.
+    signedIn();
+    session->update(changed("a", 1));
+    net.answer(FakeTransport::json(R"({"version":9})", 409));
+    session->signOut();
+    net.answer(FakeTransport::json(R"({"version":9})"));
+    EXPECT_FALSE(session->hasDocument());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // A refusal box closed after sign-out starts no reload.
+    signedIn();
+    session->update(changed("a", 1));
+    net.answer(FakeTransport::json(R"({"error":"x"})"));
+    session->signOut();
+    dialogs.closeNext();
+    EXPECT_EQ(net.pendingCount(), 0);
+    EXPECT_FALSE(session->hasDocument());
+}
+
+TEST_F(SessionTest, ReplyOfThePreviousAccountIsIgnoredAfterANewSignIn)
+{
+    signedIn();
+    session->update(changed("a", 1));
+    session->signIn(QStringLiteral("tok-B"));
+    net.answer(FakeTransport::json(R"({"version":6})"));   // A's save
+    EXPECT_FALSE(session->hasDocument());
+    net.answer(FakeTransport::json(R"({"version":1,"who":"B"})"));   // B's load
+    EXPECT_EQ(doc()[u"who"].toString(), QStringLiteral("B"));
+}
+
+// --- the token never reaches the diagnostic log -------------------------------------
+
+TEST_F(SessionTest, TokenNeverReachesTheLog)
+{
+    token = QStringLiteral("SECRET-TOKEN-7f3a9c");
+    QLoggingCategory::setFilterRules(QStringLiteral("kavri.*=true"));
+    session->signIn(token);
+    net.answer(FakeTransport::json(R"({"version":1})"));
+    session->update(changed("a", 1));                              // accepted
+    net.answer(FakeTransport::json(R"({"version":2})"));
+    session->update(changed("b", 1));                              // conflict
+    net.answer(FakeTransport::json(R"({"version":5})", 409));
+    net.answer(FakeTransport::json(R"({"version":5})"));
+    dialogs.closeNext();
+    session->update(changed("c", 1));                              // refusal
+    net.answer(FakeTransport::json(R"({"error":"нет"})"));
+    dialogs.closeNext();
+    net.answer(FakeTransport::json(R"({"version":5})"));
+    session->update(changed("d", 1));                              // failure
+    net.answer(FakeTransport::failure("Connection refused"));
+    clock.advance(Session::pollIntervalMs);                        // poll, greater
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    clock.advance(Session::pollIntervalMs);                        // poll, failure
+    net.answer(FakeTransport::failure("timeout"));
+    session->signOut();
+    QLoggingCategory::setFilterRules({});
+
+    ASSERT_TRUE(logged("save error"));
+    ASSERT_TRUE(logged("poll fail"));
+    for (const QString &line : g_log)
+        EXPECT_FALSE(line.contains(token)) << line.toStdString();
+    // Every request carried it, so it was there to leak.
+    for (const auto &r : net.sent)
+        EXPECT_EQ(r.header("Authorization").value_or(""), "Bearer " + token.toUtf8());
+}
+
+} // namespace
