@@ -1,1 +1,257 @@
 #include "service/json/value.h"
+
+#include <cmath>
+#include <limits>
+
+namespace json {
+
+namespace {
+
+const Value &nullValue()
+{
+    static const Value v;
+    return v;
+}
+
+const Array &emptyArray()
+{
+    static const Array a;
+    return a;
+}
+
+const Members &emptyMembers()
+{
+    static const Members m;
+    return m;
+}
+
+template<typename Key>
+const Value *findIn(const Members &members, Key key)
+{
+    for (const Member &m : members) {
+        if (m.first == key)
+            return &m.second;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Value::Value(const char *utf8) : m_v(QString::fromUtf8(utf8)) {}
+
+Value::Value(Array a) : m_v(std::make_shared<const Array>(std::move(a))) {}
+
+Value::Value(Members m) : m_v(std::make_shared<const Members>(std::move(m))) {}
+
+Value::Value(std::shared_ptr<const json::Array> a)
+{
+    if (a)
+        m_v = std::move(a);
+}
+
+Value::Value(std::shared_ptr<const json::Members> m)
+{
+    if (m)
+        m_v = std::move(m);
+}
+
+bool Value::toBool(bool fallback) const
+{
+    const bool *b = std::get_if<bool>(&m_v);
+    return b ? *b : fallback;
+}
+
+double Value::toDouble(double fallback) const
+{
+    const double *d = std::get_if<double>(&m_v);
+    return d ? *d : fallback;
+}
+
+qint64 Value::toInt(qint64 fallback) const
+{
+    const double *d = std::get_if<double>(&m_v);
+    if (!d || !std::isfinite(*d))
+        return fallback;
+    // Clamp so that the conversion is defined for any finite number.
+    constexpr double lo = double(std::numeric_limits<qint64>::min());
+    constexpr double hi = 9223372036854774784.0;   // largest double below 2^63
+    if (*d <= lo)
+        return std::numeric_limits<qint64>::min();
+    if (*d >= hi)
+        return qint64(hi);
+    return qint64(*d);
+}
+
+QString Value::toString(const QString &fallback) const
+{
+    const QString *s = std::get_if<QString>(&m_v);
+    return s ? *s : fallback;
+}
+
+const Array &Value::toArray() const
+{
+    const auto *a = std::get_if<std::shared_ptr<const Array>>(&m_v);
+    return a ? **a : emptyArray();
+}
+
+const Members &Value::toObject() const
+{
+    const auto *o = std::get_if<std::shared_ptr<const Members>>(&m_v);
+    return o ? **o : emptyMembers();
+}
+
+const std::shared_ptr<const Array> &Value::arrayPtr() const
+{
+    static const std::shared_ptr<const Array> none;
+    const auto *a = std::get_if<std::shared_ptr<const Array>>(&m_v);
+    return a ? *a : none;
+}
+
+const std::shared_ptr<const Members> &Value::objectPtr() const
+{
+    static const std::shared_ptr<const Members> none;
+    const auto *o = std::get_if<std::shared_ptr<const Members>>(&m_v);
+    return o ? *o : none;
+}
+
+bool Value::truthy() const
+{
+    switch (type()) {
+    case Type::Null:
+        return false;
+    case Type::Bool:
+        return std::get<bool>(m_v);
+    case Type::Number: {
+        const double d = std::get<double>(m_v);
+        return d != 0 && !std::isnan(d);
+    }
+    case Type::String:
+        return !std::get<QString>(m_v).isEmpty();
+    case Type::Array:
+    case Type::Object:
+        return true;
+    }
+    return false;
+}
+
+const Value &Value::operator[](QStringView key) const
+{
+    const Value *v = find(key);
+    return v ? *v : nullValue();
+}
+
+const Value *Value::find(QStringView key) const
+{
+    return findIn(toObject(), key);
+}
+
+const Value &Value::operator[](QLatin1StringView key) const
+{
+    const Value *v = find(key);
+    return v ? *v : nullValue();
+}
+
+const Value *Value::find(QLatin1StringView key) const
+{
+    return findIn(toObject(), key);
+}
+
+const Value &Value::operator[](std::size_t i) const
+{
+    const Array &a = toArray();
+    return i < a.size() ? a[i] : nullValue();
+}
+
+std::size_t Value::size() const
+{
+    if (isArray())
+        return toArray().size();
+    if (isObject())
+        return toObject().size();
+    return 0;
+}
+
+Value Value::with(const QString &key, Value v) const
+{
+    const Members &old = toObject();
+    Members m;
+    m.reserve(old.size() + 1);
+    bool replaced = false;
+    for (const Member &member : old) {
+        if (!replaced && member.first == key) {
+            m.emplace_back(member.first, std::move(v));
+            replaced = true;
+        } else {
+            m.push_back(member);
+        }
+    }
+    if (!replaced)
+        m.emplace_back(key, std::move(v));
+    return Value(std::move(m));
+}
+
+Value Value::without(QStringView key) const
+{
+    if (!find(key))
+        return *this;
+    const Members &old = toObject();
+    Members m;
+    m.reserve(old.size());
+    for (const Member &member : old) {
+        if (member.first != key)
+            m.push_back(member);
+    }
+    return Value(std::move(m));
+}
+
+Value Value::withAt(std::size_t i, Value v) const
+{
+    const Array &old = toArray();
+    if (i >= old.size())
+        return *this;
+    Array a(old);
+    a[i] = std::move(v);
+    return Value(std::move(a));
+}
+
+Value Value::appended(Value v) const
+{
+    const Array &old = toArray();
+    Array a;
+    a.reserve(old.size() + 1);
+    a.insert(a.end(), old.begin(), old.end());
+    a.push_back(std::move(v));
+    return Value(std::move(a));
+}
+
+bool operator==(const Value &a, const Value &b)
+{
+    if (a.type() != b.type())
+        return false;
+    switch (a.type()) {
+    case Value::Type::Null:
+        return true;
+    case Value::Type::Bool:
+        return a.toBool() == b.toBool();
+    case Value::Type::Number:
+        return a.toDouble() == b.toDouble();
+    case Value::Type::String:
+        return std::get<QString>(a.m_v) == std::get<QString>(b.m_v);
+    case Value::Type::Array:
+        return a.sharesStorageWith(b) || a.toArray() == b.toArray();
+    case Value::Type::Object:
+        return a.sharesStorageWith(b) || a.toObject() == b.toObject();
+    }
+    return false;
+}
+
+bool Value::sharesStorageWith(const Value &other) const
+{
+    if (isArray() && other.isArray())
+        return arrayPtr() == other.arrayPtr();
+    if (isObject() && other.isObject())
+        return objectPtr() == other.objectPtr();
+    return false;
+}
+
+} // namespace json

@@ -6,15 +6,19 @@
 // made from (the way spread copies behave in a script engine). Nothing is ever edited in
 // place: the "with" builders return a new value.
 
+#include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace json {
@@ -30,33 +34,42 @@ public:
 
     Value() = default;                       // null
     Value(std::nullptr_t) {}
-    Value(bool b);
-    Value(double d);
-    Value(int i) : Value(double(i)) {}
-    Value(qint64 i) : Value(double(i)) {}
-    Value(const QString &s);
+    Value(bool b) : m_v(b) {}
+    Value(double d) : m_v(d) {}
+    // Any integer becomes a double, as in JavaScript.
+    template<std::integral I>
+        requires(!std::same_as<I, bool>)
+    Value(I i) : m_v(double(i)) {}
+    Value(const QString &s) : m_v(s) {}
+    Value(QString &&s) : m_v(std::move(s)) {}
     Value(const char *utf8);                 // convenience for literals
     Value(Array a);
     Value(Members m);
+    // Adopts an already shared payload without copying it.
+    Value(std::shared_ptr<const json::Array> a);
+    Value(std::shared_ptr<const json::Members> m);
 
     static Value array(Array a = {}) { return Value(std::move(a)); }
     static Value object(Members m = {}) { return Value(std::move(m)); }
 
-    Type type() const { return m_type; }
-    bool isNull() const { return m_type == Type::Null; }
-    bool isBool() const { return m_type == Type::Bool; }
-    bool isNumber() const { return m_type == Type::Number; }
-    bool isString() const { return m_type == Type::String; }
-    bool isArray() const { return m_type == Type::Array; }
-    bool isObject() const { return m_type == Type::Object; }
+    Type type() const { return Type(m_v.index()); }
+    bool isNull() const { return type() == Type::Null; }
+    bool isBool() const { return type() == Type::Bool; }
+    bool isNumber() const { return type() == Type::Number; }
+    bool isString() const { return type() == Type::String; }
+    bool isArray() const { return type() == Type::Array; }
+    bool isObject() const { return type() == Type::Object; }
 
     // Lenient readers: a value of another type gives the fallback.
     bool toBool(bool fallback = false) const;
     double toDouble(double fallback = 0) const;
-    qint64 toInt(qint64 fallback = 0) const;          // numbers truncated toward zero
+    qint64 toInt(qint64 fallback = 0) const;          // numbers truncated toward zero; NaN/Inf -> fallback
     QString toString(const QString &fallback = {}) const;
     const Array &toArray() const;                      // empty array unless an array
     const Members &toObject() const;                   // empty members unless an object
+    // The payload itself (nullptr unless an array / object), for sharing it further.
+    const std::shared_ptr<const json::Array> &arrayPtr() const;
+    const std::shared_ptr<const json::Members> &objectPtr() const;
 
     // JavaScript truthiness (false, 0, NaN, "", null are falsy).
     bool truthy() const;
@@ -65,6 +78,15 @@ public:
     const Value &operator[](QStringView key) const;
     const Value *find(QStringView key) const;          // nullptr when absent
     bool contains(QStringView key) const { return find(key) != nullptr; }
+    // Same, for ASCII literals: v["id"].
+    template<std::size_t N>
+    const Value &operator[](const char (&key)[N]) const { return (*this)[QLatin1StringView(key, N - 1)]; }
+    template<std::size_t N>
+    const Value *find(const char (&key)[N]) const { return find(QLatin1StringView(key, N - 1)); }
+    template<std::size_t N>
+    bool contains(const char (&key)[N]) const { return find(key) != nullptr; }
+    const Value &operator[](QLatin1StringView key) const;
+    const Value *find(QLatin1StringView key) const;
     // Array access. Out of range or non-array -> null value.
     const Value &operator[](std::size_t i) const;
     std::size_t size() const;                          // members or elements; 0 otherwise
@@ -74,7 +96,8 @@ public:
     Value with(const QString &key, Value v) const;
     // Copy without the member (no-op when absent).
     Value without(QStringView key) const;
-    // Copy of an array with element i replaced / appended.
+    // Copy of an array with element i replaced / appended. Out of range (or a
+    // non-array) leaves the value as it is / starts a new array.
     Value withAt(std::size_t i, Value v) const;
     Value appended(Value v) const;
 
@@ -85,17 +108,18 @@ public:
     bool sharesStorageWith(const Value &other) const;
 
 private:
-    Type m_type = Type::Null;
-    bool m_bool = false;
-    double m_number = 0;
-    std::shared_ptr<const QString> m_string;
-    std::shared_ptr<const Array> m_array;
-    std::shared_ptr<const Members> m_object;
+    // The alternatives' order is the order of Type.
+    std::variant<std::monostate, bool, double, QString, std::shared_ptr<const json::Array>,
+                 std::shared_ptr<const json::Members>>
+        m_v;
 };
 
 struct ParseError {
     QString message;   // readable, e.g. "unexpected character at offset 12"
 };
+
+// Deepest nesting of arrays and objects that parse accepts.
+inline constexpr std::size_t kMaxDepth = 512;
 
 // Parses JSON text (UTF-8). Duplicate object keys: the last one wins at the first one's place.
 std::optional<Value> parse(std::string_view utf8, ParseError *error = nullptr);
