@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"checksum_mismatch", badChecksum(), kDamagedPart},
         Failure{"too_many_rows_xlsx", hugeSheet(sheet::kMaxRows + 1), "больше 100000 строк"},
         Failure{"too_many_rows_csv", csvRows(sheet::kMaxRows + 1), "больше 100000 строк"},
-        Failure{"too_many_cells_csv", "a\n" + QByteArray(3000, ';') + "x\n" + QByteArray(3000, ';') + "x\n" + csvRows(1000).mid(4), "ячеек"},
+        Failure{"too_many_cells_csv", "a;b\n" + QByteArray(3000, ';') + "x\n" + QByteArray(1000, '\n') + csvRows(1000), "ячеек"},
         Failure{"xls_signature_then_garbage", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(1000, '\0'), kDamagedPart},
         Failure{"truncated_xls", fixture("students.xls").left(3000), kDamagedPart}),
     [](const auto &info) { return std::string(info.param.name); });
