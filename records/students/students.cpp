@@ -1,0 +1,317 @@
+#include "records/students/students.h"
+
+#include "service/json/value.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+
+namespace students {
+
+QString sortKeyId(SortKey key)
+{
+    switch (key) {
+    case SortKey::Name: return QStringLiteral("name");
+    case SortKey::Balance: return QStringLiteral("balance");
+    case SortKey::Lessons: return QStringLiteral("lessons");
+    }
+    return {};
+}
+
+SortKey sortKeyFromId(QStringView id)
+{
+    if (id == u"balance")
+        return SortKey::Balance;
+    if (id == u"lessons")
+        return SortKey::Lessons;
+    return SortKey::Name;
+}
+
+QHash<qint64, int> lessonCounts(const AccountDocument &doc)
+{
+    QHash<qint64, int> counts;
+    for (const json::Value &lesson : doc.list(RecordList::Lessons)) {
+        const qint64 id = lesson["student_id"].toInt(0);
+        if (id != 0)
+            ++counts[id];
+    }
+    return counts;
+}
+
+namespace {
+
+bool utf16Less(const QString &a, const QString &b)
+{
+    return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(),
+                                        b.utf16() + b.size());
+}
+
+QStringList sortedTags(const std::vector<Student> &list)
+{
+    QSet<QString> seen;
+    QStringList tags;
+    for (const Student &s : list) {
+        for (const QString &t : s.tags) {
+            if (!seen.contains(t)) {
+                seen.insert(t);
+                tags.push_back(t);
+            }
+        }
+    }
+    std::sort(tags.begin(), tags.end(), utf16Less);
+    return tags;
+}
+
+} // namespace
+
+QStringList tagList(const AccountDocument &doc) { return sortedTags(doc.students()); }
+
+QString normalizedQuery(const QString &search) { return search.toLower().trimmed(); }
+
+QString searchText(const Student &s)
+{
+    const QString joined = s.name + u' ' + s.note + u' ' + s.link.value_or(QString()) + u' '
+        + s.tags.join(u' ') + u' ' + json::numberToString(s.balance);
+    return joined.toLower();
+}
+
+BalanceState balanceState(double balance, int lessonCount)
+{
+    if (balance < 0)
+        return BalanceState::Debt;
+    if (balance <= 2 && lessonCount > 0)
+        return BalanceState::Low;
+    return BalanceState::None;
+}
+
+QString balanceStateName(BalanceState state)
+{
+    switch (state) {
+    case BalanceState::Debt: return QStringLiteral("debt");
+    case BalanceState::Low: return QStringLiteral("low");
+    case BalanceState::None: break;
+    }
+    return {};
+}
+
+QString avatarLetter(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("?");
+    // A letter outside the basic plane is one character in two code units.
+    const qsizetype n = name.size() > 1 && name[0].isHighSurrogate() && name[1].isLowSurrogate() ? 2 : 1;
+    return name.left(n).toUpper();
+}
+
+QString noteExcerpt(const QString &note)
+{
+    constexpr qsizetype kMax = 40;
+    return note.size() > kMax ? note.left(kMax) + u'…' : note;
+}
+
+QString lessonsText(int lessonCount)
+{
+    return lessonCount > 0 ? QStringLiteral("📚 %1 ур.").arg(lessonCount) : QString();
+}
+
+QString balanceText(double balance)
+{
+    static const QLocale ru(QStringLiteral("ru_RU"));
+    return ru.toString(balance, 'f', QLocale::FloatingPointShortest);
+}
+
+QString editorTitle(const json::Value &storedRecord)
+{
+    return record::text(storedRecord["name"]).isEmpty() ? QStringLiteral("Новый ученик")
+                                                          : QStringLiteral("Ученик");
+}
+
+QString noNameText() { return QStringLiteral("без имени"); }
+QString deleteQuestion() { return QStringLiteral("Удалить ученика и все его уроки?"); }
+
+// ---- index and page view --------------------------------------------------------------
+
+StudentsIndex::StudentsIndex(const AccountDocument &doc)
+    : m_students(doc.member(u"students")), m_lessons(doc.member(u"lessons"))
+{
+    m_lessonCounts = students::lessonCounts(doc);
+    const std::vector<Student> list = doc.students();
+    m_tags = sortedTags(list);
+    const int n = int(list.size());
+    m_cards.reserve(list.size());
+    m_haystacks.reserve(list.size());
+    for (const Student &s : list) {
+        Card c;
+        c.id = s.id;
+        c.name = s.name;
+        c.avatar = avatarLetter(s.name);
+        c.tags = s.tags;
+        c.lessonCount = m_lessonCounts.value(s.id);
+        c.lessons = lessonsText(c.lessonCount);
+        c.note = noteExcerpt(s.note);
+        c.balance = balanceText(s.balance);
+        c.state = balanceState(s.balance, c.lessonCount);
+        m_cards.push_back(std::move(c));
+        m_haystacks.push_back(searchText(s));
+    }
+
+    std::vector<int> base(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        base[std::size_t(i)] = i;
+
+    // Russian collation once per document change; comparing sort keys is cheap.
+    QCollator collator{QLocale(QStringLiteral("ru"))};
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(list.size());
+    for (const Student &s : list)
+        keys.push_back(collator.sortKey(s.name));
+    auto &byName = m_orders[int(SortKey::Name)];
+    byName = base;
+    std::stable_sort(byName.begin(), byName.end(), [&](int a, int b) {
+        return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0;
+    });
+
+    auto &byBalance = m_orders[int(SortKey::Balance)];
+    byBalance = base;
+    std::stable_sort(byBalance.begin(), byBalance.end(), [&](int a, int b) {
+        return list[std::size_t(a)].balance > list[std::size_t(b)].balance;
+    });
+
+    auto &byLessons = m_orders[int(SortKey::Lessons)];
+    byLessons = base;
+    std::stable_sort(byLessons.begin(), byLessons.end(), [&](int a, int b) {
+        return m_cards[std::size_t(a)].lessonCount > m_cards[std::size_t(b)].lessonCount;
+    });
+}
+
+bool StudentsIndex::isCurrentFor(const AccountDocument &doc) const
+{
+    const json::Value &s = doc.member(u"students");
+    const json::Value &l = doc.member(u"lessons");
+    auto same = [](const json::Value &a, const json::Value &b) {
+        return a.sharesStorageWith(b) || (a.size() == 0 && b.size() == 0 && a.type() == b.type());
+    };
+    return same(s, m_students) && same(l, m_lessons);
+}
+
+bool StudentsIndex::matches(int i, const QString &query, const std::optional<QString> &tag) const
+{
+    const Card &c = m_cards[std::size_t(i)];
+    if (tag && !c.tags.contains(*tag))
+        return false;
+    return query.isEmpty() || m_haystacks[std::size_t(i)].contains(query);
+}
+
+PageView derive(std::shared_ptr<const StudentsIndex> index, const PageState &state)
+{
+    PageView view;
+    const QString query = normalizedQuery(state.search);
+    for (int i : index->order(state.sort)) {
+        if (index->matches(i, query, state.tag))
+            view.visible.push_back(i);
+    }
+    view.total = index->size();
+    view.tags = index->tags();
+    view.index = std::move(index);
+    return view;
+}
+
+PageView derivePage(const AccountDocument &doc, const PageState &state)
+{
+    return derive(std::make_shared<const StudentsIndex>(doc), state);
+}
+
+// ---- builders -------------------------------------------------------------------------
+
+namespace {
+
+AccountDocument raiseNextId(const AccountDocument &doc, qint64 id)
+{
+    if (doc.nextId() >= id + 1 && doc.member(u"next_id").isNumber())
+        return doc;
+    return doc.setMember(QStringLiteral("next_id"), json::Value(std::max(doc.nextId(), id + 1)));
+}
+
+} // namespace
+
+Created createStudent(const AccountDocument &doc)
+{
+    const IdAllocation ids = doc.allocateIds(1);
+    const json::Value blank(json::Members{
+        {QStringLiteral("id"), json::Value(ids.first)},
+        {QStringLiteral("name"), json::Value(QString())},
+        {QStringLiteral("tags"), json::Value::array()},
+        {QStringLiteral("note"), json::Value(QString())},
+        {QStringLiteral("balance"), json::Value(0)},
+    });
+    return {ids.document.appendRecord(RecordList::Students, blank), ids.first};
+}
+
+AccountDocument saveStudent(const AccountDocument &doc, const json::Value &copy)
+{
+    const qint64 id = record::id(copy);
+    const AccountDocument next = doc.record(RecordList::Students, id)
+        ? doc.replaceRecord(RecordList::Students, id, copy)
+        : doc.appendRecord(RecordList::Students, copy);
+    return raiseNextId(next, id);
+}
+
+AccountDocument saveEdited(const AccountDocument &doc, const json::Value &original,
+                           const json::Value &edited)
+{
+    const qint64 id = record::id(edited);
+    const json::Value *current = doc.record(RecordList::Students, id);
+    if (!current)
+        return raiseNextId(doc.appendRecord(RecordList::Students, edited), id);
+
+    json::Value merged = *current;
+    for (const json::Member &m : edited.toObject()) {
+        const json::Value *before = original.find(m.first);
+        if (!before || !(*before == m.second))
+            merged = merged.with(m.first, m.second);
+    }
+    for (const json::Member &m : original.toObject()) {
+        if (!edited.contains(m.first))
+            merged = merged.without(m.first);
+    }
+    const AccountDocument next = merged == *current
+        ? doc
+        : doc.replaceRecord(RecordList::Students, id, merged);
+    return raiseNextId(next, id);
+}
+
+AccountDocument deleteStudent(const AccountDocument &doc, qint64 id)
+{
+    return doc.removeRecord(RecordList::Students, id)
+        .removeRecords(RecordList::Lessons, [id](const json::Value &lesson) {
+            return lesson["student_id"].isNumber() && lesson["student_id"].toInt(0) == id;
+        });
+}
+
+json::Value addTag(const json::Value &copy, const QString &text)
+{
+    const QString tag = text.trimmed();
+    const json::Value &tags = copy["tags"];
+    if (tag.isEmpty())
+        return copy;
+    for (const json::Value &t : tags.toArray()) {
+        if (t.isString() && t.toString() == tag)
+            return copy;
+    }
+    return copy.with(QStringLiteral("tags"), tags.isArray() ? tags.appended(json::Value(tag))
+                                                            : json::Value(json::Array{json::Value(tag)}));
+}
+
+json::Value removeTag(const json::Value &copy, const QString &tag)
+{
+    json::Array kept;
+    for (const json::Value &t : copy["tags"].toArray()) {
+        if (!(t.isString() && t.toString() == tag))
+            kept.push_back(t);
+    }
+    return copy.with(QStringLiteral("tags"), json::Value(std::move(kept)));
+}
+
+} // namespace students

@@ -1,0 +1,281 @@
+// Spreadsheet readers: what each format yields as headers and typed row records, and how
+// damaged or hostile files fail.
+
+#include "records/import/sheet.h"
+#include "tests/records/zipmaker.h"
+
+#include <QFile>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+using sheet::Cell;
+using testzip::sheetXml;
+using testzip::sharedStringsXml;
+
+namespace {
+
+// A cell as "#5" (number), "·" (empty) or its text; a row as cells joined by "|".
+QString render(const Cell &c)
+{
+    if (c.isEmpty())
+        return QStringLiteral("·");
+    if (c.isNumber())
+        return u'#' + c.displayText();
+    return c.text;
+}
+
+// First line: the headers; then one line per row record.
+QStringList render(const sheet::ReadResult &r)
+{
+    if (!r.ok())
+        return {QStringLiteral("ERROR: ") + r.error};
+    QStringList out{r.sheet.headers.join(u'|')};
+    for (const auto &row : r.sheet.rows) {
+        QStringList cells;
+        for (const auto &c : row)
+            cells << render(c);
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(KAVRI_FIXTURES "/import/") + QString::fromUtf8(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+QStringList lines(std::initializer_list<const char *> l)
+{
+    QStringList out;
+    for (const char *s : l)
+        out << QString::fromUtf8(s);
+    return out;
+}
+
+struct Case {
+    const char *name;
+    QByteArray bytes;
+    QStringList expected;
+};
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+class ReadSheet : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ReadSheet, YieldsHeadersAndRecords)
+{
+    const auto &c = GetParam();
+    EXPECT_EQ(render(sheet::readSheet(c.bytes)).join(u'\n'), c.expected.join(u'\n'));
+}
+
+// ---- .xlsx ------------------------------------------------------------------------------
+
+// As Excel writes it: shared strings with rich-text runs and phonetic hints, escaped line
+// breaks, booleans, errors, formulas with cached values, gaps between cells and rows.
+Case excelStyle()
+{
+    const QByteArray strings = sharedStringsXml(
+        "<si><t>Имя</t></si>"
+        "<si><r><rPr><b/><sz val=\"11\"/></rPr><t>Теле</t></r><r><t xml:space=\"preserve\">фон</t></r></si>"
+        "<si><t>Анна</t><rPh sb=\"0\" eb=\"1\"><t>АННА</t></rPh><phoneticPr fontId=\"1\"/></si>"
+        "<si><t>строка 1_x000D_\nстрока 2</t></si>"
+        "<si><t>+79991234567</t></si>"
+        "<si><t></t></si>");
+    const QByteArray rows =
+        "<row r=\"1\" spans=\"1:4\" x14ac:dyDescent=\"0.25\" xmlns:x14ac=\"urn:x14ac\">"
+        "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" s=\"1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"D1\" t=\"inlineStr\"><is><t>Итог</t></is></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>2</v></c><c r=\"B3\" t=\"s\"><v>3</v></c>"
+        "<c r=\"C3\" t=\"s\"><v>4</v></c><c r=\"D3\"><f>2*3</f><v>1.5E+3</v></c></row>"
+        "<row r=\"4\"><c r=\"A4\" t=\"s\"><v>5</v></c><c r=\"B4\" s=\"3\"/></row>"
+        "<row r=\"6\"><c r=\"A6\" t=\"b\"><v>1</v></c><c r=\"B6\" t=\"b\"><v>0</v></c>"
+        "<c r=\"C6\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
+        "<c r=\"D6\" t=\"str\"><f>A3&amp;\"!\"</f><v>Анна!</v></c></row>";
+    return {"excel", testzip::makeXlsx(sheetXml(rows), strings),
+            lines({"Имя|Колонка 2|Телефон|Итог",
+                   "Анна|строка 1\r\nстрока 2|+79991234567|#1500",
+                   "TRUE|FALSE|#DIV/0!|Анна!"})};
+}
+
+// The first tab is not sheet1.xml; the workbook itself sits at another path.
+Case firstTabNotSheet1()
+{
+    auto parts = testzip::xlsxParts(sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+    parts[1].second = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId7" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/xl/book.xml"/></Relationships>)";
+    parts[2] = {"xl/book.xml",
+                R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Ученики" sheetId="2" r:id="rId9"/><sheet name="Лист1" sheetId="1" r:id="rId1"/></sheets></workbook>)"};
+    parts[3] = {"xl/_rels/book.xml.rels",
+                R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="/xl/worksheets/sheet2.xml"/></Relationships>)"};
+    parts.push_back({"xl/worksheets/sheet2.xml",
+                     sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Ученик</t></is></c></row>"
+                              "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Вера</t></is></c></row>")});
+    return {"first-tab", testzip::makeZip(parts), lines({"Ученик", "Вера"})};
+}
+
+// Prefixed namespace (as the OpenXML SDK writes), no cell or row references at all.
+Case prefixedNoRefs()
+{
+    const QByteArray sheet =
+        R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)"
+        R"(<x:row><x:c t="inlineStr"><x:is><x:t>Имя</x:t></x:is></x:c><x:c t="inlineStr"><x:is><x:t>Баланс</x:t></x:is></x:c></x:row>)"
+        R"(<x:row><x:c t="inlineStr"><x:is><x:t>Олег</x:t></x:is></x:c><x:c><x:v>-2</x:v></x:c></x:row>)"
+        R"(<x:row r="5"><x:c><x:v>7</x:v></x:c></x:row><x:row><x:c t="d"><x:v>2024-05-02</x:v></x:c></x:row>)"
+        R"(</x:sheetData></x:worksheet>)";
+    return {"prefixed", testzip::makeXlsx(sheet), lines({"Имя|Баланс", "Олег|#-2", "#7|·", "2024-05-02|·"})};
+}
+
+Case emptySheet()
+{
+    return {"empty-sheet", testzip::makeXlsx(sheetXml("<row r=\"1\"><c r=\"A1\" s=\"2\"/></row>")),
+            lines({""})};
+}
+
+INSTANTIATE_TEST_SUITE_P(Xlsx, ReadSheet,
+                         ::testing::Values(excelStyle(), firstTabNotSheet1(), prefixedNoRefs(),
+                                           emptySheet(),
+                                           Case{"fixture-empty-rows-headers",
+                                                fixture("empty-rows-headers.xlsx"),
+                                                lines({"Имя|Телефон|Колонка 3|Имя (2)",
+                                                       "Анна|+79990000001|#5|·",
+                                                       "Борис|·|·|#2.5"})}),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+// ---- CSV --------------------------------------------------------------------------------
+
+QByteArray cp1251(const char *utf8)
+{
+    QStringEncoder enc("windows-1251");
+    return enc(QString::fromUtf8(utf8));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Csv, ReadSheet,
+    ::testing::Values(
+        Case{"utf8_bom_comma", "\xEF\xBB\xBFИмя,Баланс\nАнна,3\n", lines({"Имя|Баланс", "Анна|#3"})},
+        Case{"semicolon_wins_over_decimal_commas", "Имя;Баланс\nАнна;1,5\n",
+             lines({"Имя|Баланс", "Анна|1,5"})},
+        Case{"tab", "Имя\tЗаметка\r\nАнна\ta;b,c\r\n", lines({"Имя|Заметка", "Анна|a;b,c"})},
+        Case{"delimiter_inside_quoted_header", "\"Фамилия, имя\";Тел\nАнна;1\n",
+             lines({"Фамилия, имя|Тел", "Анна|#1"})},
+        Case{"cp1251", cp1251("Имя;Ёлка\nЖанна;ъ\n"), lines({"Имя|Ёлка", "Жанна|ъ"})},
+        Case{"cp1251_fixture_multiline_quotes", fixture("students-cp1251.csv"),
+             lines({"Имя|Телефон|Баланс|Заметка",
+                    "Иван Иванов|+79991234567|#4|Любит \"Войну и мир\"; читает\r\nпо вечерам",
+                    "Пётр; младший|007|#-1.5|·"})},
+        Case{"numbers_only_plain_decimals",
+             "a,b,c,d,e,f,g,h,i,j\n+79991234567,007,0,-1.5,1e3,12345678901234567890, 5,5.,.5,0.25\n",
+             lines({"a|b|c|d|e|f|g|h|i|j",
+                    "+79991234567|007|#0|#-1.5|1e3|12345678901234567890| 5|5.|.5|#0.25"})},
+        Case{"cr_line_ends_and_blank_lines", "\r\n\r\nИмя\r\r\nАнна\rБорис\n\n", lines({"Имя", "Анна", "Борис"})},
+        Case{"excel_sep_hint", "sep=,\nИмя;x,Тел\nАнна;y,1\n", lines({"Имя;x|Тел", "Анна;y|#1"})},
+        Case{"empty_and_repeated_headers", "Имя;;Имя;Имя\n1;2;3;4;5\n",
+             lines({"Имя|Колонка 2|Имя (2)|Имя (3)|Колонка 5", "#1|#2|#3|#4|#5"})},
+        Case{"unterminated_quote_takes_the_rest", "Имя\n\"Анна\nБорис", lines({"Имя", "Анна\nБорис"})},
+        Case{"quote_inside_unquoted_field_is_text", "Имя\nО\"Нил\n", lines({"Имя", "О\"Нил"})},
+        Case{"header_only", "Имя;Телефон\n", lines({"Имя|Телефон"})},
+        Case{"empty_file", "", lines({""})}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- .xls -------------------------------------------------------------------------------
+
+TEST(ReadXls, FirstSheetWithNumbersTextAndBooleans)
+{
+    const QStringList got = render(sheet::readSheet(fixture("students.xls")));
+    ASSERT_EQ(got.size(), 3) << got.join(u'\n').toStdString();
+    EXPECT_EQ(got[0], "Имя|Телефон|Баланс|Оплачено");
+    EXPECT_TRUE(got[1].startsWith("Иван Иванов|+79991234567|#4|")) << got[1].toStdString();
+    EXPECT_EQ(got[2], "Мария|·|#1.5|·");
+}
+
+// ---- failures ---------------------------------------------------------------------------
+
+struct Failure {
+    const char *name;
+    QByteArray bytes;
+    const char *errorPart;
+};
+void PrintTo(const Failure &c, std::ostream *os) { *os << c.name; }
+
+class ReadFails : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(ReadFails, WithADescription)
+{
+    const auto r = sheet::readSheet(GetParam().bytes);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains(QString::fromUtf8(GetParam().errorPart)))
+        << r.error.toStdString();
+}
+
+QByteArray hugeSheet(int dataRows)
+{
+    QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Имя</t></is></c></row>";
+    rows.reserve(dataRows * 40);
+    for (int r = 2; r <= dataRows + 1; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
+            + "\"><v>" + QByteArray::number(r) + "</v></c></row>";
+    return testzip::makeXlsx(sheetXml(rows));
+}
+
+// One byte of the stored (uncompressed) sheet changed: the checksum no longer matches.
+QByteArray badChecksum()
+{
+    QByteArray zip = testzip::makeZip(
+        testzip::xlsxParts(sheetXml("<row r=\"1\"><c r=\"A1\"><v>12345</v></c></row>")), true);
+    const qsizetype at = zip.indexOf("12345");
+    zip[at] = '9';
+    return zip;
+}
+
+QByteArray csvRows(int n)
+{
+    QByteArray out = "Имя\n";
+    for (int i = 0; i < n; ++i)
+        out += "x\n";
+    return out;
+}
+
+const QByteArray kSharedOne = sharedStringsXml("<si><t>a</t></si>");
+const char *kDamagedPart = "файл повреждён";
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, ReadFails,
+    ::testing::Values(
+        Failure{"truncated_zip", fixture("truncated.xlsx"), kDamagedPart},
+        Failure{"zip_signature_then_garbage", QByteArray("PK\x03\x04", 4) + QByteArray(300, 'x'), kDamagedPart},
+        Failure{"zip_bomb", fixture("bomb.xlsx"), "больше 64 МБ"},
+        Failure{"malformed_xml", testzip::makeXlsx(sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</c></row>")), kDamagedPart},
+        Failure{"unclosed_sheet", testzip::makeXlsx("<worksheet><sheetData><row><c><v>1</v></c>"), kDamagedPart},
+        Failure{"shared_string_out_of_range", testzip::makeXlsx(sheetXml("<row><c t=\"s\"><v>1</v></c></row>"), kSharedOne), kDamagedPart},
+        Failure{"cell_beyond_last_column", testzip::makeXlsx(sheetXml("<row><c r=\"XFE1\"><v>1</v></c></row>")), kDamagedPart},
+        Failure{"no_workbook", testzip::makeZip({{"hello.txt", "hi"}}), kDamagedPart},
+        Failure{"checksum_mismatch", badChecksum(), kDamagedPart},
+        Failure{"too_many_rows_xlsx", hugeSheet(sheet::kMaxRows + 1), "больше 100000 строк"},
+        Failure{"too_many_rows_csv", csvRows(sheet::kMaxRows + 1), "больше 100000 строк"},
+        Failure{"too_many_cells_csv", "a;b\n" + QByteArray(3000, ';') + "x\n" + QByteArray(1000, '\n') + csvRows(1000), "ячеек"},
+        Failure{"xls_signature_then_garbage", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(1000, '\0'), kDamagedPart},
+        Failure{"truncated_xls", fixture("students.xls").left(3000), kDamagedPart}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReadFails, LimitIsInclusive)
+{
+    const auto r = sheet::readSheet(hugeSheet(sheet::kMaxRows));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.sheet.rows.size(), std::size_t(sheet::kMaxRows));
+    EXPECT_EQ(r.sheet.rows.back()[0].number, sheet::kMaxRows + 1);
+}
+
+TEST(DetectFormat, FromContentNotName)
+{
+    EXPECT_EQ(sheet::detectFormat(fixture("empty-rows-headers.xlsx")), sheet::Format::Xlsx);
+    EXPECT_EQ(sheet::detectFormat(fixture("students.xls")), sheet::Format::Xls);
+    EXPECT_EQ(sheet::detectFormat("PKname;phone\n"), sheet::Format::Csv);
+    EXPECT_EQ(sheet::detectFormat(""), sheet::Format::Csv);
+}
+
+} // namespace
