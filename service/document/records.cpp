@@ -5,10 +5,18 @@
 
 namespace {
 
+// Key comparison, inlined: readers run it for every member of every record.
 template<std::size_t N>
-bool is(const QString &key, const char (&name)[N])
+inline bool is(const QString &key, const char (&name)[N])
 {
-    return key.size() == qsizetype(N - 1) && key == QLatin1StringView(name, N - 1);
+    if (key.size() != qsizetype(N - 1))
+        return false;
+    const QChar *k = key.constData();
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        if (k[i].unicode() != char16_t(name[i]))
+            return false;
+    }
+    return true;
 }
 
 qint64 intOf(const json::Value &v)
