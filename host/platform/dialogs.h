@@ -28,7 +28,7 @@ public:
 
 // The window draws what this object holds: one request at a time, the rest queued.
 // QML shows `kind` ("message", "confirm", "open", "save") with `text` and calls answer().
-class DialogHost final : public QObject, public Dialogs {
+class DialogHost : public QObject, public Dialogs {
     Q_OBJECT
     QML_NAMED_ELEMENT(DialogHost)
     QML_UNCREATABLE("provided by the program")

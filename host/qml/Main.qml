@@ -2,20 +2,49 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
 import Kavri
+import Kavri.Core
 
-// The one main window. What it shows is decided by the root.
+// The one main window. What it shows is decided by the root: nothing until the stored
+// token has been read, the sign-in screen, or the desktop or compact layout.
 ApplicationWindow {
     id: window
-    required property var dialogs
     visible: true
     color: Theme.bg
+    font.family: Theme.fontFamily
 
     Behavior on color { ColorAnimation { duration: Theme.themeFadeDuration } }
 
-    Text {
-        anchors.centerIn: parent
-        text: "🎓 Kavri CRM"
-        color: Theme.text
-        font.pixelSize: Theme.fontH1
+    readonly property string view: App.root.view
+
+    Binding { target: Theme; property: "name"; value: App.root.theme }
+    Binding { target: Theme; property: "windowWidth"; value: window.width }
+    Binding { target: Theme; property: "compactLayout"; value: App.root.compact }
+    onWidthChanged: App.root.windowWidth = width
+
+    ShellModel {
+        id: shellModel
+        app: App
     }
+
+    Loader {
+        id: main
+        objectName: "mainView"
+        anchors.fill: parent
+        sourceComponent: window.view === "signin" ? signIn
+                       : window.view === "desktop" ? desktop
+                       : window.view === "compact" ? compact : null
+    }
+    Component { id: signIn; SignInScreen {} }
+    Component { id: desktop; DesktopLayout { shell: shellModel } }
+    Component { id: compact; CompactLayout { shell: shellModel } }
+
+    ThemeToggle {
+        visible: window.view === "desktop"
+        x: window.width - width - 14
+        y: window.height - height - 78
+        z: 500
+        onClicked: App.root.toggleTheme()
+    }
+
+    DialogLayer { z: 2000 }
 }

@@ -1,4 +1,6 @@
 #pragma once
+// The page ids and what the root shows for each, in the desktop and the compact layout.
+
 #include <QString>
 #include <QStringList>
 
@@ -18,3 +20,10 @@ inline bool isPageId(const QString &id)
 {
     return pageIds().contains(id);
 }
+
+// The view file for a page id (its path in the interface module, without ".qml"), or
+// empty for nothing. `dash` is the Today page on the desktop and the compact home in the
+// compact layout; `more` is the compact menu and nothing on the desktop.
+QString pageView(const QString &page, bool compact);
+// The resource URL the window loads for the page; empty for nothing.
+QString pageUrl(const QString &page, bool compact);

@@ -1,0 +1,182 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Kavri
+import Kavri.Core
+
+// The compact home: greeting, four tiles, the balance card and quick actions.
+Item {
+    id: home
+    property var shell
+    readonly property var counters: shell ? shell.home : ({})
+    implicitHeight: column.implicitHeight + 32
+
+    ColumnLayout {
+        id: column
+        x: 16
+        y: 16
+        width: home.width - 32
+        spacing: 14
+
+        Column {
+            Layout.fillWidth: true
+            Text {
+                text: "Привет! 👋"
+                font.family: Theme.fontFamily
+                font.pixelSize: 24
+                font.bold: true
+                color: Theme.text
+            }
+            Text {
+                objectName: "greetingCount"
+                text: "у вас " + (home.counters.today || 0) + " уроков сегодня"
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                opacity: 0.7
+                color: Theme.text
+            }
+        }
+
+        GridLayout {
+            Layout.fillWidth: true
+            columns: 2
+            columnSpacing: 12
+            rowSpacing: 12
+            Repeater {
+                model: [
+                    { color: "#667eea", icon: "👥", value: home.counters.students || 0, label: "ученики", page: "students" },
+                    { color: "#ec4899", icon: "📅", value: home.counters.today || 0, label: "сегодня", page: "schedule" },
+                    { color: "#06b6d4", icon: "🚀", value: home.counters.moves || 0, label: "переносы", page: "schedule" },
+                    { color: "#f59e0b", icon: "🎯", value: home.counters.leads || 0, label: "лиды", page: "leads" }
+                ]
+                T.Button {
+                    id: tile
+                    required property var modelData
+                    objectName: "tile-" + modelData.label
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    implicitHeight: Math.max(110, tileColumn.implicitHeight + 32)
+                    background: GradientBox {
+                        radius: 16
+                        from: tile.modelData.color
+                        to: Qt.rgba(Qt.color(tile.modelData.color).r, Qt.color(tile.modelData.color).g,
+                                    Qt.color(tile.modelData.color).b, 0.6)
+                    }
+                    contentItem: Item {
+                        Column {
+                            id: tileColumn
+                            x: 16
+                            y: 16
+                            width: tile.width - 32
+                            height: tile.height - 32
+                            Text { text: tile.modelData.icon; font.pixelSize: 26 }
+                            Item { width: 1; height: Math.max(0, tileColumn.height - 26 * 1.4 - valueText.height - labelText.height) }
+                            Text {
+                                id: valueText
+                                text: tile.modelData.value
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 28
+                                font.weight: Font.ExtraBold
+                                color: Theme.white
+                            }
+                            Text {
+                                id: labelText
+                                text: tile.modelData.label
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 13
+                                opacity: 0.95
+                                color: Theme.white
+                            }
+                        }
+                    }
+                    onClicked: App.root.goToPage(modelData.page)
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: balanceColumn.implicitHeight + 36
+            GradientBox {
+                anchors.fill: parent
+                radius: 16
+                from: Theme.brandGradFrom
+                to: Theme.brandGradTo
+            }
+            Column {
+                id: balanceColumn
+                x: 18
+                y: 18
+                width: parent.width - 36
+                Text {
+                    text: "общий баланс учеников"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                    opacity: 0.9
+                    color: Theme.white
+                }
+                Text {
+                    objectName: "totalBalance"
+                    topPadding: 6
+                    bottomPadding: 12
+                    text: home.counters.balance || "0"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 34
+                    font.weight: Font.ExtraBold
+                    color: Theme.white
+                }
+                T.Button {
+                    id: financeButton
+                    objectName: "financeButton"
+                    topPadding: 10
+                    bottomPadding: 10
+                    leftPadding: 16
+                    rightPadding: 16
+                    background: Rectangle { radius: 10; color: Qt.rgba(1, 1, 1, 0.25) }
+                    contentItem: Text {
+                        text: "финансы →"
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                        font.bold: true
+                        color: Theme.white
+                    }
+                    onClicked: App.root.goToPage("finance")
+                }
+            }
+        }
+
+        Text {
+            text: "Быстрые действия"
+            font.family: Theme.fontFamily
+            font.pixelSize: 17
+            font.bold: true
+            color: Theme.text
+        }
+        GridLayout {
+            Layout.fillWidth: true
+            columns: 2
+            columnSpacing: 10
+            rowSpacing: 10
+            Repeater {
+                model: [
+                    { icon: "➕", label: "Ученик", page: "students" },
+                    { icon: "📅", label: "Урок", page: "schedule" },
+                    { icon: "📓", label: "Журнал", page: "journal" },
+                    { icon: "💰", label: "Финансы", page: "finance" }
+                ]
+                MenuButton {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    glyph: modelData.icon
+                    text: modelData.label
+                    glyphSize: 18
+                    textSize: 14
+                    padV: 12
+                    padH: 14
+                    onClicked: App.root.goToPage(modelData.page)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kavri
+
+// The header's round buttons: 42 across on the page background.
+T.Button {
+    id: b
+    implicitWidth: 42
+    implicitHeight: 42
+    background: Rectangle {
+        radius: 21
+        color: Theme.compactBg
+        border.width: 1
+        border.color: Theme.border
+    }
+    contentItem: Text {
+        text: b.text
+        font.pixelSize: 18
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kavri
+
+// A button of the top/bottom bar and of the compact tabs: icon above a one-line label.
+T.Button {
+    id: b
+    property string glyph: ""
+    property bool on: false
+    property int glyphSize: 18
+    hoverEnabled: true
+    implicitHeight: 52
+    T.ToolTip.visible: hovered && text !== ""
+    T.ToolTip.text: text
+    T.ToolTip.delay: 600
+    background: Rectangle {
+        radius: 10
+        color: b.on ? Theme.navOnFill : b.hovered ? Theme.bgSubtle : "transparent"
+    }
+    contentItem: Column {
+        spacing: 2
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: b.glyph
+            font.pixelSize: b.glyphSize
+            color: b.on ? Theme.brand : Theme.text
+        }
+        Text {
+            width: parent.width
+            visible: b.text !== ""
+            horizontalAlignment: Text.AlignHCenter
+            text: b.text
+            elide: Text.ElideRight
+            font.family: Theme.fontFamily
+            font.pixelSize: 10
+            color: b.on ? Theme.brand : Theme.text
+        }
+    }
+}

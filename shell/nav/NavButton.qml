@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kavri
+
+// `nav-btn`: icon and label side by side; `on` for the current page.
+T.Button {
+    id: b
+    property string glyph: ""
+    property bool on: false
+    hoverEnabled: true
+    implicitHeight: 20 + Math.max(iconText.implicitHeight, labelText.implicitHeight)
+    implicitWidth: 200
+    T.ToolTip.visible: hovered && labelText.truncated
+    T.ToolTip.text: text
+    background: Rectangle {
+        radius: Theme.radiusSm
+        color: b.on ? Theme.accent : b.hovered ? Theme.bgSubtle : "transparent"
+    }
+    contentItem: Row {
+        leftPadding: 12
+        spacing: 10
+        Text {
+            id: iconText
+            anchors.verticalCenter: parent.verticalCenter
+            text: b.glyph
+            font.pixelSize: 18
+        }
+        Text {
+            id: labelText
+            anchors.verticalCenter: parent.verticalCenter
+            width: b.width - 12 - iconText.width - 10 - 12
+            text: b.text
+            elide: Text.ElideRight
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            font.weight: b.on ? Font.Medium : Font.Normal
+            color: b.on ? Theme.white : Theme.text
+        }
+    }
+}

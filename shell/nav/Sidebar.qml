@@ -1,0 +1,129 @@
+import QtQuick
+import QtQuick.Controls.Basic as C
+import Kavri
+import Kavri.Core
+
+// The sidebar: logo, every visible page, and the footer with sign-out and position.
+Item {
+    id: side
+    required property var shell
+    property bool atRight: false
+    implicitWidth: Theme.sidebarWidth
+    width: Theme.sidebarWidth
+
+    // The line on the side facing the content.
+    Rectangle {
+        width: 1
+        height: parent.height
+        x: side.atRight ? 0 : parent.width - 1
+        color: Theme.border
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.topMargin: 16
+        anchors.bottomMargin: 16
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        contentHeight: column.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        C.ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            width: parent.width
+            spacing: 0
+
+            Item {
+                width: parent.width
+                height: 8 + logoRow.height + 16 + 1 + 12
+                Row {
+                    id: logoRow
+                    x: 12
+                    y: 8
+                    spacing: 8
+                    LogoBadge { anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "🎓 Kavri"
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 20
+                        font.bold: true
+                        font.letterSpacing: -0.4
+                        color: Theme.text
+                    }
+                }
+                Rectangle {
+                    y: logoRow.y + logoRow.height + 16
+                    width: parent.width
+                    height: 1
+                    color: Theme.border
+                }
+            }
+
+            Column {
+                width: parent.width
+                spacing: 2
+                Repeater {
+                    model: side.shell.navItems
+                    NavButton {
+                        required property var modelData
+                        objectName: "nav-" + modelData.page
+                        width: parent.width
+                        glyph: modelData.icon
+                        text: modelData.label
+                        on: App.root.page === modelData.page
+                        onClicked: App.root.goToPage(modelData.page)
+                    }
+                }
+            }
+
+            Item { width: 1; height: 16 }
+            Rectangle { width: parent.width; height: 1; color: Theme.border }
+
+            Column {
+                width: parent.width
+                topPadding: 12
+                bottomPadding: 12
+                leftPadding: 8
+                rightPadding: 8
+                spacing: 8
+                Btn {
+                    objectName: "signOut"
+                    width: parent.width - 16
+                    variant: "ghost"
+                    text: "🚪 Выйти"
+                    onClicked: App.root.signOut()
+                }
+                C.Button {
+                    id: posBtn
+                    objectName: "navPosButton"
+                    width: parent.width - 16
+                    text: "Позиция: " + side.shell.navArrow
+                    hoverEnabled: true
+                    C.ToolTip.visible: hovered
+                    C.ToolTip.text: "Сменить позицию"
+                    padding: 6
+                    leftPadding: 10
+                    rightPadding: 10
+                    font.pixelSize: 12
+                    font.family: Theme.fontFamily
+                    contentItem: Text {
+                        text: posBtn.text
+                        font: posBtn.font
+                        color: Theme.text
+                        horizontalAlignment: Text.AlignHCenter
+                    }
+                    background: Rectangle {
+                        radius: Theme.radiusSm
+                        color: posBtn.hovered ? Theme.bgSubtle : "transparent"
+                        border.width: 1
+                        border.color: Theme.border
+                    }
+                    onClicked: App.root.nextNavPos()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kavri
+
+// `theme-toggle`: a round button 14 from the right and 78 above the bottom edge.
+T.Button {
+    id: t
+    objectName: "themeToggle"
+    width: 40
+    height: 40
+    hoverEnabled: true
+    text: Theme.dark ? "☀️" : "🌙"
+    T.ToolTip.visible: hovered
+    T.ToolTip.text: "Сменить тему"
+    scale: hovered ? 1.1 : 1
+    rotation: hovered ? 15 : 0
+    Behavior on scale { NumberAnimation { duration: Theme.hoverDuration } }
+    Behavior on rotation { NumberAnimation { duration: Theme.hoverDuration } }
+    background: Surface {
+        radius: 20
+        fill: Theme.bgElevated
+        shadow: "md"
+    }
+    contentItem: Text {
+        text: t.text
+        font.pixelSize: 18
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+// What the navigation, the compact layout and the quick-start panel draw, derived from
+// the root's role, position and current document. Views create one with `app: App`.
+
+#include "shell/root/appcontext.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace service {
+class Timer;
+}
+
+class ShellModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AppContext *app READ app WRITE setApp NOTIFY appChanged)
+    // Desktop navigation.
+    Q_PROPERTY(QVariantList navItems READ navItems NOTIFY roleChanged)
+    Q_PROPERTY(QVariantList navPrimary READ navPrimary NOTIFY roleChanged)
+    Q_PROPERTY(QVariantList navSecondary READ navSecondary NOTIFY roleChanged)
+    Q_PROPERTY(QString navArrow READ navArrow NOTIFY positionChanged)
+    Q_PROPERTY(bool navIsBar READ navIsBar NOTIFY positionChanged)
+    // Compact layout.
+    Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
+    Q_PROPERTY(QVariantList menuItems READ menuItems NOTIFY roleChanged)
+    Q_PROPERTY(QVariantList notifications READ notifications NOTIFY documentChanged)
+    Q_PROPERTY(QString badge READ badge NOTIFY documentChanged)
+    Q_PROPERTY(QVariantMap home READ home NOTIFY documentChanged)
+    // Quick-start panel.
+    Q_PROPERTY(QVariantList onboardSteps READ onboardSteps NOTIFY onboardChanged)
+    Q_PROPERTY(int onboardDone READ onboardDone NOTIFY onboardChanged)
+    Q_PROPERTY(bool onboardShown READ onboardShown NOTIFY onboardChanged)
+public:
+    explicit ShellModel(QObject *parent = nullptr);
+    ~ShellModel() override;
+
+    AppContext *app() const { return m_app; }
+    void setApp(AppContext *app);
+
+    QVariantList navItems() const;
+    QVariantList navPrimary() const;
+    QVariantList navSecondary() const;
+    QString navArrow() const;
+    bool navIsBar() const;
+
+    QVariantList tabs() const;
+    QVariantList menuItems() const;
+    QVariantList notifications() const;
+    QString badge() const;
+    QVariantMap home() const;
+    Q_INVOKABLE QString searchPlaceholder(const QString &page) const;
+    // Russian number form of a total (decimal comma, no-break-space groups).
+    Q_INVOKABLE QString formatNumber(double value) const;
+
+    QVariantList onboardSteps() const;
+    int onboardDone() const;
+    bool onboardShown() const;
+    // Reads the two local values again, as a newly created panel does.
+    Q_INVOKABLE void refreshOnboard();
+    // "✕": stores "1" under `onboard_closed` and hides the panel.
+    Q_INVOKABLE void dismissOnboard();
+    // "Включить": starts the permission check, and 500 ms later reads the permission anew.
+    Q_INVOKABLE void enableNotifications();
+
+signals:
+    void appChanged();
+    void roleChanged();
+    void positionChanged();
+    void documentChanged();
+    void onboardChanged();
+
+private:
+    bool teacher() const;
+    bool notificationsAllowedNow() const;
+
+    AppContext *m_app = nullptr;
+    bool m_notificationsAllowed = false;
+    bool m_dismissed = false;
+    std::unique_ptr<service::Timer> m_recheck;
+};

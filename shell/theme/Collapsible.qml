@@ -1,0 +1,48 @@
+import QtQuick
+import Kavri
+
+// A question that opens its answer: a `row` laid out as a block, 8 below, with the
+// medium shadow while open.
+Surface {
+    id: entry
+    property string question: ""
+    property string answer: ""
+    property bool open: false
+
+    width: parent ? parent.width : implicitWidth
+    implicitHeight: column.implicitHeight + 2 * Theme.rowPadV
+    fill: Theme.bgElevated
+    shadow: open ? "md" : "sm"
+
+    Column {
+        id: column
+        x: Theme.rowPadH
+        y: Theme.rowPadV
+        width: parent.width - 2 * Theme.rowPadH
+        Text {
+            width: parent.width
+            text: entry.question
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontPage
+            font.weight: Font.DemiBold
+            color: Theme.text
+            wrapMode: Text.Wrap
+            topPadding: 4
+            bottomPadding: 4
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: entry.open = !entry.open
+            }
+        }
+        Text {
+            width: parent.width
+            visible: entry.open
+            text: entry.answer
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontPage
+            color: Theme.textSub
+            wrapMode: Text.Wrap
+        }
+    }
+}

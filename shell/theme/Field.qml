@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kavri
+
+// Text, number, date and password fields. In a dialog (`inModal`) single-line fields are
+// transparent with radius 10.
+T.TextField {
+    id: field
+
+    property bool inModal: false
+
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.fontField
+    color: Theme.text
+    placeholderTextColor: Theme.textMuted
+    selectionColor: Theme.accent
+    selectedTextColor: Theme.white
+    verticalAlignment: TextInput.AlignVCenter
+    topPadding: 10
+    bottomPadding: 10
+    leftPadding: Theme.compactLayout ? 12 : 14
+    rightPadding: leftPadding
+    implicitWidth: Math.max(200, placeholder.implicitWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(Theme.controlMinHeight, contentHeight + topPadding + bottomPadding)
+
+    Text {
+        id: placeholder
+        x: field.leftPadding
+        width: field.width - field.leftPadding - field.rightPadding
+        height: field.height
+        verticalAlignment: Text.AlignVCenter
+        text: field.placeholderText
+        font: field.font
+        color: field.placeholderTextColor
+        elide: Text.ElideRight
+        visible: field.length === 0 && field.preeditText.length === 0
+    }
+
+    background: Item {
+        // The focus ring: 3 pixels around the field.
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: (field.inModal ? 10 : Theme.radiusSm) + 3
+            color: Theme.focusRing
+            visible: field.activeFocus
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: field.inModal ? 10 : Theme.radiusSm
+            color: field.inModal ? "transparent" : Theme.bgElevated
+            border.width: 1
+            border.color: field.activeFocus ? Theme.accent : Theme.border
+        }
+    }
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kavri
+
+// A multi-line field; in a dialog it fills with the page background.
+T.TextArea {
+    id: area
+
+    property bool inModal: false
+    property int lines: 3
+
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.fontField
+    color: Theme.text
+    placeholderTextColor: Theme.textMuted
+    selectionColor: Theme.accent
+    selectedTextColor: Theme.white
+    wrapMode: TextEdit.Wrap
+    topPadding: 10
+    bottomPadding: 10
+    leftPadding: Theme.compactLayout ? 12 : 14
+    rightPadding: leftPadding
+    implicitWidth: 200
+    implicitHeight: Math.max(inModal ? 80 : 0, Theme.controlMinHeight,
+                             Math.max(contentHeight, lines * font.pixelSize * 1.4) + topPadding + bottomPadding)
+
+    Text {
+        x: area.leftPadding
+        y: area.topPadding
+        width: area.width - area.leftPadding - area.rightPadding
+        text: area.placeholderText
+        font: area.font
+        color: area.placeholderTextColor
+        wrapMode: Text.Wrap
+        visible: area.length === 0 && area.preeditText.length === 0
+    }
+
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: Theme.radiusSm + 3
+            color: Theme.focusRing
+            visible: area.activeFocus
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: Theme.radiusSm
+            color: area.inModal ? Theme.bg : Theme.bgElevated
+            border.width: 1
+            border.color: area.activeFocus ? Theme.accent : Theme.border
+        }
+    }
+}

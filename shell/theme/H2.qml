@@ -1,0 +1,16 @@
+import QtQuick
+import Kavri
+
+// A heading: bold, letter spacing −0.02 em.
+Text {
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.fontH2
+    font.weight: Font.Bold
+    font.letterSpacing: -0.02 * Theme.fontH2
+    color: Theme.text
+    wrapMode: Text.Wrap
+    lineHeight: Theme.compactLayout ? 1.2 : 1.0
+    // Spacing the role asks for; layouts read these.
+    readonly property int spaceBelow: 8
+    readonly property int spaceAbove: 24
+}

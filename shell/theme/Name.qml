@@ -1,0 +1,12 @@
+import QtQuick
+import Kavri
+
+// `name`: weight 600, size 15, 2 below.
+Text {
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.fontName
+    font.weight: Font.DemiBold
+    color: Theme.text
+    bottomPadding: 2
+    elide: Text.ElideRight
+}

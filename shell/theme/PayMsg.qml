@@ -1,0 +1,33 @@
+import QtQuick
+import Kavri
+
+// `pay-msg`: an inline banner with a 3-pixel accent bar on its left edge. Screens may
+// recolour it (the sign-in screen's error and success lines do).
+Rectangle {
+    id: msg
+    property alias text: label.text
+    property color textColor: Theme.accent
+    property color barColor: Theme.accent
+    property bool bar: true
+    color: Theme.payMsgFill
+    radius: Theme.radiusSm
+    implicitHeight: label.implicitHeight + 24
+    implicitWidth: label.implicitWidth + 32
+    clip: true
+    Rectangle {
+        visible: msg.bar
+        width: 3
+        height: parent.height
+        color: msg.barColor
+    }
+    Text {
+        id: label
+        x: 16
+        y: 12
+        width: msg.width - 32
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.compactLayout ? Theme.fontPage : 14
+        color: msg.textColor
+        wrapMode: Text.Wrap
+    }
+}

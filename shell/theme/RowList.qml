@@ -1,0 +1,6 @@
+import QtQuick
+
+// `list`: a vertical stack, 10 between items.
+Column {
+    spacing: 10
+}

@@ -1,0 +1,56 @@
+import QtQuick
+import Kavri
+
+// `card` with `num` and `lbl`: a counter with a 3-pixel stripe along its top edge.
+Surface {
+    id: card
+    property string num: ""
+    property string lbl: ""
+    property int stripeIndex: 0
+
+    width: parent && parent.cellWidth !== undefined ? parent.cellWidth : implicitWidth
+    implicitWidth: 200
+    implicitHeight: column.implicitHeight + 40
+    fill: Theme.bgElevated
+    shadow: hover.hovered ? "md" : "sm"
+    lift: hover.hovered ? 2 : 0
+    HoverHandler { id: hover }
+
+    // The stripe, clipped to the card's rounded top.
+    Item {
+        width: parent.width
+        height: 3
+        clip: true
+        GradientBox {
+            width: parent.width
+            height: card.radius * 2
+            radius: card.radius
+            from: Theme.stripeStart(card.stripeIndex)
+            to: Theme.stripeEnd(card.stripeIndex)
+        }
+    }
+    Column {
+        id: column
+        x: 20
+        y: 20
+        width: parent.width - 40
+        Text {
+            text: card.num
+            font.family: Theme.fontFamily
+            font.pixelSize: 32
+            font.weight: Font.ExtraBold
+            font.letterSpacing: -0.64
+            color: Theme.text
+            bottomPadding: 6
+        }
+        Text {
+            text: card.lbl
+            width: parent.width
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontSub
+            font.weight: Font.Medium
+            color: Theme.textSub
+            wrapMode: Text.Wrap
+        }
+    }
+}

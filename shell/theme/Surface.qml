@@ -1,0 +1,71 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Kavri
+
+// A raised box: fill (plain or a 135° gradient), 1-pixel line, rounded corners and one of
+// the theme's shadows. Roles such as `row`, `card` and `btn` are built on it.
+Item {
+    id: surface
+
+    property color fill: Theme.bgElevated
+    property color line: Theme.border
+    property int lineWidth: 1
+    property real radius: Theme.radius
+    // "", "sm", "md" or "lg".
+    property string shadow: "sm"
+    // A diagonal gradient instead of the plain fill.
+    property bool gradient: false
+    property color gradientFrom: Theme.accentGradFrom
+    property color gradientTo: Theme.accentGradTo
+    // Moves up by this many pixels (hover lift), drawn without a layout change.
+    property real lift: 0
+
+    default property alias content: inner.data
+
+    transform: Translate { y: -surface.lift }
+    Behavior on lift { NumberAnimation { duration: Theme.hoverDuration; easing.type: Easing.OutCubic } }
+
+    readonly property real _alpha: shadow === "lg" ? Theme.shadowLgAlpha
+                                 : shadow === "md" ? Theme.shadowMdAlpha
+                                 : shadow === "sm" ? Theme.shadowSmAlpha : 0
+    readonly property real _offset: shadow === "lg" ? 12 : shadow === "md" ? 4 : 1
+    readonly property real _blur: shadow === "lg" ? 32 : shadow === "md" ? 12 : 2
+
+    DropShadow {
+        anchors.fill: box
+        source: box
+        visible: surface.shadow !== ""
+        horizontalOffset: 0
+        verticalOffset: surface._offset
+        radius: surface._blur / 2
+        samples: Math.min(32, 1 + 2 * Math.ceil(surface._blur / 2))
+        color: Qt.rgba(0, 0, 0, surface._alpha)
+        transparentBorder: true
+        Behavior on verticalOffset { NumberAnimation { duration: Theme.hoverDuration } }
+    }
+
+    Item {
+        id: box
+        anchors.fill: parent
+        Rectangle {
+            anchors.fill: parent
+            radius: surface.radius
+            color: surface.gradient ? "transparent" : surface.fill
+            border.width: surface.lineWidth
+            border.color: surface.line
+            visible: !surface.gradient
+        }
+        GradientBox {
+            anchors.fill: parent
+            visible: surface.gradient
+            radius: surface.radius
+            from: surface.gradientFrom
+            to: surface.gradientTo
+        }
+    }
+
+    Item {
+        id: inner
+        anchors.fill: parent
+    }
+}
