@@ -59,6 +59,24 @@ QtObject {
     readonly property color badgeRed: "#ee3333"
     readonly property color compactBg: dark ? "#0f1117" : "#f5f6fa"
 
+    // Students page: its own fixed colours, the dark value where it has one.
+    readonly property color sCountFill: dark ? "#2a2e3a" : "#f0f2f5"
+    readonly property color sSearchFill: dark ? "#1a1d27" : "#ffffff"
+    readonly property color sSearchShadow: "#0f000000"   // #0000000f
+    readonly property color sChipOn: brand
+    readonly property color sTagFill: dark ? "#2a2e3a" : "#f0f2f5"
+    readonly property color sTagText: dark ? white : text
+    readonly property color sCardFill: dark ? "#1a1d27" : "#ffffff"
+    readonly property color sCardShadow: "#0a000000"     // #0000000a
+    readonly property color sCardShadowHover: "#14000000"
+    readonly property color sMiniTagFill: dark ? "#2d3356" : "#e8ecff"
+    readonly property color sMiniTagText: brand
+    readonly property color sDebt: "#e53e3e"
+    readonly property color sLow: "#dd6b20"
+    // Import dialog: the duplicate warning on light yellow.
+    readonly property color importWarnFill: "#fff3cd"
+    readonly property color importWarnText: "#856404"
+
     // Card stripes: green, indigo, amber, red, then the accent gradient.
     readonly property var stripeFrom: ["#10b981", "#6366f1", "#f59e0b", "#ef4444"]
     readonly property var stripeTo: ["#059669", "#8b5cf6", "#f97316", "#dc2626"]
@@ -88,6 +106,36 @@ QtObject {
     readonly property int sidebarWidth: 240
     readonly property int navbarTopHeight: 64
     readonly property int navbarBottomHeight: 72
+
+    // Students page sizes.
+    readonly property int sPagePad: 20
+    readonly property int sPageMaxWidth: 1100
+    readonly property int sHeadGap: 16
+    readonly property int sHeadBelow: 20
+    readonly property int sCountFont: 14
+    readonly property int sSearchHeight: 52
+    readonly property int sSearchRadius: 14
+    readonly property int sSearchFont: 16
+    readonly property int sSearchIconFont: 20
+    readonly property int sClearFont: 18
+    readonly property int sChipFont: 13
+    readonly property int sTagFont: 12
+    readonly property int sCardPad: 14
+    readonly property int sCardRadius: 14
+    readonly property int sAvatarSize: 48
+    readonly property int sAvatarFont: 20
+    readonly property int sMiniTagFont: 11
+    readonly property int sMetaFont: 12
+    readonly property int sBalValFont: 18
+    readonly property int sBalLblFont: 11
+    readonly property int sEmptyIconFont: 64
+    readonly property int sListSpacing: 8
+    readonly property int sHoverDuration: 150
+    // Import dialog.
+    readonly property int importMaxWidth: 700
+    readonly property int importPreviewMaxHeight: 300
+    readonly property int importRowHeight: 32
+    readonly property int importRowHeightCompact: 36
 
     // Motion (milliseconds).
     readonly property int slideDuration: 300

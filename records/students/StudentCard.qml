@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Layouts
+import Kavri
+
+// `s-card`: avatar, details and balance side by side. Pressing it opens the editor.
+StudentsShadowBox {
+    id: card
+    required property var studentId
+    required property string name
+    required property bool nameless
+    required property string avatar
+    required property var tags
+    required property string lessons
+    required property string note
+    required property string balance
+    required property string balanceState
+    signal opened(var id)
+
+    readonly property int inlineFont: Theme.compactLayout ? Theme.fontPage : Theme.sMetaFont
+    property real lift: hover.hovered ? 1 : 0
+    Behavior on lift { NumberAnimation { duration: Theme.sHoverDuration; easing.type: Easing.OutCubic } }
+    transform: Translate { y: -card.lift }
+
+    width: parent ? parent.width : implicitWidth
+    implicitHeight: Math.max(Theme.sAvatarSize, info.implicitHeight, bal.implicitHeight) + 2 * Theme.sCardPad
+    fill: Theme.sCardFill
+    radius: Theme.sCardRadius
+    shadowY: hover.hovered ? 4 : 2
+    shadowBlur: hover.hovered ? 14 : 8
+    shadowColor: hover.hovered ? Theme.sCardShadowHover : Theme.sCardShadow
+
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    TapHandler { onTapped: card.opened(card.studentId) }
+
+    RowLayout {
+        x: Theme.sCardPad
+        y: Theme.sCardPad
+        width: card.width - 2 * Theme.sCardPad
+        height: card.height - 2 * Theme.sCardPad
+        spacing: 14
+
+        // `s-avatar`
+        GradientBox {
+            Layout.preferredWidth: Theme.sAvatarSize
+            Layout.preferredHeight: Theme.sAvatarSize
+            Layout.minimumWidth: Theme.sAvatarSize
+            Layout.alignment: Qt.AlignVCenter
+            radius: Theme.sAvatarSize / 2
+            from: Theme.brandGradFrom
+            to: Theme.brandGradTo
+            Text {
+                anchors.centerIn: parent
+                text: card.avatar
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.sAvatarFont
+                font.weight: Font.Bold
+                color: Theme.white
+            }
+        }
+
+        // `s-info`
+        ColumnLayout {
+            id: info
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 0
+            Name {
+                objectName: "cardName"
+                Layout.fillWidth: true
+                text: card.name
+                font.italic: card.nameless
+            }
+            Flow {
+                Layout.fillWidth: true
+                visible: card.tags.length > 0
+                spacing: 4
+                topPadding: 4
+                bottomPadding: 4
+                Repeater {
+                    model: card.tags
+                    StudentMiniTag { required property string modelData; text: modelData }
+                }
+            }
+            Flow {
+                Layout.fillWidth: true
+                visible: card.lessons !== "" || card.note !== ""
+                spacing: 10
+                topPadding: 4
+                Text {
+                    visible: card.lessons !== ""
+                    text: card.lessons
+                    font.family: Theme.fontFamily
+                    font.pixelSize: card.inlineFont
+                    color: Theme.mutedGrey
+                }
+                Text {
+                    visible: card.note !== ""
+                    width: Math.min(implicitWidth, parent.width)
+                    text: card.note
+                    elide: Text.ElideRight
+                    font.family: Theme.fontFamily
+                    font.pixelSize: card.inlineFont
+                    font.italic: true
+                    color: Theme.mutedGrey
+                }
+            }
+        }
+
+        // `s-balance`
+        Column {
+            id: bal
+            Layout.alignment: Qt.AlignVCenter
+            Text {
+                objectName: "balanceValue"
+                anchors.right: parent.right
+                text: card.balance
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.sBalValFont
+                font.weight: Font.Bold
+                color: card.balanceState === "debt" ? Theme.sDebt
+                     : card.balanceState === "low" ? Theme.sLow : Theme.text
+            }
+            Text {
+                anchors.right: parent.right
+                text: "урок."
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.sBalLblFont
+                color: Theme.mutedGrey
+            }
+        }
+    }
+}

@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kavri
+
+// `s-chip` (kind "sort") and `s-tag` (kind "tag"), with the state `on`. In the compact
+// layout they are sized like every other button.
+T.Button {
+    id: chip
+    property string kind: "sort"
+    property bool on: false
+    readonly property bool sort: kind === "sort"
+
+    hoverEnabled: true
+    focusPolicy: Qt.TabFocus
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.compactLayout ? Theme.fontControl : sort ? Theme.sChipFont : Theme.sTagFont
+    topPadding: Theme.compactLayout ? 12 : sort ? 6 : 4
+    bottomPadding: topPadding
+    leftPadding: Theme.compactLayout ? 20 : 12
+    rightPadding: leftPadding
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: Math.max(Theme.controlMinHeight, implicitContentHeight + topPadding + bottomPadding)
+
+    contentItem: Text {
+        text: chip.text
+        font: chip.font
+        color: chip.on ? Theme.white : chip.sort ? Theme.text : Theme.sTagText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+    background: Rectangle {
+        radius: chip.sort ? 20 : 12
+        color: chip.on ? Theme.sChipOn : chip.sort ? "transparent" : Theme.sTagFill
+        border.width: chip.sort ? 1 : 0
+        border.color: chip.on ? Theme.sChipOn : Theme.border
+    }
+}

@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Layouts
+import Kavri
+import Kavri.Core
+
+// The student editor: a dialog over a copy of the record; nothing is written before
+// "Сохранить". Pressing the backdrop closes it like "Отмена".
+Modal {
+    id: editor
+    required property StudentsPageModel model
+
+    objectName: "studentEditor"
+    title: model.editorTitle
+    onBackdropClicked: editor.model.closeEditor()
+    Component.onCompleted: nameField.forceActiveFocus()
+
+    ModalLabel { text: "Имя" }
+    Field {
+        id: nameField
+        objectName: "editorName"
+        inModal: true
+        width: parent.width
+        placeholderText: "Иван Иванов"
+        text: editor.model.editorName
+        onTextEdited: editor.model.editorName = text
+    }
+
+    ModalLabel { text: "Баланс (уроков)" }
+    Field {
+        objectName: "editorBalance"
+        inModal: true
+        width: parent.width
+        text: editor.model.editorBalanceText
+        inputMethodHints: Qt.ImhFormattedNumbersOnly
+        validator: RegularExpressionValidator { regularExpression: /-?[0-9]*([.,][0-9]*)?/ }
+        onTextEdited: editor.model.setEditorBalanceText(text)
+    }
+
+    ModalLabel { text: "Теги" }
+    // `te-row`
+    RowLayout {
+        width: parent.width
+        spacing: 8
+        Field {
+            objectName: "editorTagField"
+            inModal: true
+            Layout.fillWidth: true
+            implicitWidth: 0
+            placeholderText: "Добавить тег + Enter"
+            text: editor.model.tagDraft
+            onTextEdited: editor.model.tagDraft = text
+            onAccepted: editor.model.addEditorTag()
+        }
+        Btn {
+            objectName: "editorTagAdd"
+            text: "+"
+            onClicked: editor.model.addEditorTag()
+        }
+    }
+    // `te-tags`
+    Flow {
+        width: parent.width
+        visible: editor.model.editorTags.length > 0
+        spacing: 6
+        topPadding: 8
+        Repeater {
+            model: editor.model.editorTags
+            StudentMiniTag {
+                required property string modelData
+                text: modelData
+                removable: true
+                onRemoveClicked: editor.model.removeEditorTag(modelData)
+            }
+        }
+    }
+
+    ModalLabel { text: "Заметка" }
+    FieldArea {
+        objectName: "editorNote"
+        inModal: true
+        width: parent.width
+        lines: 3
+        placeholderText: "Особенности, контакты..."
+        text: editor.model.editorNote
+        onTextChanged: editor.model.editorNote = text
+    }
+
+    ModalLabel { text: "Ссылка (Zoom/Telegram)" }
+    Field {
+        objectName: "editorLink"
+        inModal: true
+        width: parent.width
+        placeholderText: "https://..."
+        text: editor.model.editorLink
+        onTextEdited: editor.model.editorLink = text
+    }
+
+    // `modal-actions`: delete at the left, cancel and save at the right.
+    Item { width: 1; height: 20 }
+    RowLayout {
+        width: parent.width
+        spacing: 8
+        Btn {
+            objectName: "editorDelete"
+            variant: "danger"
+            text: "Удалить"
+            onClicked: editor.model.deleteEditorStudent()
+        }
+        Item { Layout.fillWidth: true }
+        Btn {
+            objectName: "editorCancel"
+            variant: "ghost"
+            text: "Отмена"
+            onClicked: editor.model.closeEditor()
+        }
+        Btn {
+            objectName: "editorSave"
+            variant: "primary"
+            text: "Сохранить"
+            onClicked: editor.model.saveEditor()
+        }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kavri
+
+// `s-mini-tag`: a student's tag on a card; with `removable` it carries a "✕" button
+// (in the editor's tag row).
+Rectangle {
+    id: tag
+    property string text: ""
+    property bool removable: false
+    signal removeClicked()
+
+    implicitWidth: row.implicitWidth + 16
+    implicitHeight: row.implicitHeight + 4
+    radius: 8
+    color: Theme.sMiniTagFill
+
+    Row {
+        id: row
+        x: 8
+        y: 2
+        spacing: 4
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: tag.text + (tag.removable ? " " : "")
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.compactLayout ? Theme.fontPage : Theme.sMiniTagFont
+            color: Theme.sMiniTagText
+        }
+        T.Button {
+            id: remove
+            objectName: "removeTag"
+            visible: tag.removable
+            anchors.verticalCenter: parent.verticalCenter
+            text: "✕"
+            padding: 0
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.compactLayout ? Theme.fontControl : Theme.fontSmall
+            implicitWidth: implicitContentWidth
+            implicitHeight: Math.max(Theme.controlMinHeight, implicitContentHeight)
+            contentItem: Text {
+                text: remove.text
+                font: remove.font
+                color: Theme.sMiniTagText
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: null
+            onClicked: tag.removeClicked()
+        }
+    }
+}

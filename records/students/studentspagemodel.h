@@ -1,0 +1,139 @@
+#pragma once
+// The Students page: its state (search, sort, tag filter, the open editor and the import
+// dialog), the cards derived from the current document for that state, and the actions
+// that hand a new document to the session. A fresh model is made each time the page opens.
+
+#include "records/students/rowsmodel.h"
+#include "records/students/students.h"
+#include "shell/root/appcontext.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class StudentsPageModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AppContext *app READ app WRITE setApp NOTIFY appChanged)
+    // Page state.
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    Q_PROPERTY(QString sortKey READ sortKey WRITE setSortKey NOTIFY sortKeyChanged)
+    Q_PROPERTY(QString tagFilter READ tagFilter NOTIFY tagFilterChanged)
+    Q_PROPERTY(bool tagFilterSet READ tagFilterSet NOTIFY tagFilterChanged)
+    Q_PROPERTY(bool importShown READ importShown NOTIFY importShownChanged)
+    // Derived.
+    Q_PROPERTY(RowsModel *cards READ cards CONSTANT)
+    Q_PROPERTY(int total READ total NOTIFY viewChanged)
+    Q_PROPERTY(QStringList tags READ tags NOTIFY viewChanged)
+    Q_PROPERTY(bool noStudents READ noStudents NOTIFY viewChanged)
+    Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY viewChanged)
+    // The editor: open for a student of the document, editing a copy of the record.
+    Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY editorOpenChanged)
+    Q_PROPERTY(qint64 editorId READ editorId NOTIFY editorOpenChanged)
+    Q_PROPERTY(QString editorTitle READ editorTitle NOTIFY editorOpenChanged)
+    Q_PROPERTY(QString editorBalanceText READ editorBalanceText NOTIFY editorOpenChanged)
+    Q_PROPERTY(QString editorName READ editorName WRITE setEditorName NOTIFY editorChanged)
+    Q_PROPERTY(QString editorNote READ editorNote WRITE setEditorNote NOTIFY editorChanged)
+    Q_PROPERTY(QString editorLink READ editorLink WRITE setEditorLink NOTIFY editorChanged)
+    Q_PROPERTY(double editorBalance READ editorBalance NOTIFY editorChanged)
+    Q_PROPERTY(QStringList editorTags READ editorTags NOTIFY editorChanged)
+    Q_PROPERTY(QString tagDraft READ tagDraft WRITE setTagDraft NOTIFY tagDraftChanged)
+public:
+    // The roles of `cards`.
+    static const QList<QByteArray> kCardRoles;
+
+    explicit StudentsPageModel(QObject *parent = nullptr);
+    ~StudentsPageModel() override;
+
+    AppContext *app() const { return m_app; }
+    void setApp(AppContext *app);
+
+    QString search() const { return m_state.search; }
+    void setSearch(const QString &search);
+    QString sortKey() const { return students::sortKeyId(m_state.sort); }
+    void setSortKey(const QString &key);
+    QString tagFilter() const { return m_state.tag.value_or(QString()); }
+    bool tagFilterSet() const { return m_state.tag.has_value(); }
+    // A tag chip: that tag becomes the filter (pressing it again keeps it).
+    Q_INVOKABLE void setTagFilter(const QString &tag);
+    // "Все".
+    Q_INVOKABLE void clearTagFilter();
+
+    RowsModel *cards() const { return m_cards; }
+    int total() const { return m_view.total; }
+    QStringList tags() const { return m_view.tags; }
+    bool noStudents() const { return m_view.noStudents(); }
+    bool nothingFound() const { return m_view.count() == 0; }
+
+    // "+ Новый ученик" / "+ Добавить ученика": a blank student is written, then edited.
+    Q_INVOKABLE void createStudent();
+    Q_INVOKABLE void openEditor(qint64 id);
+
+    bool editorOpen() const { return m_editor.has_value(); }
+    qint64 editorId() const { return m_editor ? m_editor->id : 0; }
+    QString editorTitle() const;
+    QString editorBalanceText() const;
+    QString editorName() const;
+    void setEditorName(const QString &name);
+    QString editorNote() const;
+    void setEditorNote(const QString &note);
+    QString editorLink() const;
+    void setEditorLink(const QString &link);
+    double editorBalance() const;
+    // The balance field's text: its numeric value, 0 when empty or not a number.
+    Q_INVOKABLE void setEditorBalanceText(const QString &text);
+    QStringList editorTags() const;
+    QString tagDraft() const { return m_tagDraft; }
+    void setTagDraft(const QString &text);
+    // Enter or "+": the draft becomes a tag of the copy; the draft is emptied in any case.
+    Q_INVOKABLE void addEditorTag();
+    Q_INVOKABLE void removeEditorTag(const QString &tag);
+
+    // "Сохранить": the fields changed in the editor land on the record as it is now.
+    Q_INVOKABLE void saveEditor();
+    // "Отмена" and the backdrop.
+    Q_INVOKABLE void closeEditor();
+    // "Удалить", after the user's consent.
+    Q_INVOKABLE void deleteEditorStudent();
+
+    bool importShown() const { return m_importShown; }
+    Q_INVOKABLE void openImport();
+    Q_INVOKABLE void closeImport();
+
+signals:
+    void appChanged();
+    void searchChanged();
+    void sortKeyChanged();
+    void tagFilterChanged();
+    void importShownChanged();
+    void viewChanged();
+    void editorOpenChanged();
+    void editorChanged();
+    void tagDraftChanged();
+
+private:
+    struct Editor {
+        qint64 id = 0;
+        json::Value original;   // the record when the editor opened
+        json::Value copy;       // what the user edits
+    };
+
+    const AccountDocument &document() const;
+    void onDocumentChanged();
+    void rederive();
+    void setEditorField(const QString &key, json::Value value);
+    void setEditor(std::optional<Editor> editor);
+
+    QPointer<AppContext> m_app;
+    students::PageState m_state;
+    std::shared_ptr<const students::StudentsIndex> m_index;
+    students::PageView m_view;
+    RowsModel *m_cards;
+    std::optional<Editor> m_editor;
+    QString m_tagDraft;
+    bool m_importShown = false;
+};

@@ -1,0 +1,149 @@
+import QtQuick
+import QtTest
+import Kavri
+import Kavri.Core
+import KavriTest
+
+// TestCase is invisible, so the page lives in this item to receive input.
+Item {
+    id: root
+    width: 1000
+    height: 800
+
+    Component {
+        id: pageComponent
+        StudentsPage { width: root.width }
+    }
+
+    TestCase {
+        name: "StudentsPage"
+        when: windowShown
+
+        function init() {
+            Theme.name = "light"
+            Theme.compactLayout = false
+            Theme.windowWidth = 1000
+            root.width = 1000
+        }
+
+        function cardsOf(page) {
+            const list = findChild(page, "cardList")
+            let out = []
+            for (let i = 0; i < list.children.length; ++i) {
+                const c = list.children[i]
+                if (c.studentId !== undefined)
+                    out.push(c)
+            }
+            return out
+        }
+
+        function typeText(text) {
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
+        function test_searchAndEdit() {
+            Studio.setStudents(30)
+            const page = createTemporaryObject(pageComponent, root)
+            verify(page)
+            const model = findChild(page, "studentsModel")
+            compare(findChild(page, "studentCount").text, "30")
+            compare(model.cards.count, 30)
+
+            // The search field has the focus on open; typing filters the cards.
+            const search = findChild(page, "searchField")
+            tryVerify(() => search.activeFocus)
+            const clear = findChild(page, "clearSearch")
+            verify(!clear.visible)
+            typeText("vip")
+            compare(model.search, "vip")
+            verify(clear.visible)
+            tryVerify(() => cardsOf(page).length === model.cards.count)
+            const shown = cardsOf(page)
+            verify(shown.length > 0 && shown.length < 30)
+            compare(findChild(page, "studentCount").text, "30")
+
+            // Pressing a card opens its editor with the name field focused.
+            const card = shown[0]
+            const name = card.name
+            mouseClick(card)
+            verify(model.editorOpen)
+            const editor = findChild(page, "editorLoader").item
+            verify(editor)
+            compare(editor.title, "Ученик")
+            const nameField = findChild(editor, "editorName")
+            compare(nameField.text, name)
+            tryVerify(() => nameField.activeFocus)
+            keyClick(Qt.Key_End)
+            typeText(" Jr")
+            compare(editor.title, "Ученик")   // the title does not follow the typing
+
+            mouseClick(findChild(editor, "editorSave"))
+            verify(!model.editorOpen)
+            tryVerify(() => cardsOf(page).some(c => c.name === name + " Jr"))
+
+            // "✕" empties the search.
+            mouseClick(clear)
+            compare(model.search, "")
+            compare(search.text, "")
+            tryCompare(model.cards, "count", 30)
+        }
+
+        function test_emptyStates() {
+            Studio.setStudents(0)
+            const page = createTemporaryObject(pageComponent, root)
+            const title = findChild(page, "emptyTitle")
+            verify(findChild(page, "emptyState").visible)
+            compare(title.text, "Пока никого нет")
+            verify(findChild(page, "addFirstButton").visible)
+            verify(!findChild(page, "tagRow").visible)
+            compare(findChild(page, "studentCount").text, "0")
+
+            Studio.setStudents(3)
+            verify(!findChild(page, "emptyState").visible)
+            typeText("zzz")
+            verify(findChild(page, "emptyState").visible)
+            compare(title.text, "Никого не нашли")
+            verify(!findChild(page, "addFirstButton").visible)
+        }
+
+        function test_createThenCancel() {
+            Studio.setStudents(1)
+            const page = createTemporaryObject(pageComponent, root)
+            mouseClick(findChild(page, "newStudentButton"))
+            const editor = findChild(page, "editorLoader").item
+            verify(editor)
+            compare(editor.title, "Новый ученик")
+            mouseClick(findChild(editor, "editorCancel"))
+            verify(!findChild(page, "editorLoader").item)
+            const cards = cardsOf(page)
+            compare(cards.length, 2)
+            verify(cards.some(c => c.nameless && c.name === "без имени" && c.avatar === "?"))
+        }
+
+        // Pictures of the page for a look by eye, only when a run asks for them.
+        function test_pictures() {
+            const dir = Studio.grabDir()
+            if (dir === "")
+                skip("KAVRI_GRAB_DIR not set")
+            const variants = [
+                { n: 0, theme: "light", w: 1000 }, { n: 1, theme: "light", w: 1000 },
+                { n: 30, theme: "light", w: 1000 }, { n: 30, theme: "dark", w: 1000 },
+                { n: 0, theme: "dark", w: 1000 }, { n: 1, theme: "dark", w: 500 },
+                { n: 30, theme: "light", w: 500 }, { n: 30, theme: "dark", w: 500 },
+            ]
+            for (const v of variants) {
+                Studio.setStudents(v.n)
+                Theme.name = v.theme
+                Theme.compactLayout = v.w < 768
+                Theme.windowWidth = v.w
+                root.width = v.w
+                const page = createTemporaryObject(pageComponent, root)
+                wait(400)
+                grabImage(root).save(dir + "/students-" + v.n + "-" + v.theme + "-" + v.w + ".png")
+                page.destroy()
+                wait(50)
+            }
+        }
+    }
+}

@@ -1,0 +1,325 @@
+// The Students page model over a session: the rows it derives and how they change, and
+// create / edit / save / delete as the session sees them, including a save made while a
+// newer document arrived from another device.
+
+#include "records/students/rowsmodel.h"
+#include "records/students/studentspagemodel.h"
+#include "tests/records/pagefixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+// ---- the rows model ---------------------------------------------------------------------
+
+// Records what a view would be told.
+struct Recorder {
+    explicit Recorder(QAbstractItemModel *m)
+    {
+        QObject::connect(m, &QAbstractItemModel::rowsInserted, [this](const QModelIndex &, int a, int b) {
+            log << QStringLiteral("insert %1-%2").arg(a).arg(b);
+        });
+        QObject::connect(m, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex &, int a, int b) {
+            log << QStringLiteral("remove %1-%2").arg(a).arg(b);
+        });
+        QObject::connect(m, &QAbstractItemModel::dataChanged, [this](const QModelIndex &a, const QModelIndex &b) {
+            log << QStringLiteral("change %1-%2").arg(a.row()).arg(b.row());
+        });
+        QObject::connect(m, &QAbstractItemModel::modelReset, [this] { log << QStringLiteral("reset"); });
+    }
+    QStringList log;
+};
+
+struct DiffCase {
+    const char *name;
+    std::vector<qint64> before, after;
+    std::vector<qint64> changedIds;
+    QStringList signals_;
+};
+
+std::vector<RowsModel::Entry> entries(const std::vector<qint64> &ids)
+{
+    std::vector<RowsModel::Entry> out;
+    for (qint64 id : ids)
+        out.push_back({id, int(id)});
+    return out;
+}
+
+class RowsDiff : public ::testing::TestWithParam<DiffCase> {};
+
+TEST_P(RowsDiff, TellsViewsTheSmallestChange)
+{
+    const DiffCase &c = GetParam();
+    RowsModel model({"value"});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setRows(entries(c.before), [](int ref, int) { return ref * 10; });
+    Recorder rec(&model);
+    const std::vector<qint64> changedIds = c.changedIds;
+    model.setRows(entries(c.after), [](int ref, int) { return ref * 100; }, [changedIds](qint64 id) {
+        return std::find(changedIds.begin(), changedIds.end(), id) != changedIds.end();
+    });
+    EXPECT_EQ(rec.log, c.signals_);
+    ASSERT_EQ(model.rowCount(), int(c.after.size()));
+    for (int i = 0; i < model.rowCount(); ++i) {
+        EXPECT_EQ(model.idAt(i), c.after[std::size_t(i)]);
+        // Every row reads the new source, changed or not.
+        EXPECT_EQ(model.data(model.index(i), Qt::UserRole).toInt(), int(c.after[std::size_t(i)]) * 100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowsDiff,
+    ::testing::Values(
+        DiffCase{"same", {1, 2, 3}, {1, 2, 3}, {}, {}},
+        DiffCase{"narrowed", {1, 2, 3, 4, 5}, {1, 4}, {}, {"remove 4-4", "remove 1-2"}},
+        DiffCase{"widened", {2, 4}, {1, 2, 3, 4, 5}, {}, {"insert 0-0", "insert 2-2", "insert 4-4"}},
+        DiffCase{"mixed", {1, 2, 3}, {2, 7, 8, 3, 9}, {}, {"remove 0-0", "insert 1-2", "insert 4-4"}},
+        DiffCase{"one_changed", {1, 2, 3}, {1, 2, 3}, {2}, {"change 1-1"}},
+        DiffCase{"changed_runs", {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 4}, {"change 0-1", "change 3-3"}},
+        DiffCase{"changed_and_removed", {1, 2, 3}, {2, 3, 4}, {3}, {"remove 0-0", "change 1-1", "insert 2-2"}},
+        DiffCase{"emptied", {1, 2}, {}, {}, {"remove 0-1"}},
+        DiffCase{"from_empty", {}, {5, 6}, {}, {"insert 0-1"}},
+        DiffCase{"reordered", {1, 2, 3}, {3, 2, 1}, {}, {"reset"}},
+        DiffCase{"repeated_ids", {1, 2}, {1, 1, 2}, {}, {"reset"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- the page -------------------------------------------------------------------------
+
+const char *kStudio = R"({"version":5,"next_id":10,"students":[
+  {"id":1,"name":"Борис","tags":["vip"],"note":"","balance":5},
+  {"id":2,"name":"анна","tags":[],"note":"тихая","balance":-1,"phone":"+7900"},
+  {"id":3,"name":"Егор","tags":["vip","ЕГЭ"],"note":"","balance":1}],
+ "lessons":[{"id":4,"student_id":3,"status":"cancelled"},{"id":5,"student_id":2},
+            {"id":6,"student_id":0,"group_id":1}]})";
+
+class StudentsPage : public PageFixture {
+protected:
+    void SetUp() override
+    {
+        PageFixture::SetUp();
+        signedIn(kStudio);
+        page = std::make_unique<StudentsPageModel>();
+        tester = std::make_unique<QAbstractItemModelTester>(page->cards(),
+                                                           QAbstractItemModelTester::FailureReportingMode::Fatal);
+        page->setApp(app.get());
+    }
+
+    QStringList shownNames() const
+    {
+        QStringList out;
+        for (int i = 0; i < page->cards()->count(); ++i)
+            out << page->cards()->get(i, "name").toString();
+        return out;
+    }
+    QVariant cardOf(qint64 id, const QByteArray &role) const
+    {
+        for (int i = 0; i < page->cards()->count(); ++i) {
+            if (page->cards()->idAt(i) == id)
+                return page->cards()->get(i, role);
+        }
+        return {};
+    }
+
+    std::unique_ptr<StudentsPageModel> page;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(StudentsPage, DerivesTheCardsForThePageState)
+{
+    EXPECT_EQ(shownNames(), (QStringList{"анна", "Борис", "Егор"}));
+    EXPECT_EQ(page->total(), 3);
+    EXPECT_EQ(page->tags(), (QStringList{"vip", "ЕГЭ"}));
+    EXPECT_EQ(cardOf(2, "balanceState").toString(), "debt");
+    EXPECT_EQ(cardOf(3, "balanceState").toString(), "low");   // a cancelled lesson counts
+    EXPECT_EQ(cardOf(1, "balanceState").toString(), "");
+    EXPECT_EQ(cardOf(3, "lessons").toString(), "📚 1 ур.");
+
+    page->setSortKey("balance");
+    EXPECT_EQ(shownNames(), (QStringList{"Борис", "Егор", "анна"}));
+    page->setSearch("  5 ");
+    EXPECT_EQ(shownNames(), QStringList{"Борис"});
+    EXPECT_EQ(page->total(), 3);   // the pill counts every student
+    page->setSearch("");
+    page->setTagFilter("ЕГЭ");
+    EXPECT_EQ(shownNames(), QStringList{"Егор"});
+    EXPECT_FALSE(page->nothingFound());
+}
+
+TEST_F(StudentsPage, ATagFilterStaysWhenItsLastStudentLosesTheTag)
+{
+    page->setTagFilter("ЕГЭ");
+    page->openEditor(3);
+    page->removeEditorTag("ЕГЭ");
+    page->saveEditor();
+    EXPECT_TRUE(page->nothingFound());
+    EXPECT_FALSE(page->noStudents());
+    EXPECT_TRUE(page->tagFilterSet());
+    EXPECT_EQ(page->tags(), QStringList{"vip"});
+    page->clearTagFilter();
+    EXPECT_EQ(page->cards()->count(), 3);
+}
+
+TEST_F(StudentsPage, AChangeToOneStudentChangesOneRow)
+{
+    Recorder rec(page->cards());
+    page->openEditor(1);
+    page->setEditorBalanceText("7");
+    page->saveEditor();
+    EXPECT_EQ(rec.log, QStringList{"change 1-1"});
+    EXPECT_EQ(cardOf(1, "balance").toString(), "7");
+
+    // Typing narrows the list by removals, never by a reset.
+    rec.log.clear();
+    page->setSearch("е");
+    EXPECT_EQ(rec.log, (QStringList{"remove 0-1"}));
+}
+
+TEST_F(StudentsPage, CreateWritesABlankStudentAndOpensItsEditor)
+{
+    page->createStudent();
+    ASSERT_EQ(saves(), 1);
+    const json::Value sent = lastSaved();
+    EXPECT_EQ(sent[u"next_id"].toInt(), 11);
+    EXPECT_EQ(json::stringify(sent[u"students"][3]), R"({"id":10,"name":"","tags":[],"note":"","balance":0})");
+    EXPECT_TRUE(page->editorOpen());
+    EXPECT_EQ(page->editorId(), 10);
+    EXPECT_EQ(page->editorTitle(), "Новый ученик");
+    EXPECT_EQ(page->total(), 4);
+
+    // "Отмена" leaves the nameless student in the list.
+    page->closeEditor();
+    EXPECT_FALSE(page->editorOpen());
+    EXPECT_EQ(cardOf(10, "name").toString(), "без имени");
+    EXPECT_TRUE(cardOf(10, "nameless").toBool());
+    EXPECT_EQ(cardOf(10, "avatar").toString(), "?");
+    EXPECT_EQ(saves(), 1);
+}
+
+TEST_F(StudentsPage, TheEditorEditsACopyUntilSaved)
+{
+    page->openEditor(1);
+    EXPECT_EQ(page->editorTitle(), "Ученик");
+    page->setEditorName("Борис Петров");
+    page->setEditorBalanceText("2,5");
+    page->setTagDraft("  ЕГЭ ");
+    page->addEditorTag();
+    EXPECT_EQ(page->tagDraft(), "");
+    page->setTagDraft("vip");
+    page->addEditorTag();   // already there: only the field empties
+    EXPECT_EQ(page->tagDraft(), "");
+    page->setTagDraft("VIP");
+    page->addEditorTag();   // letter case makes another tag
+    page->setEditorLink("https://t.me/boris");
+    EXPECT_EQ(page->editorTags(), (QStringList{"vip", "ЕГЭ", "VIP"}));
+    EXPECT_EQ(page->editorTitle(), "Ученик");
+    EXPECT_EQ(saves(), 0);
+    EXPECT_EQ(cardOf(1, "name").toString(), "Борис");
+
+    page->saveEditor();
+    EXPECT_FALSE(page->editorOpen());   // closes without waiting for the write
+    ASSERT_EQ(saves(), 1);
+    EXPECT_EQ(json::stringify(*student(1)),
+              R"({"id":1,"name":"Борис Петров","tags":["vip","ЕГЭ","VIP"],"note":"","balance":2.5,)"
+              R"("link":"https://t.me/boris"})");
+
+    // An emptied balance field gives 0.
+    page->openEditor(1);
+    page->setEditorBalanceText("");
+    EXPECT_EQ(page->editorBalance(), 0);
+}
+
+struct ConcurrentCase {
+    const char *name;
+    const char *editedBalance;   // nullptr: the balance field is left alone
+    double savedBalance;
+};
+
+class SaveOverNewerDocument : public StudentsPage, public ::testing::WithParamInterface<ConcurrentCase> {};
+
+TEST_P(SaveOverNewerDocument, OnlyTheEditedFieldsLand)
+{
+    page->openEditor(1);
+    page->setEditorName("Борис П.");
+    if (GetParam().editedBalance)
+        page->setEditorBalanceText(GetParam().editedBalance);
+
+    // Meanwhile a lesson was marked held on another device: one lesson debited, and a
+    // phone added to the record.
+    arrivesFromElsewhere(R"({"version":6,"next_id":10,"students":[
+      {"id":1,"name":"Борис","tags":["vip"],"note":"","balance":4,"phone":"+7911"},
+      {"id":2,"name":"анна","tags":[],"note":"тихая","balance":-1}]})", 6);
+    ASSERT_TRUE(page->editorOpen());
+
+    page->saveEditor();
+    const json::Value *s = student(1);
+    ASSERT_TRUE(s);
+    EXPECT_EQ((*s)[u"name"].toString(), "Борис П.");
+    EXPECT_EQ((*s)[u"balance"].toDouble(), GetParam().savedBalance);
+    EXPECT_EQ((*s)[u"phone"].toString(), "+7911");
+    EXPECT_EQ(doc()[u"students"].size(), 2u);
+    EXPECT_EQ(lastSaved()[u"students"][0], *s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveOverNewerDocument,
+                         ::testing::Values(ConcurrentCase{"balance_untouched", nullptr, 4},
+                                           ConcurrentCase{"balance_edited", "10", 10},
+                                           ConcurrentCase{"balance_retyped_same", "5", 4}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StudentsPage, TheEditorClosesWhenItsStudentIsGone)
+{
+    page->openEditor(2);
+    page->setEditorName("Анна");
+    arrivesFromElsewhere(R"({"version":7,"students":[{"id":1,"name":"Борис"}]})", 7);
+    EXPECT_FALSE(page->editorOpen());
+    EXPECT_EQ(shownNames(), QStringList{"Борис"});
+    EXPECT_EQ(saves(), 0);
+}
+
+TEST_F(StudentsPage, DeleteAsksFirst)
+{
+    page->openEditor(3);
+    page->deleteEditorStudent();
+    ASSERT_EQ(dialogs.shown, QStringList{"confirm: Удалить ученика и все его уроки?"});
+
+    // Refused: nothing happens, the editor stays.
+    dialogs.answerNext(false);
+    EXPECT_TRUE(page->editorOpen());
+    EXPECT_TRUE(student(3));
+    EXPECT_EQ(saves(), 0);
+
+    // Consent: the student and its own lessons go; group lessons stay.
+    page->deleteEditorStudent();
+    dialogs.answerNext(true);
+    EXPECT_FALSE(page->editorOpen());
+    EXPECT_FALSE(student(3));
+    ASSERT_EQ(saves(), 1);
+    EXPECT_EQ(json::stringify(doc()[u"lessons"]),
+              R"([{"id":5,"student_id":2},{"id":6,"student_id":0,"group_id":1}])");
+    EXPECT_EQ(page->total(), 2);
+}
+
+TEST_F(StudentsPage, AnAnswerAfterThePageIsGoneChangesNothing)
+{
+    page->openEditor(3);
+    page->deleteEditorStudent();
+    page.reset();
+    dialogs.answerNext(true);
+    EXPECT_TRUE(student(3));
+    EXPECT_EQ(saves(), 0);
+}
+
+TEST_F(StudentsPage, AnAnswerForAClosedEditorChangesNothing)
+{
+    page->openEditor(3);
+    page->deleteEditorStudent();
+    page->closeEditor();
+    dialogs.answerNext(true);
+    EXPECT_TRUE(student(3));
+    EXPECT_EQ(saves(), 0);
+}
+
+} // namespace
