@@ -37,6 +37,18 @@ Item {
             return out
         }
 
+        // A dialog slides up as it opens: wait until the button stands still.
+        function clickInDialog(item) {
+            let last = -1
+            tryVerify(() => {
+                const y = item.mapToItem(null, 0, 0).y
+                const still = y === last
+                last = y
+                return still
+            })
+            mouseClick(item)
+        }
+
         function typeText(text) {
             for (let i = 0; i < text.length; ++i)
                 keyClick(text[i])
@@ -78,7 +90,7 @@ Item {
             typeText(" Jr")
             compare(editor.title, "Ученик")   // the title does not follow the typing
 
-            mouseClick(findChild(editor, "editorSave"))
+            clickInDialog(findChild(editor, "editorSave"))
             verify(!model.editorOpen)
             tryVerify(() => cardsOf(page).some(c => c.name === name + " Jr"))
 
@@ -114,7 +126,7 @@ Item {
             const editor = findChild(page, "editorLoader").item
             verify(editor)
             compare(editor.title, "Новый ученик")
-            mouseClick(findChild(editor, "editorCancel"))
+            clickInDialog(findChild(editor, "editorCancel"))
             verify(!findChild(page, "editorLoader").item)
             const cards = cardsOf(page)
             compare(cards.length, 2)
