@@ -95,10 +95,13 @@ StudentsShadowBox {
                     color: Theme.mutedGrey
                 }
                 Text {
+                    id: noteText
                     visible: card.note !== ""
-                    width: Math.min(implicitWidth, parent.width)
+                    // One line when it fits, wrapped to the card's width when not.
+                    width: Math.min(Math.ceil(noteWidth.advanceWidth) + 1, parent.width)
+                    TextMetrics { id: noteWidth; font: noteText.font; text: card.note }
                     text: card.note
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     font.family: Theme.fontFamily
                     font.pixelSize: card.inlineFont
                     font.italic: true

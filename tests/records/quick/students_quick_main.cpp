@@ -20,7 +20,7 @@
 class Studio : public QObject {
     Q_OBJECT
 public:
-    explicit Studio(service::Session *session) : m_session(session) {}
+    Studio(service::Session *session, FakeDialogs *dialogs) : m_session(session), m_dialogs(dialogs) {}
 
     // Makes the document hold `count` students: names, tags, notes and balances that
     // exercise every part of a card.
@@ -28,6 +28,10 @@ public:
     {
         static const char16_t *names[] = {u"Анна Смирнова", u"Борис Петров", u"", u"Дарья Волкова",
                                           u"Егор Соколов", u"Жанна Орлова"};
+        auto nameOf = [](int i) {
+            const QString base = QString::fromUtf16(names[i % 6]);
+            return base.isEmpty() || i < 6 ? base : base + QStringLiteral(" %1").arg(i);
+        };
         json::Array students, lessons;
         qint64 lessonId = 1000;
         for (int i = 0; i < count; ++i) {
@@ -42,7 +46,7 @@ public:
             const double balance = (i % 7) - 2 + (i % 6 == 5 ? 0.5 : 0);
             students.push_back(json::Value(json::Members{
                 {QStringLiteral("id"), json::Value(id)},
-                {QStringLiteral("name"), json::Value(QString::fromUtf16(names[i % 6]) + (i >= 6 ? QStringLiteral(" %1").arg(i) : QString()))},
+                {QStringLiteral("name"), json::Value(nameOf(i))},
                 {QStringLiteral("tags"), json::Value(std::move(tags))},
                 {QStringLiteral("note"), json::Value(note)},
                 {QStringLiteral("balance"), json::Value(i == 4 ? 1234.5 : balance)},
@@ -57,11 +61,24 @@ public:
                               .setMember(QStringLiteral("next_id"), json::Value(count + 2000)));
     }
 
+    // Answers the file chooser the page opened with a file of tests/fixtures.
+    Q_INVOKABLE bool chooseFixture(const QString &name)
+    {
+        if (!m_dialogs->pending())
+            return false;
+        m_dialogs->chooseNext(QStringLiteral(KAVRI_FIXTURES "/") + name);
+        return true;
+    }
+    // What the dialogs were asked, last first.
+    Q_INVOKABLE QString lastDialog() const { return m_dialogs->shown.value(m_dialogs->shown.size() - 1); }
+    Q_INVOKABLE void closeMessage() { m_dialogs->closeNext(); }
+
     // Where a run asked for pictures of the page (KAVRI_GRAB_DIR), or "".
     Q_INVOKABLE QString grabDir() const { return qEnvironmentVariable("KAVRI_GRAB_DIR"); }
 
 private:
     service::Session *m_session;
+    FakeDialogs *m_dialogs;
 };
 
 class Setup : public QObject {
@@ -85,7 +102,7 @@ public slots:
         deps.client = &client;
         deps.platform = {nullptr, &secrets, nullptr, &dialogs, &desktop};
         context = std::make_unique<AppContext>(deps);
-        studio = std::make_unique<Studio>(session.get());
+        studio = std::make_unique<Studio>(session.get(), &dialogs);
         qmlRegisterSingletonInstance("Kavri.Core", 1, 0, "App", context.get());
         qmlRegisterSingletonInstance("KavriTest", 1, 0, "Studio", studio.get());
     }

@@ -5,10 +5,11 @@ import Kavri.Core
 import KavriTest
 
 // TestCase is invisible, so the page lives in this item to receive input.
-Item {
+Rectangle {
     id: root
     width: 1000
     height: 800
+    color: Theme.bg
 
     Component {
         id: pageComponent
@@ -86,6 +87,10 @@ Item {
             const nameField = findChild(editor, "editorName")
             compare(nameField.text, name)
             tryVerify(() => nameField.activeFocus)
+            if (Studio.grabDir() !== "") {
+                wait(400)
+                grabImage(root).save(Studio.grabDir() + "/editor-" + Theme.name + ".png")
+            }
             keyClick(Qt.Key_End)
             typeText(" Jr")
             compare(editor.title, "Ученик")   // the title does not follow the typing
@@ -131,6 +136,57 @@ Item {
             const cards = cardsOf(page)
             compare(cards.length, 2)
             verify(cards.some(c => c.nameless && c.name === "без имени" && c.avatar === "?"))
+        }
+
+        function test_importFlow() {
+            Studio.setStudents(2)
+            const page = createTemporaryObject(pageComponent, root)
+            const model = findChild(page, "studentsModel")
+            mouseClick(findChild(page, "importButton"))
+            const dialog = findChild(page, "importLoader").item
+            verify(dialog)
+            verify(findChild(dialog, "selectStep").visible)
+            verify(!findChild(dialog, "previewStep").visible)
+
+            clickInDialog(findChild(dialog, "chooseFile"))
+            compare(Studio.lastDialog(), "open")
+            verify(Studio.chooseFixture("import/kavri-template.xlsx"))
+            verify(findChild(dialog, "previewStep").visible)
+            compare(findChild(dialog, "importRun").text, "📥 Импортировать 2 учеников")
+            compare(findChild(dialog, "mapping_0").currentText, "Имя")
+            compare(findChild(dialog, "mapping_5").currentText, "Заметка")
+            verify(!findChild(dialog, "duplicatesWarning").visible)
+            if (Studio.grabDir() !== "")
+                grabImage(root).save(Studio.grabDir() + "/import-preview-" + Theme.name + ".png")
+
+            mouseClick(findChild(dialog, "importRun"))
+            verify(!model.importShown)
+            tryVerify(() => !findChild(page, "importLoader").item)
+            compare(Studio.lastDialog(), "message: Импортировано 2 учеников")
+            Studio.closeMessage()
+            compare(model.total, 4)
+
+            // "✕" closes without importing.
+            mouseClick(findChild(page, "importButton"))
+            const again = findChild(page, "importLoader").item
+            verify(findChild(again, "selectStep").visible)   // a fresh dialog starts over
+            if (Studio.grabDir() !== "")
+                grabImage(root).save(Studio.grabDir() + "/import-select-" + Theme.name + ".png")
+            // The same file again: both rows are now possible duplicates.
+            clickInDialog(findChild(again, "chooseFile"))
+            verify(Studio.chooseFixture("import/kavri-template.xlsx"))
+            const warning = findChild(again, "duplicatesWarning")
+            verify(warning.visible)
+            if (Studio.grabDir() !== "")
+                grabImage(root).save(Studio.grabDir() + "/import-duplicates-" + Theme.name + ".png")
+            clickInDialog(findChild(again, "importClose"))
+            compare(model.total, 4)
+            verify(!model.importShown)
+        }
+
+        function test_importFlowDark() {
+            Theme.name = "dark"
+            test_importFlow()
         }
 
         // Pictures of the page for a look by eye, only when a run asks for them.
