@@ -20,7 +20,7 @@ ApplicationWindow {
 
     Binding { target: Theme; property: "name"; value: App.root.theme }
     Binding { target: Theme; property: "windowWidth"; value: window.width }
-    Binding { target: Theme; property: "compactLayout"; value: App.root.compact }
+    Binding { target: Theme; property: "compactLayout"; value: window.view === "compact" }
     onWidthChanged: App.root.windowWidth = width
 
     ShellModel {
