@@ -57,6 +57,7 @@ public:
     Q_INVOKABLE QString setting(const QString &key) const { return settings.value(key).value_or(QString()); }
     Q_INVOKABLE void setPermission(const QString &state) { notifier.state = state; }
     Q_INVOKABLE QStringList opened() const { return desktop.opened; }
+    Q_INVOKABLE QString galleryFolder() const { return qEnvironmentVariable("KAVRI_GALLERY"); }
 
     service::FakeTransport net;
     service::ServiceClient client;
