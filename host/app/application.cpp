@@ -199,6 +199,8 @@ int runApplication(const AppConfig &config, int argc, char **argv)
         root.setTheme(options.theme);
     if (!options.page.isEmpty())
         root.goToPage(options.page);
+    if (!options.nav.isEmpty())
+        root.setNavPos(options.nav);
     if (options.demo) {
         client.login(demoLogin, demoPassword, [&root](service::AuthResult r) {
             if (r.ok && r.reply[u"token"].isString())
@@ -217,10 +219,15 @@ int runApplication(const AppConfig &config, int argc, char **argv)
         {QStringLiteral("title"), config.windowTitle},
         {QStringLiteral("width"), options.width > 0 ? options.width : config.initialSize.width()},
         {QStringLiteral("height"), options.height > 0 ? options.height : config.initialSize.height()},
-        {QStringLiteral("minimumWidth"), config.minimumSize.width()},
-        {QStringLiteral("minimumHeight"), config.minimumSize.height()},
+        // --width/--height may go below the minimum, to look at the compact layout.
+        {QStringLiteral("minimumWidth"), options.width > 0 ? std::min(options.width, config.minimumSize.width())
+                                                           : config.minimumSize.width()},
+        {QStringLiteral("minimumHeight"), options.height > 0 ? std::min(options.height, config.minimumSize.height())
+                                                             : config.minimumSize.height()},
     });
     engine.load(QUrl(QStringLiteral("qrc:/Kavri/host/qml/Main.qml")));
+    if (options.overlay && !engine.rootObjects().isEmpty())
+        engine.rootObjects().constFirst()->setProperty("overlayOpen", true);
     if (engine.rootObjects().isEmpty()) {
         printErr(QStringLiteral("error while running the application: the interface could not be loaded"));
         return kFatalExitCode;

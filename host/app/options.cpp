@@ -26,6 +26,14 @@ AppOptions parseOptions(const QStringList &args)
                     o.error = QStringLiteral("--theme takes light or dark");
                 o.theme = *v;
             }
+        } else if (a == QLatin1String("--nav")) {
+            if (auto v = takeValue(i, a)) {
+                if (!QStringList{"left", "right", "top", "bottom"}.contains(*v))
+                    o.error = QStringLiteral("--nav takes left, right, top or bottom");
+                o.nav = *v;
+            }
+        } else if (a == QLatin1String("--overlay")) {
+            o.overlay = true;
         } else if (a == QLatin1String("--service")) {
             if (auto v = takeValue(i, a))
                 o.serviceUrl = *v;
@@ -67,7 +75,8 @@ QString usageText()
 {
     return QStringLiteral(
         "usage: kavri-crm [--service URL] [--demo [small|large]] [--dump-sheet FILE]\n"
-        "                 [--page ID] [--theme light|dark] [--width W --height H] [--self-test]\n"
+        "                 [--page ID] [--theme light|dark] [--nav POS] [--overlay]\n"
+        "                 [--width W --height H] [--self-test]\n"
         "                 [--screenshot FILE.png]\n"
         "  --service URL      account service to use (also KAVRI_SERVICE_URL); without it the\n"
         "                     service runs inside the program with data in the user's folder\n"
@@ -75,6 +84,8 @@ QString usageText()
         "  --dump-sheet FILE  print what the student import reads from FILE as JSON\n"
         "  --page ID          open on this page (development)\n"
         "  --theme NAME       start with this theme (development)\n"
+        "  --nav POS          put the navigation left, right, top or bottom (development)\n"
+        "  --overlay          open the navigation's \"Ещё\" overlay (development)\n"
         "  --width/--height   initial window size (development, screenshots)\n"
         "  --self-test        load the interface and quit; non-zero on errors\n"
         "  --screenshot FILE  save the window as PNG once drawn, then quit (development)\n");

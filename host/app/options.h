@@ -9,6 +9,8 @@
 struct AppOptions {
     QString page;          // --page ID: open on this page (development)
     QString theme;         // --theme light|dark (development)
+    QString nav;           // --nav left|right|top|bottom (development)
+    bool overlay = false;  // --overlay: open the "Ещё" overlay (development, screenshots)
     QString serviceUrl;    // --service URL
     std::optional<QString> demo;   // --demo [small|large]
     QString dumpSheet;     // --dump-sheet FILE

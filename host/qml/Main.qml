@@ -15,10 +15,12 @@ ApplicationWindow {
     Behavior on color { ColorAnimation { duration: Theme.themeFadeDuration } }
 
     readonly property string view: App.root.view
+    // Development: open the desktop bar's "Ещё" overlay once the layout is up.
+    property bool overlayOpen: false
 
     Binding { target: Theme; property: "name"; value: App.root.theme }
     Binding { target: Theme; property: "windowWidth"; value: window.width }
-    Binding { target: Theme; property: "compactLayout"; value: App.root.compact }
+    Binding { target: Theme; property: "compactLayout"; value: window.view === "compact" }
     onWidthChanged: App.root.windowWidth = width
 
     ShellModel {
@@ -35,7 +37,7 @@ ApplicationWindow {
                        : window.view === "compact" ? compact : null
     }
     Component { id: signIn; SignInScreen {} }
-    Component { id: desktop; DesktopLayout { shell: shellModel } }
+    Component { id: desktop; DesktopLayout { shell: shellModel; overlayOpen: window.overlayOpen } }
     Component { id: compact; CompactLayout { shell: shellModel } }
 
     ThemeToggle {

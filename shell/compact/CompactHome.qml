@@ -132,6 +132,8 @@ Item {
                     bottomPadding: 10
                     leftPadding: 16
                     rightPadding: 16
+                    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                    implicitHeight: implicitContentHeight + topPadding + bottomPadding
                     background: Rectangle { radius: 10; color: Qt.rgba(1, 1, 1, 0.25) }
                     contentItem: Text {
                         text: "финансы →"

@@ -35,7 +35,7 @@ Rectangle {
                 id: own
                 width: parent.width
                 source: App.root.pageUrl
-                onLoaded: if (item.shell !== undefined) item.shell = layout.shell
+                onLoaded: if ("shell" in item) item.shell = layout.shell
             }
         }
     }

@@ -25,7 +25,7 @@ T.Button {
             x: b.padH - b.leftPadding
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
-            Text { text: b.glyph; font.pixelSize: b.glyphSize; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: b.glyph; font.pixelSize: b.glyphSize; color: Theme.text; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 text: b.text
                 font.family: Theme.fontFamily

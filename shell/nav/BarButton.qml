@@ -17,24 +17,28 @@ T.Button {
         radius: 10
         color: b.on ? Theme.navOnFill : b.hovered ? Theme.bgSubtle : "transparent"
     }
-    contentItem: Column {
-        spacing: 2
-        Text {
+    contentItem: Item {
+        Column {
             width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: b.glyph
-            font.pixelSize: b.glyphSize
-            color: b.on ? Theme.brand : Theme.text
-        }
-        Text {
-            width: parent.width
-            visible: b.text !== ""
-            horizontalAlignment: Text.AlignHCenter
-            text: b.text
-            elide: Text.ElideRight
-            font.family: Theme.fontFamily
-            font.pixelSize: 10
-            color: b.on ? Theme.brand : Theme.text
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: b.glyph
+                font.pixelSize: b.glyphSize
+                color: b.on ? Theme.brand : Theme.text
+            }
+            Text {
+                width: parent.width
+                visible: b.text !== ""
+                horizontalAlignment: Text.AlignHCenter
+                text: b.text
+                elide: Text.ElideRight
+                font.family: Theme.fontFamily
+                font.pixelSize: 10
+                color: b.on ? Theme.brand : Theme.text
+            }
         }
     }
 }

@@ -24,6 +24,7 @@ T.Button {
             anchors.verticalCenter: parent.verticalCenter
             text: b.glyph
             font.pixelSize: 18
+            color: b.on ? Theme.white : Theme.text   // monochrome symbols follow the text
         }
         Text {
             id: labelText

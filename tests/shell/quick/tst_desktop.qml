@@ -1,0 +1,79 @@
+import QtQuick
+import QtTest
+import Kavri
+import Kavri.Core
+import Kavri.Test
+
+Item {
+    id: root
+    width: 1200
+    height: 800
+
+    Component { id: shellComponent; ShellModel { app: App } }
+    Component {
+        id: layoutComponent
+        DesktopLayout { anchors.fill: parent }
+    }
+
+    TestCase {
+        name: "DesktopLayout"
+        when: windowShown
+
+        function init() {
+            Bench.reset()
+            Bench.signInWith('{"students":[],"lessons":[],"version":1}')
+        }
+
+        function makeLayout() {
+            const shell = createTemporaryObject(shellComponent, root)
+            const layout = createTemporaryObject(layoutComponent, root, { shell: shell })
+            waitForRendering(layout)
+            return layout
+        }
+
+        function test_sidebarGoesToPagesAndCyclesPosition() {
+            const layout = makeLayout()
+            verify(layout)
+            mouseClick(findChild(layout, "nav-students"))
+            compare(App.root.page, "students")
+            compare(findChild(layout, "pageLoader").status, Loader.Ready)
+
+            mouseClick(findChild(layout, "navPosButton"))
+            compare(App.root.navPos, "right")
+            compare(Bench.setting("navPos"), "right")
+        }
+
+        function test_barAndOverlay() {
+            App.root.setNavPos("bottom")
+            const layout = makeLayout()
+            App.root.goToPage("reports")
+            const more = findChild(layout, "moreButton")
+            verify(more.visible)
+            verify(!findChild(layout, "morePanel").visible)
+            mouseClick(more)
+            verify(findChild(layout, "morePanel").visible)
+            verify(findChild(layout, "more-reports").on, "the current page is marked in the overlay")
+            mouseClick(findChild(layout, "more-groups"))
+            compare(App.root.page, "groups")
+            verify(!findChild(layout, "morePanel").visible, "choosing an item closes the overlay")
+        }
+
+        function test_quickStartDismissAndSteps() {
+            const layout = makeLayout()
+            const panel = findChild(layout, "quickStart")
+            verify(panel.visible)
+            compare(findChild(layout, "onboardCount").text, "0 / 3")
+            mouseClick(findChild(layout, "onboardButton0"))
+            compare(App.root.page, "students")
+            mouseClick(findChild(layout, "onboardClose"))
+            compare(Bench.setting("onboard_closed"), "1")
+            verify(!panel.visible)
+        }
+
+        function test_signOutShowsSignIn() {
+            const layout = makeLayout()
+            mouseClick(findChild(layout, "signOut"))
+            compare(App.root.view, "signin")
+        }
+    }
+}
