@@ -159,7 +159,7 @@ Rectangle {
             if (Studio.grabDir() !== "")
                 grabImage(root).save(Studio.grabDir() + "/import-preview-" + Theme.name + ".png")
 
-            mouseClick(findChild(dialog, "importRun"))
+            clickInDialog(findChild(dialog, "importRun"))
             verify(!model.importShown)
             tryVerify(() => !findChild(page, "importLoader").item)
             compare(Studio.lastDialog(), "message: Импортировано 2 учеников")
