@@ -18,6 +18,8 @@ Item {
     }
 
     readonly property var dialogParent: Window.window ? Window.window.contentItem : page
+    // The page's scrolling area, handed over by the content container.
+    property Flickable scrollArea: null
 
     Column {
         id: column
@@ -248,14 +250,16 @@ Item {
             }
         }
 
-        // `s-list`
-        Column {
+        // `s-list`: only the cards in view exist.
+        WindowedList {
             objectName: "cardList"
             width: parent.width
             spacing: Theme.sListSpacing
-            Repeater {
-                model: students.cards
-                StudentCard { onOpened: (id) => students.openEditor(id) }
+            scrollArea: page.scrollArea
+            model: students.cards
+            delegate: StudentCard {
+                width: ListView.view ? ListView.view.width : implicitWidth
+                onOpened: (id) => students.openEditor(id)
             }
         }
     }

@@ -36,6 +36,8 @@ Flickable {
             objectName: "pageLoader"
             width: parent.width
             source: App.root.pageUrl
+            // Pages with long lists scroll their rows in view only; they need the area.
+            onLoaded: if ("scrollArea" in item) item.scrollArea = area
         }
     }
 }

@@ -28,13 +28,15 @@ Rectangle {
         }
 
         function cardsOf(page) {
-            const list = findChild(page, "cardList")
+            // The cards the list has made for the rows in view (hidden ones wait for reuse).
+            const view = findChild(findChild(page, "cardList"), "windowedList")
             let out = []
-            for (let i = 0; i < list.children.length; ++i) {
-                const c = list.children[i]
-                if (c.studentId !== undefined)
+            for (let i = 0; i < view.contentItem.children.length; ++i) {
+                const c = view.contentItem.children[i]
+                if (c.studentId !== undefined && c.visible)
                     out.push(c)
             }
+            out.sort((a, b) => a.y - b.y)
             return out
         }
 
@@ -133,6 +135,7 @@ Rectangle {
             compare(editor.title, "Новый ученик")
             clickInDialog(findChild(editor, "editorCancel"))
             verify(!findChild(page, "editorLoader").item)
+            tryVerify(() => cardsOf(page).length === 2)
             const cards = cardsOf(page)
             compare(cards.length, 2)
             verify(cards.some(c => c.nameless && c.name === "без имени" && c.avatar === "?"))
