@@ -7,6 +7,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 
+#include <exception>
+
 namespace kavri::server {
 
 namespace {
@@ -38,7 +40,14 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     r.path = request.url().path();
     r.authorization = request.value("Authorization");
     r.body = request.body();
-    const ApiReply reply = m_api.handle(r);
+    ApiReply reply;
+    try {
+        reply = m_api.handle(r);
+    } catch (const std::exception &e) {
+        // Out of memory on a huge document, most likely: refuse this request, keep serving.
+        qCWarning(lcServer) << "request failed:" << e.what();
+        reply = errorReply(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
+    }
 
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Cache-Control", "no-store"}},
