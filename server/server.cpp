@@ -96,6 +96,7 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
     api = std::make_unique<Api>(*storage, *outbox, ApiSettings{options.bodyLimit, options.clock});
     front = new HttpFront(*api);
 
+    std::optional<QSslConfiguration> tlsConfiguration;
     if (tls) {
 #if QT_CONFIG(ssl)
         if (options.tlsCertificatePath.isEmpty() || options.tlsKeyPath.isEmpty()) {
@@ -112,14 +113,18 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
             *error = QStringLiteral("cannot read the TLS certificate or key");
             return false;
         }
-        front->sslSetup(certs.first(), *key);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificateChain(certs);
+        configuration.setPrivateKey(*key);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);   // clients bring no certificate
+        tlsConfiguration = configuration;
 #else
         *error = QStringLiteral("TLS is not available in this Qt build");
         return false;
 #endif
     }
 
-    port = front->listen(options.address, options.port);
+    port = front->listenGuarded(options.address, options.port, options.bodyLimit, tlsConfiguration);
     if (port == 0) {
         *error = QStringLiteral("cannot listen on %1:%2")
                      .arg(options.address.toString())

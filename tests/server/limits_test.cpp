@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSslSocket>
+#include <QTcpSocket>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,43 @@ TEST(Limits, BodyOverTheLimitGets413AndOneAtTheLimitIsRead)
     const HttpReply over = client.post(QStringLiteral("/api/forgot"), atLimit + ' ');
     EXPECT_EQ(over.status, 413);
     EXPECT_FALSE(over.error().isEmpty());
+}
+
+TEST(Limits, AHugeBodyIsRefusedWhileStillArriving)
+{
+    QTemporaryDir dir;
+    kavri::server::ServiceOptions options;
+    options.databasePath = dir.filePath(QStringLiteral("small.sqlite"));
+    options.mailOutboxPath = dir.filePath(QStringLiteral("outbox.txt"));
+    options.bodyLimit = 1024;
+    QString error;
+    const auto service = kavri::server::AccountService::start(options, &error);
+    ASSERT_TRUE(service) << error.toStdString();
+
+    // Announce 512 MiB and keep sending: the answer must come long before the end.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, service->port());
+    ASSERT_TRUE(socket.waitForConnected(10000));
+    socket.write("POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                 "Content-Length: 536870912\r\n\r\n");
+    const QByteArray chunk(64 * 1024, ' ');
+    qint64 sent = 0;
+    QByteArray answer;
+    while (sent < 64 * 1024 * 1024 && socket.state() == QAbstractSocket::ConnectedState) {
+        socket.write(chunk);
+        sent += chunk.size();
+        socket.waitForBytesWritten(1000);
+        if (socket.waitForReadyRead(sent > 1024 * 1024 ? 200 : 0))
+            answer += socket.readAll();
+        if (answer.contains("\r\n\r\n"))
+            break;
+    }
+    answer += socket.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 413")) << answer.left(200).toStdString();
+    EXPECT_LT(sent, 8 * 1024 * 1024) << "the service read far past its limit";
+
+    HttpClient client(service->baseUrl());
+    EXPECT_EQ(client.get(QStringLiteral("/privacy.html")).status, 200) << "the service stopped serving";
 }
 
 TEST(Limits, DefaultLimitIsSixteenMebibytes)

@@ -1,0 +1,64 @@
+// The kavri-server program: what it prints, what it refuses, and that it serves.
+#include "http_client.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kProgram = QStringLiteral(KAVRI_SERVER_PROGRAM);
+
+struct Refused {
+    const char *name;
+    QStringList args;
+    const char *message;
+};
+
+class CliRefusal : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(CliRefusal, ExitsWithAReason)
+{
+    QTemporaryDir dir;
+    QProcess p;
+    QStringList args = GetParam().args;
+    args.replaceInStrings(QStringLiteral("DIR"), dir.path());
+    p.start(kProgram, args);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QLatin1String(GetParam().message)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, CliRefusal,
+    ::testing::Values(
+        Refused{"plain_http_off_loopback", {"--listen", "0.0.0.0:0", "--db", "sqlite:DIR/a.sqlite"}, "loopback"},
+        Refused{"bad_listen", {"--listen", "nowhere", "--db", "sqlite:DIR/a.sqlite"}, "--listen"},
+        Refused{"postgres_not_yet", {"--listen", "127.0.0.1:0", "--db", "postgresql://x/y"}, "PostgreSQL"},
+        Refused{"unknown_db", {"--listen", "127.0.0.1:0", "--db", "mysql:x"}, "sqlite:PATH"},
+        Refused{"tls_key_missing", {"--listen", "127.0.0.1:0", "--db", "sqlite:DIR/a.sqlite", "--tls-cert", "DIR/none.pem"}, "TLS"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Cli, PrintsWhereItListensAndServes)
+{
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(kProgram, {"--listen", "127.0.0.1:0", "--db", "sqlite:" + dir.filePath("kavri.sqlite"),
+                       "--mail-outbox", dir.filePath("mail.txt")});
+    QByteArray out;
+    while (!out.contains("mail outbox") && p.waitForReadyRead(20000))
+        out += p.readAllStandardOutput();
+    const auto m = QRegularExpression(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)")).match(QString::fromUtf8(out));
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_TRUE(out.contains(dir.filePath("mail.txt").toUtf8()));
+
+    HttpClient client{QUrl(m.captured(1))};
+    EXPECT_EQ(client.get(QStringLiteral("/offer.html")).status, 200);
+    p.terminate();
+    p.waitForFinished(10000);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("GET /offer.html 200")));
+}
+
+} // namespace
