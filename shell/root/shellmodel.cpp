@@ -34,11 +34,13 @@ void ShellModel::setApp(AppContext *app)
         connect(m_app->root(), &Root::roleChanged, this, &ShellModel::roleChanged);
         connect(m_app->root(), &Root::navPosChanged, this, &ShellModel::positionChanged);
         connect(m_app->session(), &service::Session::documentChanged, this, [this] {
+            recount();
             emit documentChanged();
             emit onboardChanged();
         });
     }
     refreshOnboard();
+    recount();
     emit appChanged();
     emit roleChanged();
     emit positionChanged();
@@ -69,24 +71,19 @@ bool ShellModel::navIsBar() const { return m_app && nav::isBar(m_app->root()->na
 QVariantList ShellModel::tabs() const { return compact::toVariantList(compact::tabs()); }
 QVariantList ShellModel::menuItems() const { return compact::toVariantList(compact::menuItems(teacher())); }
 
-QVariantList ShellModel::notifications() const
+void ShellModel::recount()
 {
-    return compact::toVariantList(compact::notifications(currentDocument(m_app), dates::today(), dates::tomorrow()));
-}
-
-QString ShellModel::badge() const
-{
-    return compact::badgeText(compact::notifications(currentDocument(m_app), dates::today(), dates::tomorrow()).size());
-}
-
-QVariantMap ShellModel::home() const
-{
-    const auto c = compact::homeCounters(currentDocument(m_app), dates::today());
-    return {{QStringLiteral("students"), c.students},
-            {QStringLiteral("today"), c.todayLessons},
-            {QStringLiteral("moves"), c.moves},
-            {QStringLiteral("leads"), c.leads},
-            {QStringLiteral("balance"), formatNumber(c.totalBalance)}};
+    // One pass over the document per change; the views read the results many times.
+    const json::Value &doc = currentDocument(m_app);
+    const auto entries = compact::notifications(doc, dates::today(), dates::tomorrow());
+    m_notifications = compact::toVariantList(entries);
+    m_badge = compact::badgeText(entries.size());
+    const auto c = compact::homeCounters(doc, dates::today());
+    m_home = {{QStringLiteral("students"), c.students},
+              {QStringLiteral("today"), c.todayLessons},
+              {QStringLiteral("moves"), c.moves},
+              {QStringLiteral("leads"), c.leads},
+              {QStringLiteral("balance"), formatNumber(c.totalBalance)}};
 }
 
 QString ShellModel::searchPlaceholder(const QString &page) const

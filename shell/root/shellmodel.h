@@ -50,9 +50,9 @@ public:
 
     QVariantList tabs() const;
     QVariantList menuItems() const;
-    QVariantList notifications() const;
-    QString badge() const;
-    QVariantMap home() const;
+    QVariantList notifications() const { return m_notifications; }
+    QString badge() const { return m_badge; }
+    QVariantMap home() const { return m_home; }
     Q_INVOKABLE QString searchPlaceholder(const QString &page) const;
     // Russian number form of a total (decimal comma, no-break-space groups).
     Q_INVOKABLE QString formatNumber(double value) const;
@@ -77,9 +77,13 @@ signals:
 private:
     bool teacher() const;
     bool notificationsAllowedNow() const;
+    void recount();
 
     AppContext *m_app = nullptr;
     bool m_notificationsAllowed = false;
     bool m_dismissed = false;
+    QVariantList m_notifications;
+    QString m_badge;
+    QVariantMap m_home;
     std::unique_ptr<service::Timer> m_recheck;
 };
