@@ -8,6 +8,7 @@
 #include "host/platform/dialogs.h"
 #include "host/platform/log.h"
 #include "host/platform/notifier.h"
+#include "host/platform/privatedata.h"
 #include "host/platform/secretstore.h"
 #include "host/platform/settingsstore.h"
 #include "host/uitypes.h"
@@ -108,6 +109,8 @@ int runApplication(const AppConfig &config, int argc, char **argv)
     QGuiApplication::setApplicationVersion(config.version);
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Kavri/host/assets/kavri.png")));
 
+    // Folders and files left readable by an older version are tightened at every start.
+    privatedata::secureFolder(privatedata::dataFolder());
     diaglog::install(diaglog::defaultFilePath());
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 

@@ -494,7 +494,7 @@ private:
         const QByteArray name = cp == 10000 || cp == 32768 ? QByteArray("macintosh")
                                 : cp == 32769            ? QByteArray("windows-1252")
                                                          : "cp" + QByteArray::number(cp);
-        m_codePage = name;
+        m_decoder = QStringDecoder(name.constData());
     }
 
     // A text with a 16-bit (or 8-bit) length, as the file's BIFF version stores it.
@@ -503,9 +503,12 @@ private:
         const int count = shortLength ? in.byte() : in.u16();
         if (m_biff8)
             return in.biff8Chars(count);
-        QStringDecoder decode(m_codePage.constData());
         const QByteArrayView raw = in.bytes(count);
-        return decode.isValid() ? decode(raw) : QString::fromLatin1(raw);
+        if (!m_decoder.isValid())
+            return QString::fromLatin1(raw);
+        QString out = m_decoder.decode(raw);
+        m_decoder.resetState();
+        return out;
     }
 
     void readWorksheet(qsizetype at, Grid &grid)
@@ -615,7 +618,7 @@ private:
 
     QByteArrayView m_stream;
     bool m_biff8 = true;
-    QByteArray m_codePage = "windows-1252";
+    QStringDecoder m_decoder{"windows-1252"};   // the default code page of BIFF5 files
     std::vector<QString> m_sst;
 };
 
