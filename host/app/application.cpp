@@ -4,6 +4,7 @@
 #include "host/app/program.h"
 #include "host/app/selftest.h"
 #include "host/platform/log.h"
+#include "host/platform/privatedata.h"
 #include "records/import/studentimport.h"
 #include "shell/root/root.h"
 
@@ -68,6 +69,8 @@ int runApplication(const AppConfig &config, int argc, char **argv)
     QGuiApplication::setApplicationVersion(config.version);
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Kavri/host/assets/kavri.png")));
 
+    // Folders and files left readable by an older version are tightened at every start.
+    privatedata::secureFolder(privatedata::dataFolder());
     diaglog::install(diaglog::defaultFilePath());
 
     Program program;
