@@ -1,6 +1,5 @@
 #include "host/app/application.h"
 
-#include "business/today/notifications.h"
 #include "host/app/options.h"
 #include "host/hostcommands.h"
 #include "host/platform/desktop.h"
@@ -8,6 +7,7 @@
 #include "host/platform/dialogs.h"
 #include "host/platform/log.h"
 #include "host/platform/notifier.h"
+#include "host/platform/notify.h"
 #include "host/platform/secretstore.h"
 #include "host/platform/settingsstore.h"
 #include "host/uitypes.h"
@@ -18,6 +18,7 @@
 #include "service/client/transport.h"
 #include "service/session/session.h"
 #include "shell/root/appcontext.h"
+#include "shell/root/pages.h"
 #include "shell/root/root.h"
 
 #include <QCoreApplication>
@@ -89,7 +90,7 @@ int runApplication(const AppConfig &config, int argc, char **argv)
     QStringList rawArgs;
     for (int i = 0; i < argc; ++i)
         rawArgs << QString::fromLocal8Bit(argv[i]);
-    const AppOptions options = parseOptions(rawArgs);
+    const AppOptions options = parseOptions(rawArgs, pageIds());
     if (!options.error.isEmpty()) {
         if (options.error != QLatin1String("help"))
             printErr(QStringLiteral("kavri-crm: ") + options.error);
