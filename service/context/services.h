@@ -3,6 +3,7 @@
 // client and the platform services. main() builds one (as the shell's AppContext) and
 // hands it to the interface as the singleton `App`.
 
+#include "host/platform/dialogs.h"
 #include "host/platform/platform.h"
 #include "service/session/timer.h"
 
@@ -20,13 +21,13 @@ class Services : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the program provides App")
-    Q_PROPERTY(QObject *dialogHost READ dialogHost CONSTANT)
+    Q_PROPERTY(DialogHost *dialogHost READ dialogHost CONSTANT)
 public:
     struct Deps {
         service::Session *session = nullptr;
         service::ServiceClient *client = nullptr;
         Platform platform;
-        QObject *dialogHost = nullptr;   // what the window draws dialogs from
+        DialogHost *dialogHost = nullptr;   // what the window draws dialogs from
         const HostCommands *hostCommands = nullptr;
         service::TimerFactory timers = service::makeQtTimer;
     };
@@ -35,7 +36,7 @@ public:
     service::Session *session() const { return m_deps.session; }
     service::ServiceClient *client() const { return m_deps.client; }
     const Platform &platform() const { return m_deps.platform; }
-    QObject *dialogHost() const { return m_deps.dialogHost; }
+    DialogHost *dialogHost() const { return m_deps.dialogHost; }
     const HostCommands *hostCommands() const { return m_deps.hostCommands; }
     const service::TimerFactory &timers() const { return m_deps.timers; }
 

@@ -18,6 +18,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include "tests/support/qmlguard.h"
+
 #include <QtQuickTest>
 
 #include <memory>
@@ -178,6 +180,6 @@ private:
     std::unique_ptr<Studio> studio;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(students_quick, Setup)
+KAVRI_QUICK_TEST_MAIN(students_quick, Setup)
 
 #include "students_quick_main.moc"
