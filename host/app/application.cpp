@@ -6,6 +6,7 @@
 #include "host/platform/log.h"
 #include "host/platform/privatedata.h"
 #include "records/import/studentimport.h"
+#include "shell/root/pages.h"
 #include "shell/root/root.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ int runApplication(const AppConfig &config, int argc, char **argv)
     QStringList rawArgs;
     for (int i = 0; i < argc; ++i)
         rawArgs << QString::fromLocal8Bit(argv[i]);
-    const AppOptions options = parseOptions(rawArgs);
+    const AppOptions options = parseOptions(rawArgs, pageIds());
     if (!options.error.isEmpty()) {
         if (options.error != QLatin1String("help"))
             printErr(QStringLiteral("kavri-crm: ") + options.error);
