@@ -10,7 +10,7 @@ T.Button {
     hoverEnabled: true
     implicitHeight: 20 + Math.max(iconText.implicitHeight, labelText.implicitHeight)
     implicitWidth: 200
-    T.ToolTip.visible: hovered && labelText.truncated
+    T.ToolTip.visible: hovered
     T.ToolTip.text: text
     background: Rectangle {
         radius: Theme.radiusSm

@@ -20,6 +20,7 @@ Item {
     }
 
     Flickable {
+        id: flick
         anchors.fill: parent
         anchors.topMargin: 16
         anchors.bottomMargin: 16
@@ -36,6 +37,7 @@ Item {
             spacing: 0
 
             Item {
+                id: logo
                 width: parent.width
                 height: 8 + logoRow.height + 16 + 1 + 12
                 Row {
@@ -63,6 +65,7 @@ Item {
             }
 
             Column {
+                id: navList
                 width: parent.width
                 spacing: 2
                 Repeater {
@@ -79,10 +82,15 @@ Item {
                 }
             }
 
-            Item { width: 1; height: 16 }
+            // The list takes the free height, so the footer stays at the bottom.
+            Item {
+                width: 1
+                height: Math.max(16, flick.height - logo.height - navList.height - 1 - footer.height)
+            }
             Rectangle { width: parent.width; height: 1; color: Theme.border }
 
             Column {
+                id: footer
                 width: parent.width
                 topPadding: 12
                 bottomPadding: 12

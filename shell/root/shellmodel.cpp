@@ -17,6 +17,8 @@
 namespace {
 const auto kOnboardClosed = QStringLiteral("onboard_closed");
 constexpr int kRecheckMs = 500;
+// Today and tomorrow move at midnight without any change of the document.
+constexpr int kTickMs = 60 * 1000;
 } // namespace
 
 ShellModel::ShellModel(QObject *parent) : PageModel(parent)
@@ -34,6 +36,12 @@ void ShellModel::attach()
     if (m_root) {
         connect(m_root, &Root::roleChanged, this, &ShellModel::roleChanged);
         connect(m_root, &Root::navPosChanged, this, &ShellModel::positionChanged);
+    }
+    m_tick.reset();
+    if (app()) {
+        m_tick = app()->timers()();
+        m_tick->onTimeout = [this] { recount(); };
+        m_tick->start(kTickMs);
     }
     refreshOnboard();
     emit roleChanged();
@@ -76,14 +84,20 @@ void ShellModel::recount()
     // One pass over the document per change; the views read the results many times.
     const json::Value &doc = currentDocument(app());
     const auto entries = compact::notifications(doc, dates::today(), dates::tomorrow());
-    m_notifications = compact::toVariantList(entries);
-    m_badge = compact::badgeText(entries.size());
     const auto c = compact::homeCounters(doc, dates::today());
-    m_home = {{QStringLiteral("students"), c.students},
-              {QStringLiteral("today"), c.todayLessons},
-              {QStringLiteral("moves"), c.moves},
-              {QStringLiteral("leads"), c.leads},
-              {QStringLiteral("balance"), formatNumber(c.totalBalance)}};
+    QVariantList notifications = compact::toVariantList(entries);
+    QString badge = compact::badgeText(entries.size());
+    QVariantMap home = {{QStringLiteral("students"), c.students},
+                        {QStringLiteral("today"), c.todayLessons},
+                        {QStringLiteral("moves"), c.moves},
+                        {QStringLiteral("leads"), c.leads},
+                        {QStringLiteral("balance"), formatNumber(c.totalBalance)}};
+    if (notifications == m_notifications && badge == m_badge && home == m_home)
+        return;
+    m_notifications = std::move(notifications);
+    m_badge = std::move(badge);
+    m_home = std::move(home);
+    emit countsChanged();
 }
 
 QString ShellModel::searchPlaceholder(const QString &page) const

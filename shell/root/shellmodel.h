@@ -28,9 +28,10 @@ class ShellModel : public PageModel {
     // Compact layout.
     Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
     Q_PROPERTY(QVariantList menuItems READ menuItems NOTIFY roleChanged)
-    Q_PROPERTY(QVariantList notifications READ notifications NOTIFY documentChanged)
-    Q_PROPERTY(QString badge READ badge NOTIFY documentChanged)
-    Q_PROPERTY(QVariantMap home READ home NOTIFY documentChanged)
+    // Counted on every document change and on a minute tick: they name today's date.
+    Q_PROPERTY(QVariantList notifications READ notifications NOTIFY countsChanged)
+    Q_PROPERTY(QString badge READ badge NOTIFY countsChanged)
+    Q_PROPERTY(QVariantMap home READ home NOTIFY countsChanged)
     // Quick-start panel.
     Q_PROPERTY(QVariantList onboardSteps READ onboardSteps NOTIFY onboardChanged)
     Q_PROPERTY(int onboardDone READ onboardDone NOTIFY onboardChanged)
@@ -68,6 +69,7 @@ signals:
     void roleChanged();
     void positionChanged();
     void documentChanged();
+    void countsChanged();
     void onboardChanged();
 
 protected:
@@ -77,6 +79,7 @@ private:
     void attach();
     bool teacher() const;
     bool notificationsAllowedNow() const;
+    // Counts again; emits countsChanged when a count differs.
     void recount();
 
     QPointer<Root> m_root;   // followed for role and position
@@ -86,4 +89,5 @@ private:
     QString m_badge;
     QVariantMap m_home;
     std::unique_ptr<service::Timer> m_recheck;
+    std::unique_ptr<service::Timer> m_tick;
 };

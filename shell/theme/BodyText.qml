@@ -7,4 +7,5 @@ PlainText {
     font.pixelSize: Theme.fontPage
     color: Theme.text
     wrapMode: Text.Wrap
+    lineHeight: 1.5
 }

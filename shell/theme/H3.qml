@@ -9,7 +9,7 @@ PlainText {
     font.letterSpacing: -0.02 * Theme.fontH3
     color: Theme.text
     wrapMode: Text.Wrap
-    lineHeight: Theme.compactLayout ? 1.2 : 1.0
+    lineHeight: Theme.compactLayout ? 1.3 : 1.0
     // Spacing the role asks for; layouts read these.
     readonly property int spaceBelow: 8
     readonly property int spaceAbove: 0

@@ -19,7 +19,9 @@ QtObject {
     readonly property color bg: dark ? "#12141c" : "#f5f6fa"
     readonly property color card: dark ? "#1a1d27" : "#ffffff"
     readonly property color border: dark ? "#2a2e3a" : "#e3e6ef"
-    readonly property color text: dark ? "#e8eaf2" : "#1a1d27"
+    // Main text fades to the new theme with the page background; nothing else does.
+    property color text: dark ? "#e8eaf2" : "#1a1d27"
+    Behavior on text { ColorAnimation { duration: theme.themeFadeDuration } }
     readonly property color bgElevated: dark ? "#141416" : "#ffffff"
     readonly property color bgSubtle: dark ? "#1c1c1f" : "#f0f0f2"
     readonly property color textSub: dark ? "#a1a1aa" : "#6b7280"
@@ -35,7 +37,8 @@ QtObject {
     readonly property real shadowLgAlpha: dark ? 0.50 : 0.08
     readonly property int radius: 12
     readonly property int radiusSm: 8
-    readonly property string fontFamily: "Noto Sans"
+    // The system's UI font.
+    readonly property string fontFamily: Qt.application.font.family
 
     // Fixed colours.
     readonly property color brand: "#667eea"

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Kavri
 import Kavri.Core
@@ -41,6 +42,21 @@ Item {
             mouseClick(findChild(layout, "navPosButton"))
             compare(App.root.navPos, "right")
             compare(Bench.setting("navPos"), "right")
+        }
+
+        function test_sidebarTooltipsAndFooterAtTheBottom() {
+            const layout = makeLayout()
+            const students = findChild(layout, "nav-students")
+            mouseMove(students, 20, students.height / 2)
+            tryVerify(() => students.hovered)
+            verify(students.ToolTip.visible, "a label that fits still has its tooltip")
+            compare(students.ToolTip.text, "Ученики")
+            const signOut = findChild(layout, "signOut")
+            const pos = findChild(layout, "navPosButton")
+            const bottom = pos.mapToItem(layout, 0, pos.height).y
+            verify(bottom > layout.height - 16 - 12 - 2 && bottom <= layout.height - 16,
+                   "footer pinned to the bottom: " + bottom)
+            verify(signOut.mapToItem(layout, 0, 0).y < pos.mapToItem(layout, 0, 0).y)
         }
 
         function test_barAndOverlay() {

@@ -19,6 +19,18 @@ Item {
 
         function find(item, name) { return findChild(item, name) }
 
+        function test_columnWidthAndInnerSpacing() {
+            const screen = createTemporaryObject(screenComponent, root)
+            waitForRendering(screen)
+            const column = find(screen, "signInColumn")
+            compare(column.width, 420)
+            const login = find(screen, "loginField")
+            const at = login.mapToItem(column, 0, 0)
+            compare(at.x, 24)
+            compare(login.width, 420 - 48)
+            compare(column.mapToItem(screen, 0, 0).y, 40)
+        }
+
         function test_modesKeepValuesAndRegisterChecks() {
             const screen = createTemporaryObject(screenComponent, root)
             waitForRendering(screen)

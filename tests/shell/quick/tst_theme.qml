@@ -61,6 +61,28 @@ Item {
 
         function cleanup() { Theme.name = "light" }
 
+        Component { id: textComponent; BodyText { text: "текст" } }
+        Component { id: h3Component; H3 { text: "заголовок" } }
+
+        function test_typographyFollowsTheSystemAndTheRoles() {
+            compare(Theme.fontFamily, Qt.application.font.family, "the system's UI font")
+            const body = createTemporaryObject(textComponent, root)
+            compare(body.font.family, Qt.application.font.family)
+            compare(body.lineHeight, 1.5, "page text")
+            const h3 = createTemporaryObject(h3Component, root)
+            Theme.compactLayout = true
+            compare(h3.lineHeight, 1.3, "compact third-level heading")
+            Theme.compactLayout = false
+        }
+
+        function test_mainTextFadesOnThemeSwitch() {
+            const dark = Qt.color("#e8eaf2")
+            Theme.name = "dark"
+            verify(!Qt.colorEqual(Theme.text, dark), "the text colour is still on its way")
+            tryVerify(() => Qt.colorEqual(Theme.text, dark), 1000)
+            compare(String(Theme.bg), "#12141c", "other tokens switch at once")
+        }
+
         function test_dangerButtonPerTheme() {
             Theme.name = "dark"
             compare(String(Theme.dangerFill), "#3a1d1d")

@@ -1,28 +1,106 @@
-// Qt Quick tests of the Students page: the real page and its model in a window, over a
-// session with a scripted transport (saves are sent and never answered) and fake
-// platform services. `Studio` lets a test replace the document's students.
+// The one Qt Quick test runner: CTest runs it once per folder or file of QML tests
+// (`-input`). Each run gets the program's QML module over a session whose service is
+// scripted, with fake platform services:
+//   Kavri.Test `Bench`: the root and the scripted service (sign in, answers, settings);
+//   KavriTest `Studio`: documents made to order and the fakes' dialogs, for page tests.
+// At the start the session is signed in to an empty studio, so a page can be created at
+// once; `Bench.reset()` goes back to the sign-in screen.
 
 #include "host/platform/desktop.h"
 #include "host/platform/dialogs.h"
+#include "host/platform/notifier.h"
 #include "host/platform/secretstore.h"
+#include "host/platform/settingsstore.h"
 #include "host/uitypes.h"
 #include "service/client/faketransport.h"
 #include "service/client/serviceclient.h"
 #include "service/session/session.h"
 #include "shell/root/appcontext.h"
+#include "shell/root/root.h"
 
 #include <QDir>
 #include <QFile>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include "tests/support/qmlguard.h"
 
-#include <QtQuickTest>
+#include <QtQuickTest/quicktest.h>
 
-#include <memory>
+// What the QML tests use to drive the scripted service and look at the fakes.
+class TestBench : public QObject {
+    Q_OBJECT
+public:
+    TestBench()
+        : client(&net, QUrl(QStringLiteral("http://127.0.0.1:9"))),
+          session(&client, &secrets, &dialogs, nullptr),
+          root(rootDeps(&session, &settings)),
+          context(contextDeps(this))
+    {
+    }
+
+    Q_INVOKABLE void reset(int width = 1200)
+    {
+        root.signOut();
+        while (net.pendingCount() > 0)
+            net.answer(service::FakeTransport::failure(QStringLiteral("reset")));
+        net.sent.clear();
+        settings.values.clear();
+        root.goToPage(QStringLiteral("dash"));
+        root.setWindowWidth(width);
+        notifier.state = QStringLiteral("default");
+        root.start();
+    }
+    // Signs in with a document as the service would return it.
+    Q_INVOKABLE void signInWith(const QString &documentJson)
+    {
+        root.signIn(QStringLiteral("tok"));
+        net.answer(service::FakeTransport::json(documentJson.toUtf8()));
+    }
+    Q_INVOKABLE int pending() const { return net.pendingCount(); }
+    Q_INVOKABLE QString lastPath() const { return net.sent.isEmpty() ? QString() : net.sent.constLast().path(); }
+    Q_INVOKABLE int sentCount() const { return int(net.sent.size()); }
+    Q_INVOKABLE void answer(const QString &json, int status = 200)
+    {
+        net.answer(service::FakeTransport::json(json.toUtf8(), status));
+    }
+    Q_INVOKABLE QString setting(const QString &key) const { return settings.value(key).value_or(QString()); }
+    Q_INVOKABLE void setPermission(const QString &state) { notifier.state = state; }
+    Q_INVOKABLE QStringList opened() const { return desktop.opened; }
+    Q_INVOKABLE QString galleryFolder() const { return qEnvironmentVariable("KAVRI_GALLERY"); }
+
+    service::FakeTransport net;
+    service::ServiceClient client;
+    FakeSecretStore secrets;
+    FakeDialogs dialogs;
+    FakeSettingsStore settings;
+    FakeNotifier notifier;
+    FakeDesktop desktop;
+    service::Session session;
+    Root root;
+    AppContext context;
+
+private:
+    static Root::Deps rootDeps(service::Session *s, SettingsStore *settings)
+    {
+        Root::Deps d;
+        d.session = s;
+        d.settings = settings;
+        return d;
+    }
+    static AppContext::Deps contextDeps(TestBench *b)
+    {
+        AppContext::Deps d;
+        d.root = &b->root;
+        d.session = &b->session;
+        d.client = &b->client;
+        d.platform = {&b->settings, &b->secrets, &b->notifier, &b->dialogs, &b->desktop};
+        return d;
+    }
+};
 
 class Studio : public QObject {
     Q_OBJECT
@@ -142,44 +220,27 @@ public slots:
     void applicationAvailable()
     {
         QStandardPaths::setTestModeEnabled(true);
-        registerKavriTypes();
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
     }
-
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
-        session = std::make_unique<service::Session>(&client, &secrets, &dialogs);
-        secrets.secret = QStringLiteral("tok");
-        session->start();
-        net.answer(service::FakeTransport::json(R"({"version":1,"next_id":1,"students":[]})"));
-        AppContext::Deps deps;
-        deps.session = session.get();
-        deps.client = &client;
-        deps.platform = {nullptr, &secrets, nullptr, &dialogs, &desktop};
-        context = std::make_unique<AppContext>(deps);
-        studio = std::make_unique<Studio>(session.get(), &dialogs);
-        qmlRegisterSingletonInstance("Kavri.Core", 1, 0, "App", context.get());
-        qmlRegisterSingletonInstance("KavriTest", 1, 0, "Studio", studio.get());
+        registerKavriTypes();
+        // One bench for every test file of the run; it lives until the process ends, so
+        // saves never answered are not torn down under the session.
+        static TestBench *bench = [] {
+            auto *b = new TestBench;
+            b->reset();
+            b->signInWith(QStringLiteral(R"({"version":1,"next_id":1,"students":[]})"));
+            return b;
+        }();
+        static Studio *studio = new Studio(&bench->session, &bench->dialogs);
+        qmlRegisterSingletonInstance("Kavri.Core", 1, 0, "App", &bench->context);
+        qmlRegisterSingletonInstance("Kavri.Test", 1, 0, "Bench", bench);
+        qmlRegisterSingletonInstance("KavriTest", 1, 0, "Studio", studio);
     }
-
-    void cleanupTestCase()
-    {
-        // Replies to the saves never come; the session goes before the transport.
-        studio.reset();
-        session.reset();
-    }
-
-private:
-    service::FakeTransport net;
-    service::ServiceClient client{&net, QUrl(QStringLiteral("https://s.example"))};
-    FakeSecretStore secrets;
-    FakeDialogs dialogs;
-    FakeDesktop desktop;
-    std::unique_ptr<service::Session> session;
-    std::unique_ptr<AppContext> context;
-    std::unique_ptr<Studio> studio;
 };
 
-KAVRI_QUICK_TEST_MAIN(students_quick, Setup)
+KAVRI_QUICK_TEST_MAIN(kavri_quick, Setup)
 
-#include "students_quick_main.moc"
+#include "quick_main.moc"
