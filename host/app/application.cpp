@@ -1,6 +1,6 @@
 #include "host/app/application.h"
 
-#include "business/today/notifications.h"
+#include "business/today/reminderdriver.h"
 #include "host/app/options.h"
 #include "host/hostcommands.h"
 #include "host/platform/desktop.h"
@@ -60,19 +60,6 @@ int dumpSheet(const QString &path)
     std::fputc('\n', stdout);
     return 0;
 }
-
-// The reminder drive until the Today page brings the reminder rules: the permission
-// check runs, its answer is not needed.
-class PermissionOnlyReminders final : public ReminderDriver {
-public:
-    PermissionOnlyReminders(Notifier *n, const HostCommands *h) : m_notifier(n), m_host(h) {}
-    void checkPermission() override { notify::checkPermission(m_notifier, m_host, [](bool) {}, [](const QString &) {}); }
-    void checkReminders(const json::Value &) override {}
-
-private:
-    Notifier *m_notifier;
-    const HostCommands *m_host;
-};
 
 QString randomSecret()
 {
@@ -171,7 +158,7 @@ int runApplication(const AppConfig &config, int argc, char **argv)
     service::NetworkTransport transport;
     service::ServiceClient client(&transport, baseUrl);
     service::Session session(&client, secrets.get(), &dialogs);
-    PermissionOnlyReminders reminders(&notifier, &hostCommands);
+    NotificationReminders reminders(&notifier, &hostCommands, settings.get());
 
     Root::Deps rootDeps;
     rootDeps.session = &session;
