@@ -122,6 +122,7 @@ int main(int argc, char **argv)
         }
         return 0;
     }
+    studio();   // generated before the clock runs
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -18,7 +18,7 @@ Totals totals(const AccountDocument &doc, const QString &month)
 {
     Totals t;
     for (const json::Value &record : doc.list(RecordList::Lessons)) {
-        if (!record[u"date"].toString().startsWith(month) || !record[u"paid"].toBool())
+        if (!record[u"date"].toString().startsWith(month) || !record[u"paid"].truthy())
             continue;
         const json::Value &status = record[u"status"];
         if (status.isString() && status.toString() == QLatin1String("done"))
