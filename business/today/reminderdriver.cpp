@@ -1,6 +1,6 @@
 #include "business/today/reminderdriver.h"
 
-#include "business/today/notifications.h"
+#include "host/platform/notify.h"
 #include "business/today/reminders.h"
 #include "service/time.h"
 

@@ -1,7 +1,7 @@
 #include "business/today/reminders.h"
 
 #include "business/figures.h"
-#include "business/today/notifications.h"
+#include "host/platform/notify.h"
 #include "business/today/today.h"
 #include "host/platform/dialogs.h"
 #include "host/platform/settingsstore.h"

@@ -1,7 +1,7 @@
 // Reminders reach a real notification daemon: a private D-Bus session bus, an Xvfb display
 // and dunst, all started and stopped here.
 
-#include "business/today/notifications.h"
+#include "host/platform/notify.h"
 #include "business/today/reminders.h"
 #include "host/hostcommands.h"
 #include "host/platform/notifier.h"
