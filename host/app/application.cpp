@@ -2,6 +2,7 @@
 
 #include "business/today/notifications.h"
 #include "host/app/options.h"
+#include "host/app/pagedump.h"
 #include "host/hostcommands.h"
 #include "host/platform/desktop.h"
 #include "host/platform/device.h"
@@ -99,6 +100,10 @@ int runApplication(const AppConfig &config, int argc, char **argv)
     if (!options.dumpSheet.isEmpty()) {
         QCoreApplication app(argc, argv);
         return dumpSheet(options.dumpSheet);
+    }
+    if (!options.dumpPage.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return runPageDump(options);
     }
 
     QGuiApplication app(argc, argv);

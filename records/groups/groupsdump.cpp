@@ -31,8 +31,9 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &)
         rows.push_back(pagedump::row(t, {{QStringLiteral("id"), json::Value(r.id)},
                                          {QStringLiteral("tag"), json::Value(r.tagBad ? "bad" : "ok")}}));
     }
+    const bool empty = rows.empty();
     sections.push_back(pagedump::section(QStringLiteral("list"),
-                                         rows.empty() ? QStringList{QStringLiteral("Пока нет групп — создайте первую!")}
+                                         empty ? QStringList{QStringLiteral("Пока нет групп — создайте первую!")}
                                                       : QStringList{},
                                          std::move(rows), true));
     return pagedump::page(QStringLiteral("groups"), std::move(sections));

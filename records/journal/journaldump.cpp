@@ -36,8 +36,9 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &option
             rows.push_back(pagedump::row(t, {{QStringLiteral("id"), json::Value(e.id)},
                                              {QStringLiteral("grade"), json::Value(e.grade)}}));
         }
+        const bool empty = rows.empty();
         sections.push_back(pagedump::section(QStringLiteral("list"),
-                                             rows.empty() ? QStringList{emptyListText()} : QStringList{},
+                                             empty ? QStringList{emptyListText()} : QStringList{},
                                              std::move(rows), true));
         sections.push_back(pagedump::section(QStringLiteral("report"),
                                              {parentReport(doc, options.student, options.monthOrCurrent())}));
