@@ -1,10 +1,10 @@
 #include "host/app/options.h"
 
-#include "shell/root/routes.h"
+#include <QDate>
 
 #include <cstdlib>
 
-AppOptions parseOptions(const QStringList &args)
+AppOptions parseOptions(const QStringList &args, const QStringList &pageIds)
 {
     AppOptions o;
     auto takeValue = [&](int &i, const QString &name) -> std::optional<QString> {
@@ -18,7 +18,7 @@ AppOptions parseOptions(const QStringList &args)
         const QString a = args.at(i);
         if (a == QLatin1String("--page")) {
             if (auto v = takeValue(i, a)) {
-                if (!isPageId(*v))
+                if (!pageIds.contains(*v))
                     o.error = QStringLiteral("unknown page id: %1").arg(*v);
                 o.page = *v;
             }
@@ -53,7 +53,7 @@ AppOptions parseOptions(const QStringList &args)
                 o.document = *v;
         } else if (a == QLatin1String("--dump-page")) {
             if (auto v = takeValue(i, a)) {
-                if (!isPageId(*v))
+                if (!pageIds.contains(*v))
                     o.error = QStringLiteral("unknown page id: %1").arg(*v);
                 o.dumpPage = *v;
             }
@@ -122,6 +122,9 @@ AppOptions parseOptions(const QStringList &args)
             o.error = QStringLiteral("unknown option: %1").arg(a);
         }
     }
+    // Showing a document from a file in the window is not there yet: only its dump is.
+    if (o.error.isEmpty() && !o.document.isEmpty() && o.dumpPage.isEmpty())
+        o.error = QStringLiteral("--document is read with --dump-page");
     return o;
 }
 
@@ -149,6 +152,6 @@ QString usageText()
         "  --nav POS          put the navigation left, right, top or bottom (development)\n"
         "  --overlay          open the navigation's \"Ещё\" overlay (development)\n"
         "  --width/--height   initial window size (development, screenshots)\n"
-        "  --self-test        load the interface and quit; non-zero on errors\n"
+        "  --self-test        load the interface, answer each kind of dialog, quit; non-zero on errors\n"
         "  --screenshot FILE  save the window as PNG once drawn, then quit (development)\n");
 }
