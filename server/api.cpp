@@ -154,7 +154,7 @@ std::optional<Account> Api::caller(const QByteArray &authorization, QByteArray *
     const TokenUse use = m_storage.useToken(*tokenHash, now(), m_settings.tokenIdleMs, kTokenTouchMs);
     if (use.outcome != Outcome::Done)
         return std::nullopt;
-    return m_storage.accountById(use.accountId);
+    return use.account;
 }
 
 bool Api::allow(const char *action, const QString &subject, const Limit &limit)

@@ -444,29 +444,31 @@ Outcome SqlStorage::addToken(qint64 accountId, const QByteArray &tokenHash, qint
 TokenUse SqlStorage::useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 idleMs,
                               qint64 touchEveryMs)
 {
-    qint64 accountId = 0, lastUsed = 0;
+    Account account;
+    qint64 lastUsed = 0;
     {
-        Query s = query("SELECT account_id, last_used_ms FROM tokens WHERE hash = ?");
+        Query s = query("SELECT a.id, a.studio_id, a.role, a.login, a.name, a.email, a.password_hash,"
+                        " t.last_used_ms FROM tokens t JOIN accounts a ON a.id = t.account_id WHERE t.hash = ?");
         s.bind(tokenHash);
         if (!s.exec())
-            return {Outcome::Failed};
+            return {Outcome::Failed, {}};
         if (!s.next())
-            return {Outcome::NotFound};
-        accountId = s.value(0).toLongLong();
-        lastUsed = s.value(1).toLongLong();
+            return {Outcome::NotFound, {}};
+        account = accountFrom(s.q());
+        lastUsed = s.value(7).toLongLong();
     }
     if (nowMs - lastUsed > idleMs) {
         Query drop = query("DELETE FROM tokens WHERE hash = ? AND last_used_ms <= ?");
         drop.bind(tokenHash).bind(nowMs - idleMs);
         drop.exec();
-        return {Outcome::NotFound};
+        return {Outcome::NotFound, {}};
     }
     if (nowMs - lastUsed >= touchEveryMs) {
         Query touch = query("UPDATE tokens SET last_used_ms = ? WHERE hash = ? AND last_used_ms < ?");
         touch.bind(nowMs).bind(tokenHash).bind(nowMs);
         touch.exec();
     }
-    return {Outcome::Done, accountId};
+    return {Outcome::Done, account};
 }
 
 Outcome SqlStorage::dropToken(const QByteArray &tokenHash)

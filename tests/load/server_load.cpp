@@ -5,7 +5,7 @@
 // document is the last accepted save, every refused save was a 409, nothing got a 5xx.
 //
 //   server_load --server build/kavri-server [--db URL] [--devices 1000] [--savers 20]
-//               [--studios 50] [--seconds 20] [--doc-kb 200] [--save-every-ms 100]
+//               [--studios 50] [--seconds 20] [--doc-kb 200] [--save-every-ms 100] [--active N]
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -136,6 +136,7 @@ struct Device {
     std::unique_ptr<Conn> conn;
     int studio = 0;
     bool saver = false;
+    bool active = true;      // polls in a tight loop; otherwise every 30 s
     qint64 version = 0;      // the newest version this device knows
     qint64 lastSaveMs = 0;
     int saves = 0;
@@ -157,12 +158,15 @@ int main(int argc, char **argv)
     const QCommandLineOption studios("studios", "Studios the devices belong to (default 50).", "n", "50");
     const QCommandLineOption seconds("seconds", "Duration (default 20).", "s", "20");
     const QCommandLineOption docKb("doc-kb", "Size of a saved document (default 200).", "kib", "200");
+    const QCommandLineOption active("active", "Devices polling in a tight loop; the others poll every "
+                                              "30 s, as the program does (default: all).", "n");
     const QCommandLineOption saveEvery("save-every-ms", "Pause of a saver between saves (default 100).", "ms", "100");
-    p.addOptions({server, db, dbPassword, devices, savers, studios, seconds, docKb, saveEvery});
+    p.addOptions({server, db, dbPassword, devices, savers, studios, seconds, docKb, saveEvery, active});
     p.process(app);
     const int nDevices = p.value(devices).toInt(), nSavers = p.value(savers).toInt();
     const int nStudios = std::max(1, p.value(studios).toInt()), duration = p.value(seconds).toInt();
     const qint64 saveEveryMs = p.value(saveEvery).toLongLong();
+    const int nActive = p.isSet(active) ? p.value(active).toInt() : nDevices;
 
     // Room for a thousand sockets on both sides (the service inherits it).
     rlimit files{};
@@ -239,6 +243,7 @@ int main(int argc, char **argv)
         Device &d = fleet[size_t(i)];
         d.studio = i % nStudios;
         d.saver = i < nSavers;
+        d.active = i < std::max(nActive, nSavers);
         d.conn = std::make_unique<Conn>(port, [&, i](const Reply &r) {
             Device &d = fleet[size_t(i)];
             Studio &st = all[size_t(d.studio)];
@@ -274,7 +279,10 @@ int main(int argc, char **argv)
                     violations << QStringLiteral("refused save with %1: %2").arg(r.status).arg(QString::fromUtf8(r.body.left(200)));
                 }
             }
-            next(d);
+            if (d.active)
+                next(d);
+            else
+                QTimer::singleShot(30000, [&, i] { next(fleet[size_t(i)]); });
         });
     }
     for (Device &d : fleet)
@@ -316,7 +324,8 @@ int main(int argc, char **argv)
     service.terminate();
     service.waitForFinished(10000);
 
-    std::printf("devices %d (savers %d) on %d studios, %.1f s, %s\n", nDevices, nSavers, nStudios, elapsed,
+    std::printf("devices %d (%d in a tight loop, savers %d) on %d studios, %.1f s, %s\n", nDevices,
+                std::max(nActive, nSavers), nSavers, nStudios, elapsed,
                 qPrintable(p.isSet(db) ? p.value(db).section('@', -1) : QStringLiteral("sqlite")));
     std::printf("polls  %9.0f/s  p50 %6.2f ms  p99 %6.2f ms  (%lld)\n", double(polls) / elapsed,
                 double(percentile(pollNs, 0.5)) / 1e6, double(percentile(pollNs, 0.99)) / 1e6, polls);
