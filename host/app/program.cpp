@@ -1,12 +1,12 @@
 #include "host/app/program.h"
 
+#include "business/today/reminderdriver.h"
 #include "host/hostcommands.h"
 #include "host/platform/desktop.h"
 #include "host/platform/device.h"
 #include "host/platform/dialogs.h"
 #include "host/platform/log.h"
 #include "host/platform/notifier.h"
-#include "host/platform/notify.h"
 #include "host/platform/secretstore.h"
 #include "host/platform/settingsstore.h"
 #include "host/uitypes.h"
@@ -33,19 +33,6 @@
 #include <optional>
 
 namespace {
-
-// The reminder drive until the Today page brings the reminder rules: the permission
-// check runs, its answer is not needed.
-class PermissionOnlyReminders final : public ReminderDriver {
-public:
-    PermissionOnlyReminders(Notifier *n, const HostCommands *h) : m_notifier(n), m_host(h) {}
-    void checkPermission() override { notify::checkPermission(m_notifier, m_host, [](bool) {}, [](const QString &) {}); }
-    void checkReminders(const json::Value &) override {}
-
-private:
-    Notifier *m_notifier;
-    const HostCommands *m_host;
-};
 
 // Texts of Qt's own file chooser that Qt's Russian catalogues leave in English.
 class ChooserTexts final : public QTranslator {
@@ -98,7 +85,7 @@ struct Program::Parts {
     service::NetworkTransport transport;
     std::optional<service::ServiceClient> client;
     std::optional<service::Session> session;
-    std::optional<PermissionOnlyReminders> reminders;
+    std::optional<NotificationReminders> reminders;
     std::optional<Root> root;
     std::optional<AppContext> context;
     std::optional<QQmlApplicationEngine> engine;
@@ -170,7 +157,7 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
 
     d->client.emplace(&d->transport, baseUrl);
     d->session.emplace(&*d->client, d->secrets.get(), &d->dialogs);
-    d->reminders.emplace(&d->notifier, &*d->hostCommands);
+    d->reminders.emplace(&d->notifier, &*d->hostCommands, d->settings.get());
 
     Root::Deps rootDeps;
     rootDeps.session = &*d->session;

@@ -130,6 +130,10 @@ std::optional<Value> parse(const QByteArray &utf8, ParseError *error = nullptr);
 // exponent form ("1e+21"); -0 -> "0"; NaN/Infinity -> "null". Non-ASCII as UTF-8.
 QByteArray stringify(const Value &v);
 QByteArray stringifyPretty(const Value &v);
+// The same, after a script engine has held the value: its objects enumerate array-index
+// keys ("0", "7", "12", up to 2^32 - 2) first in ascending order, then the other keys in
+// their order. So JSON.stringify(JSON.parse(text), null, 2) is stringifyAsScript(parse(text), true).
+QByteArray stringifyAsScript(const Value &v, bool pretty);
 // The number rule alone, for the rest of the program ("plain" numbers on screen).
 QString numberToString(double d);
 

@@ -2,6 +2,7 @@
 
 #include "service/json/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -75,9 +76,62 @@ std::size_t formatNumber(double d, char *out)
     return n;
 }
 
+// An array index as a script engine orders object keys: "0", or digits without a leading
+// zero, up to 2^32 - 2.
+bool arrayIndex(const QString &key, quint32 *index)
+{
+    const qsizetype n = key.size();
+    if (n == 0 || n > 10 || (n > 1 && key.front() == u'0'))
+        return false;
+    quint64 v = 0;
+    for (QChar c : key) {
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + quint64(c.unicode() - u'0');
+    }
+    if (v > 4294967294ULL)
+        return false;
+    *index = quint32(v);
+    return true;
+}
+
+// The order in which a script engine enumerates the members: array-index keys first,
+// ascending, then the rest in insertion order. Empty when that is the insertion order.
+std::vector<std::size_t> scriptOrder(const Members &m)
+{
+    std::vector<std::pair<quint32, std::size_t>> indices;
+    quint32 index = 0;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        const QString &key = m[i].first;
+        if (!key.isEmpty() && key.front() >= u'0' && key.front() <= u'9' && arrayIndex(key, &index))
+            indices.emplace_back(index, i);
+    }
+    if (indices.empty())
+        return {};
+    std::stable_sort(indices.begin(), indices.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::size_t> order;
+    order.reserve(m.size());
+    std::vector<bool> taken(m.size());
+    for (const auto &[key, i] : indices) {
+        order.push_back(i);
+        taken[i] = true;
+    }
+    for (std::size_t i = 0; i < m.size(); ++i)
+        if (!taken[i])
+            order.push_back(i);
+    bool same = true;
+    for (std::size_t i = 0; i < order.size() && same; ++i)
+        same = order[i] == i;
+    return same ? std::vector<std::size_t>{} : order;
+}
+
 class Writer {
 public:
-    explicit Writer(bool pretty) : m_pretty(pretty) { m_out.resize(4096); }
+    Writer(bool pretty, bool scriptOrder = false) : m_pretty(pretty), m_scriptOrder(scriptOrder)
+    {
+        m_out.resize(4096);
+    }
 
     QByteArray finish()
     {
@@ -131,11 +185,11 @@ public:
                 break;
             }
             put('{');
-            bool first = true;
-            for (const Member &member : m) {
-                if (!first)
+            const std::vector<std::size_t> order = m_scriptOrder ? scriptOrder(m) : std::vector<std::size_t>{};
+            for (std::size_t i = 0; i < m.size(); ++i) {
+                if (i > 0)
                     put(',');
-                first = false;
+                const Member &member = m[order.empty() ? i : order[i]];
                 newline(depth + 1);
                 string(member.first);
                 if (m_pretty)
@@ -246,11 +300,12 @@ private:
     QByteArray m_out;
     std::size_t m_len = 0;
     bool m_pretty;
+    bool m_scriptOrder;
 };
 
-QByteArray write(const Value &v, bool pretty)
+QByteArray write(const Value &v, bool pretty, bool scriptOrder = false)
 {
-    Writer w(pretty);
+    Writer w(pretty, scriptOrder);
     w.value(v, 0);
     return w.finish();
 }
@@ -265,6 +320,11 @@ QByteArray stringify(const Value &v)
 QByteArray stringifyPretty(const Value &v)
 {
     return write(v, true);
+}
+
+QByteArray stringifyAsScript(const Value &v, bool pretty)
+{
+    return write(v, pretty, true);
 }
 
 QString numberToString(double d)

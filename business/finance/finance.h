@@ -1,0 +1,61 @@
+#pragma once
+// Finance logic: the month's four totals, its transactions as rows, and the builders for
+// adding and deleting a transaction.
+
+#include "service/document/accountdocument.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace finance {
+
+// The categories of a kind ("income" or "expense"), the default first.
+QStringList categories(const QString &kind);
+
+struct Totals {
+    double lessonIncome = 0;   // price of the month's held, paid lessons
+    double otherIncome = 0;
+    double expenses = 0;
+    double net() const { return lessonIncome + otherIncome - expenses; }
+};
+// A record belongs to the month when its date begins with it; "" is all time.
+Totals totals(const AccountDocument &doc, const QString &month);
+
+struct Card {
+    QString value;   // "{amount} ₽"
+    QString label;
+    QString tone;    // "" ordinary; the net profit "ok" at 0 and above, "bad" below
+};
+std::vector<Card> cards(const Totals &t);
+
+struct Row {
+    qint64 id = 0;
+    QString title;   // "📥 Уроки" / "📤 Аренда"
+    QString sub;     // "{date}" or "{date} • {note}"
+    QString amount;  // "+1500 ₽" / "−800 ₽" (U+2212)
+    bool income = false;   // `tag ok`; else `tag bad`
+};
+// The month's transactions in stored order.
+std::vector<Row> rows(const AccountDocument &doc, const QString &month);
+
+// The amount field: a finite number above 0 ("1500", "1500.5", "1500,5"), else nullopt.
+std::optional<double> parseAmount(const QString &text);
+
+struct NewTransaction {
+    QString kind = QStringLiteral("income");
+    QString category = QStringLiteral("Уроки");
+    double amount = 0;
+    QString note;
+};
+// Appends the transaction dated `today` and advances `next_id`; nullopt when the amount is
+// not above 0.
+std::optional<AccountDocument> addTransaction(const AccountDocument &doc, const NewTransaction &t, const QString &today);
+AccountDocument deleteTransaction(const AccountDocument &doc, qint64 id);
+
+QString heading();        // "Финансы"
+QString noRows();         // "За этот месяц операций нет (уроки считаются автоматически)"
+
+} // namespace finance

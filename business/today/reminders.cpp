@@ -1,0 +1,119 @@
+#include "business/today/reminders.h"
+
+#include "business/figures.h"
+#include "host/platform/notify.h"
+#include "business/today/today.h"
+#include "host/platform/dialogs.h"
+#include "host/platform/settingsstore.h"
+#include "service/time.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace reminders {
+
+namespace {
+QString nameOr(const QHash<qint64, QString> &names, qint64 id, const QString &fallback)
+{
+    const auto it = names.constFind(id);
+    return it == names.cend() || it->isEmpty() ? fallback : *it;
+}
+} // namespace
+
+std::vector<Reminder> candidates(const AccountDocument &doc, const QDateTime &now)
+{
+    const QString today = dates::utcDateOf(now);
+    const QString tomorrow = dates::utcDateOf(now.addSecs(24 * 60 * 60));
+    const int nowMinutes = dates::localMinutesOf(now);
+
+    QHash<qint64, QString> studentNames, groupNames;
+    QStringList debtors, expiring;
+    for (const json::Value &record : doc.list(RecordList::Students)) {
+        const Student s = Student::read(record);
+        studentNames.insert(s.id, s.name);
+        if (today::isDebtor(s))
+            debtors << s.name;
+        else if (today::isExpiring(s))
+            expiring << s.name + QStringLiteral(" (") + figures::asStored(record[u"balance"])
+                            + QStringLiteral(" урок.)");
+    }
+    for (const json::Value &record : doc.list(RecordList::Groups))
+        groupNames.insert(record::id(record), record::text(record[u"name"]));
+
+    std::vector<Reminder> out;
+    QStringList tomorrowTimes;
+    for (const json::Value &record : doc.list(RecordList::Lessons)) {
+        const QString date = record[u"date"].toString();
+        if (date != today && date != tomorrow)
+            continue;
+        const Lesson l = Lesson::read(record);
+        if (l.status != QLatin1String("scheduled"))
+            continue;
+        if (date == tomorrow) {
+            tomorrowTimes << l.time;
+            continue;
+        }
+        const int start = today::startMinutes(l.time);
+        const int ahead = start - nowMinutes;
+        if (start < 0 || ahead <= 0 || ahead > 60)
+            continue;
+        const QString who = l.studentId != 0 ? nameOr(studentNames, l.studentId, QStringLiteral("Урок"))
+                                             : nameOr(groupNames, l.groupId.value_or(0), QStringLiteral("Группа"));
+        out.push_back({QStringLiteral("h1_") + QString::number(l.id), QStringLiteral("Урок через час"),
+                       who + QStringLiteral(", сегодня в ") + l.time});
+    }
+    if (!tomorrowTimes.isEmpty()) {
+        // Sorted as text, by UTF-16 code units.
+        std::sort(tomorrowTimes.begin(), tomorrowTimes.end(),
+                  [](const QString &a, const QString &b) { return QStringView(a).compare(b) < 0; });
+        out.push_back({QStringLiteral("tomorrow"),
+                       QStringLiteral("Завтра уроков: ") + QString::number(tomorrowTimes.size()),
+                       tomorrowTimes.join(QStringLiteral(", "))});
+    }
+    if (!debtors.isEmpty())
+        out.push_back({QStringLiteral("debt"), QStringLiteral("Должники: ") + QString::number(debtors.size()),
+                       debtors.join(QStringLiteral(", "))});
+    if (!expiring.isEmpty())
+        out.push_back({QStringLiteral("low"), QStringLiteral("Пакеты заканчиваются"), expiring.join(QStringLiteral(", "))});
+    return out;
+}
+
+QString markerKey(const QString &ruleKey)
+{
+    return QStringLiteral("ntf_") + ruleKey;
+}
+
+QStringList check(const AccountDocument &doc, const QDateTime &now, SettingsStore &markers, const Send &send)
+{
+    const QString today = dates::utcDateOf(now);
+    QStringList fired;
+    for (const Reminder &r : candidates(doc, now)) {
+        const QString key = markerKey(r.key);
+        if (markers.value(key) == today)
+            continue;
+        markers.setValue(key, today);
+        fired << r.key;
+        send(r.title, r.body);
+    }
+    return fired;
+}
+
+void sendTest(Notifier *notifier, const HostCommands *host, Dialogs *dialogs)
+{
+    notify::checkPermission(notifier, host, [notifier, host, dialogs](bool allowed) {
+        if (allowed)
+            notify::send(notifier, host, testTitle(), testBody());
+        else if (dialogs)
+            dialogs->message(deniedMessage());
+    });
+}
+
+QString testTitle() { return QStringLiteral("🔔 Тест Kavri CRM"); }
+QString testBody() { return QStringLiteral("Уведомления работают!"); }
+QString deniedMessage()
+{
+    return QStringLiteral("Разрешение отклонено — включи: Настройки Windows → Система → Уведомления");
+}
+
+} // namespace reminders

@@ -1,0 +1,64 @@
+#pragma once
+// Today page logic: today's lessons, debtors and expiring packages, the counters and the
+// Russian long date, all for an explicit instant.
+
+#include "service/document/accountdocument.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+namespace today {
+
+// Debtor: balance ≤ 0 (a missing balance counts as 0). Expiring package: 0 < balance ≤ 2.
+bool isDebtor(const Student &s);
+bool isExpiring(const Student &s);
+
+// "HH:MM" as hours × 60 + minutes; -1 when it cannot be read as hours and minutes.
+int startMinutes(const QString &time);
+
+// A counter's value colour: "" (the normal text colour), "bad", "warn" or "ok".
+struct Counter {
+    QString label;
+    int value = 0;
+    QString tone;
+};
+
+struct LessonRow {
+    qint64 id = 0;
+    QString title;      // "{time} — {who}"
+    QString sub;        // "проведён" / "запланирован"
+    QString tag;        // "Проведён" / "В {time}"
+    bool done = false;  // the tag is `tag ok`
+};
+
+struct StudentRow {
+    qint64 id = 0;
+    QString name;
+    QString tag;        // "пакет: {balance} урок." / "осталось: {balance} урок."
+};
+
+struct View {
+    QString today;                  // YYYY-MM-DD, the UTC date
+    QString dateLine;               // "четверг, 2 мая": the local date
+    std::vector<Counter> counters;  // lessons today, debtors, expiring, students
+    std::vector<LessonRow> lessons; // by start, equal starts in document order
+    std::vector<StudentRow> debtors;
+    std::vector<StudentRow> expiring;
+};
+
+View derive(const AccountDocument &doc, const QDateTime &now);
+
+// The weekday, day and month of the local date in Russian words: "четверг, 2 мая".
+QString longDate(const QDate &date);
+
+// Texts of the page.
+QString heading();                  // "Сегодня"
+QString testButton();               // "🔔 Тест уведомлений"
+QString scheduleHeading();          // "Расписание на сегодня"
+QString noLessons();                // "Сегодня уроков нет 🎉"
+QString debtorsHeading();           // "💸 Должники — напомни об оплате"
+QString expiringHeading();          // "⏳ Пакеты заканчиваются — предложи пополнить"
+
+} // namespace today

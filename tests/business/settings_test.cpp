@@ -1,0 +1,123 @@
+// Settings: the JSON backup against node's JSON.stringify, the students CSV, the save
+// flow with its fallback, and the support links.
+
+#include "business/settings/export.h"
+#include "business/settings/saveflow.h"
+#include "host/platform/desktop.h"
+#include "host/platform/dialogs.h"
+#include "host/platform/log.h"
+#include "tests/records/testdoc.h"
+#include "tests/support/printers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(KAVRI_FIXTURES "/business/") + QLatin1String(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+QStringList g_log;
+void capture(const QString &line) { g_log << line; }
+} // namespace
+
+// backup.node.json is node's output for the input:
+//   JSON.stringify(JSON.parse(fs.readFileSync("backup.input.json", "utf8")), null, 2)
+// (Cyrillic, fractions, exponents, -0, escapes, lone surrogates, empty containers,
+// duplicate keys and array-index keys, which a script engine enumerates first).
+TEST(Backup, ByteIdenticalToNode)
+{
+    const auto parsed = json::parse(fixture("backup.input.json"));
+    ASSERT_TRUE(parsed.has_value());
+    const QByteArray ours = exports::backupText(AccountDocument(*parsed));
+    EXPECT_EQ(ours.toStdString(), fixture("backup.node.json").toStdString());
+    EXPECT_EQ(exports::backupFileName("2024-05-02"), "kavri-backup-2024-05-02.json");
+}
+
+TEST(StudentsCsv, QuotedFieldsPhoneFallbackTeacherLookup)
+{
+    const AccountDocument doc = docOf(R"json({
+      "teachers": [{"id": 3, "name": "Ольга \"О\""}],
+      "students": [
+        {"id": 1, "name": "Анна \"Ёлка\"", "phone": "", "tel": "+7 900", "balance": -2, "teacher_id": 3},
+        {"id": 2, "name": "Борис; Б.", "phone": "8 (495)", "tel": "x", "teacher_id": 99},
+        {"id": 3, "name": "Вера\nновая", "balance": null},
+        {"id": 4, "name": "Глеб", "balance": 2.5}
+      ]})json");
+    EXPECT_EQ(exports::studentsCsv(doc), fixture("students.csv"));
+    EXPECT_EQ(exports::studentsCsv(AccountDocument(json::Value::object())),
+              QByteArray("\xEF\xBB\xBF\"Имя\";\"Телефон\";\"Пакет (уроков)\";\"Преподаватель\""));
+    EXPECT_EQ(exports::studentsFileName("2024-05-02"), "students-2024-05-02.csv");
+}
+
+TEST(SaveFlow, DialogCancelAndFallbacks)
+{
+    diaglog::setSink(capture);
+    QTemporaryDir dir;
+    const QByteArray bytes("\xEF\xBB\xBF\"Имя\"");
+
+    // A chosen path: written there, then the message with the path.
+    {
+        FakeDialogs dialogs;
+        FakeDesktop desktop;
+        saveflow::save(&dialogs, &desktop, "students.csv", bytes);
+        EXPECT_EQ(dialogs.shown, QStringList({"save: students.csv"}));
+        const QString path = dir.filePath("out.csv");
+        dialogs.chooseNext(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+        EXPECT_EQ(dialogs.shown.last(), "message: ✅ Файл сохранён:\n" + path);
+        EXPECT_TRUE(desktop.downloads.isEmpty());
+    }
+    // Cancel: no file, no message, no fallback.
+    {
+        FakeDialogs dialogs;
+        FakeDesktop desktop;
+        g_log.clear();
+        saveflow::save(&dialogs, &desktop, "students.csv", bytes);
+        dialogs.chooseNext(std::nullopt);
+        EXPECT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(desktop.downloads.isEmpty());
+        EXPECT_TRUE(g_log.isEmpty());
+    }
+    // The write fails: Downloads, logged, no message box.
+    {
+        FakeDialogs dialogs;
+        FakeDesktop desktop;
+        g_log.clear();
+        saveflow::save(&dialogs, &desktop, "students.csv", bytes);
+        dialogs.chooseNext(dir.filePath("missing/folder/out.csv"));
+        EXPECT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(desktop.downloads, QStringList({"students.csv"}));
+        EXPECT_EQ(desktop.lastDownload, bytes);
+        ASSERT_FALSE(g_log.isEmpty());
+        EXPECT_TRUE(g_log.first().contains("dialog fail, fallback")) << g_log.first().toStdString();
+    }
+    // No dialog at all.
+    {
+        FakeDesktop desktop;
+        g_log.clear();
+        saveflow::save(nullptr, &desktop, "kavri-backup-2024-05-02.json", "{}");
+        EXPECT_EQ(desktop.downloads, QStringList({"kavri-backup-2024-05-02.json"}));
+        EXPECT_TRUE(!g_log.isEmpty() && g_log.first().contains("dialog fail, fallback"));
+    }
+    diaglog::setSink(nullptr);
+}
+
+TEST(SettingsHelp, QuestionsAndSupportLinks)
+{
+    ASSERT_EQ(exports::questions().size(), 5u);
+    EXPECT_EQ(exports::questions()[3].question, "Как пригласить преподавателя?");
+    const auto links = exports::supportLinks(QUrl("https://crm.example.org/"), "help@example.org");
+    EXPECT_EQ(links.mailText, "✉️ help@example.org");
+    EXPECT_EQ(links.mail.toString(), "mailto:help@example.org");
+    EXPECT_EQ(links.offer.toString(), "https://crm.example.org/offer.html");
+    EXPECT_EQ(links.privacy.toString(), "https://crm.example.org/privacy.html");
+}
