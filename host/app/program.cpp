@@ -138,6 +138,16 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
                                            : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
         QDir().mkpath(dataDir);
         so.databasePath = dataDir + QStringLiteral("/kavri.sqlite");
+        // On one machine the person at the computer owns the data anyway: a forgotten
+        // password is reset with the code shown on this desktop (the service may call from
+        // any of its threads; the notifier lives on this one).
+        Notifier *notifier = &d->notifier;
+        so.onResetCode = [notifier](const QString &login, const QString &, const QString &code) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [notifier, login, code] {
+                notifier->show(QStringLiteral("Код для смены пароля"),
+                               QStringLiteral("Логин %1: код %2").arg(login, code));
+            }, Qt::QueuedConnection);
+        };
         QString serviceError;
         d->embedded = kavri::server::AccountService::start(so, &serviceError);
         if (!d->embedded)
