@@ -34,7 +34,7 @@ struct ServiceOptions {
     QString mailOutboxPath;                // reset codes are appended here; empty: the file
                                            // "mail-outbox.txt" beside the database (or in
                                            // the application's data folder)
-    qint64 bodyLimit = 16 * 1024 * 1024;   // larger request bodies get 413
+    qint64 bodyLimit = 256LL * 1024 * 1024;   // larger request bodies get 413
     // Plain http is served only on loopback addresses; any other address needs both.
     QString tlsCertificatePath;            // PEM
     QString tlsKeyPath;                    // PEM, RSA or EC, without a pass phrase
