@@ -87,6 +87,6 @@ QString usageText()
         "  --nav POS          put the navigation left, right, top or bottom (development)\n"
         "  --overlay          open the navigation's \"Ещё\" overlay (development)\n"
         "  --width/--height   initial window size (development, screenshots)\n"
-        "  --self-test        load the interface and quit; non-zero on errors\n"
+        "  --self-test        load the interface, answer each kind of dialog, quit; non-zero on errors\n"
         "  --screenshot FILE  save the window as PNG once drawn, then quit (development)\n");
 }

@@ -1,6 +1,15 @@
 #include "host/platform/dialogs.h"
 
+#include "host/platform/settingsstore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
+
+namespace {
+const QString kLastFolderKey = QStringLiteral("lastFolder");
+}
 
 void DialogHost::push(Request r)
 {
@@ -39,6 +48,16 @@ QString DialogHost::text() const
     return m_queue.empty() ? QString() : m_queue.front().text;
 }
 
+QUrl DialogHost::folder() const
+{
+    QString dir = m_folder;
+    if (dir.isEmpty() && m_settings)
+        dir = m_settings->value(kLastFolderKey).value_or(QString());
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        dir = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    return QUrl::fromLocalFile(dir);
+}
+
 void DialogHost::answer(bool yes, const QString &path)
 {
     if (m_queue.empty())
@@ -56,7 +75,11 @@ void DialogHost::answer(bool yes, const QString &path)
             r.chosen(std::nullopt);
         } else {
             const QUrl url(path);
-            r.chosen(url.isLocalFile() ? url.toLocalFile() : path);
+            const QString local = url.isLocalFile() ? url.toLocalFile() : path;
+            m_folder = QFileInfo(local).absolutePath();
+            if (m_settings)
+                m_settings->setValue(kLastFolderKey, m_folder);
+            r.chosen(local);
         }
     }
 }

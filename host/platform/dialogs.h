@@ -4,12 +4,15 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <deque>
 #include <functional>
 #include <optional>
+
+class SettingsStore;
 
 class Dialogs {
 public:
@@ -34,8 +37,13 @@ class DialogHost : public QObject, public Dialogs {
     QML_UNCREATABLE("provided by the program")
     Q_PROPERTY(QString kind READ kind NOTIFY currentChanged)
     Q_PROPERTY(QString text READ text NOTIFY currentChanged)
+    // Where the file choosers open: the folder of the last chosen file, else the home folder.
+    Q_PROPERTY(QUrl folder READ folder NOTIFY currentChanged)
 public:
     using QObject::QObject;
+
+    // Remembers the last folder across runs (key `lastFolder`); optional.
+    void setSettings(SettingsStore *settings) { m_settings = settings; }
 
     void message(const QString &text, Closed closed = {}) override;
     void confirm(const QString &text, Answered answered) override;
@@ -44,6 +52,7 @@ public:
 
     QString kind() const;
     QString text() const;
+    QUrl folder() const;
 
     // `yes` answers a confirmation; `path` (a local file URL or path) answers a chooser,
     // empty for cancel. A message box ignores both.
@@ -62,6 +71,8 @@ private:
     };
     void push(Request r);
     std::deque<Request> m_queue;
+    SettingsStore *m_settings = nullptr;
+    QString m_folder;
 };
 
 // Records what was asked; tests answer with closeNext/answerNext/chooseNext.

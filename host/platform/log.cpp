@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QStandardPaths>
 
+#include <atomic>
+
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcSync, "kavri.sync")
@@ -26,6 +28,7 @@ struct State {
     QFile file;
     Sink sink = nullptr;
     QtMessageHandler previous = nullptr;
+    std::atomic<int> qmlFaults{0};
 };
 
 State &state()
@@ -65,6 +68,8 @@ void handler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
                                   QLatin1String(ctx.category ? ctx.category : "default"), msg);
     const QByteArray bytes = line.toUtf8() + '\n';
     State &s = state();
+    if (type != QtDebugMsg && isQmlFault(msg))
+        ++s.qmlFaults;
     QMutexLocker lock(&s.mutex);
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
@@ -103,6 +108,24 @@ QString defaultFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
            + QStringLiteral("/kavri.log");
+}
+
+bool isQmlFault(const QString &message)
+{
+    static const char *const kFaults[] = {
+        "TypeError", "ReferenceError", "Binding loop", "Cannot call method",
+        "Failed to load non-native", "is not a type", "Cannot assign",
+    };
+    for (const char *f : kFaults) {
+        if (message.contains(QLatin1String(f)))
+            return true;
+    }
+    return false;
+}
+
+int qmlFaultCount()
+{
+    return state().qmlFaults;
 }
 
 void setSink(Sink sink)

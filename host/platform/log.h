@@ -21,6 +21,12 @@ void install(const QString &filePath, qint64 maxBytes = 2 * 1024 * 1024);
 // The file in the user's data folder that install() is given by the program.
 QString defaultFilePath();
 
+// Whether a message reports a fault of the interface itself: a script error, a binding
+// loop, a dialog implementation that failed to load. Tests and --self-test fail on them.
+bool isQmlFault(const QString &message);
+// How many such messages went through the log since the program started.
+int qmlFaultCount();
+
 // Test hook: every formatted line also goes to this sink (nullptr to stop).
 using Sink = void (*)(const QString &line);
 void setSink(Sink sink);

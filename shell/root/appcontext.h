@@ -3,6 +3,7 @@
 // and the platform services. main() builds one and hands it to the interface as the
 // singleton `App`; page models take it as their `app` property.
 
+#include "host/platform/dialogs.h"
 #include "host/platform/platform.h"
 #include "shell/root/root.h"
 #include "service/session/timer.h"
@@ -12,7 +13,6 @@
 #include <QtQml/qqmlregistration.h>
 
 class HostCommands;
-class DialogHost;
 namespace service {
 class Session;
 class ServiceClient;
@@ -23,14 +23,14 @@ class AppContext : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("the program provides App")
     Q_PROPERTY(Root *root READ root CONSTANT)
-    Q_PROPERTY(QObject *dialogHost READ dialogHost CONSTANT)
+    Q_PROPERTY(DialogHost *dialogHost READ dialogHost CONSTANT)
 public:
     struct Deps {
         Root *root = nullptr;
         service::Session *session = nullptr;
         service::ServiceClient *client = nullptr;
         Platform platform;
-        QObject *dialogHost = nullptr;   // what the window draws dialogs from
+        DialogHost *dialogHost = nullptr;   // what the window draws dialogs from
         const HostCommands *hostCommands = nullptr;
         service::TimerFactory timers = service::makeQtTimer;
     };
@@ -40,7 +40,7 @@ public:
     service::Session *session() const { return m_deps.session; }
     service::ServiceClient *client() const { return m_deps.client; }
     const Platform &platform() const { return m_deps.platform; }
-    QObject *dialogHost() const { return m_deps.dialogHost; }
+    DialogHost *dialogHost() const { return m_deps.dialogHost; }
     const HostCommands *hostCommands() const { return m_deps.hostCommands; }
     const service::TimerFactory &timers() const { return m_deps.timers; }
 

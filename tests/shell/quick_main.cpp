@@ -15,6 +15,8 @@
 
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include "tests/support/qmlguard.h"
+
 #include <QtQuickTest/quicktest.h>
 
 // What the QML tests use to drive the scripted service and look at the fakes.
@@ -103,6 +105,6 @@ public slots:
     }
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(shell_quick, Setup)
+KAVRI_QUICK_TEST_MAIN(shell_quick, Setup)
 
 #include "quick_main.moc"

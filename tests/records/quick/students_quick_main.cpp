@@ -13,6 +13,8 @@
 
 #include <QQmlEngine>
 #include <QStandardPaths>
+#include "tests/support/qmlguard.h"
+
 #include <QtQuickTest>
 
 #include <memory>
@@ -125,6 +127,6 @@ private:
     std::unique_ptr<Studio> studio;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(students_quick, Setup)
+KAVRI_QUICK_TEST_MAIN(students_quick, Setup)
 
 #include "students_quick_main.moc"

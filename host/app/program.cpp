@@ -1,0 +1,246 @@
+#include "host/app/program.h"
+
+#include "business/today/notifications.h"
+#include "host/hostcommands.h"
+#include "host/platform/desktop.h"
+#include "host/platform/device.h"
+#include "host/platform/dialogs.h"
+#include "host/platform/log.h"
+#include "host/platform/notifier.h"
+#include "host/platform/secretstore.h"
+#include "host/platform/settingsstore.h"
+#include "host/uitypes.h"
+#include "server/server.h"
+#include "service/client/serviceclient.h"
+#include "service/client/serviceurl.h"
+#include "service/client/transport.h"
+#include "service/session/session.h"
+#include "shell/root/appcontext.h"
+#include "shell/root/root.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTranslator>
+
+#include <optional>
+
+namespace {
+
+// The reminder drive until the Today page brings the reminder rules: the permission
+// check runs, its answer is not needed.
+class PermissionOnlyReminders final : public ReminderDriver {
+public:
+    PermissionOnlyReminders(Notifier *n, const HostCommands *h) : m_notifier(n), m_host(h) {}
+    void checkPermission() override { notify::checkPermission(m_notifier, m_host, [](bool) {}, [](const QString &) {}); }
+    void checkReminders(const json::Value &) override {}
+
+private:
+    Notifier *m_notifier;
+    const HostCommands *m_host;
+};
+
+// Texts of Qt's own file chooser that Qt's Russian catalogues leave in English.
+class ChooserTexts final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (qstrcmp(context, "FileDialog") == 0 && qstrcmp(source, "Filter") == 0)
+            return QStringLiteral("Фильтр");
+        return {};
+    }
+};
+
+// Qt's own texts (the file chooser's buttons and labels) in the program's language.
+void installQtTranslations()
+{
+    QCoreApplication::installTranslator(new ChooserTexts(QCoreApplication::instance()));
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    for (const char *name : {"qtbase", "qtdeclarative"}) {
+        auto *t = new QTranslator(QCoreApplication::instance());
+        if (t->load(russian, QLatin1String(name), QStringLiteral("_"), dir))
+            QCoreApplication::installTranslator(t);
+        else
+            delete t;
+    }
+}
+
+QString randomSecret()
+{
+    QString s;
+    for (int i = 0; i < 24; ++i)
+        s += QLatin1Char("abcdefghijkmnpqrstuvwxyz23456789"[QRandomGenerator::system()->bounded(32)]);
+    return s;
+}
+
+} // namespace
+
+// Members are declared in the order they are needed; they go in reverse, the window first.
+struct Program::Parts {
+    std::unique_ptr<QTemporaryDir> demoDir;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<SecretStore> secrets;
+    SystemNotifier notifier;
+    DialogHost dialogs;
+    SystemDesktop desktop;
+    std::optional<HostCommands> hostCommands;
+    std::unique_ptr<kavri::server::AccountService> embedded;
+    service::NetworkTransport transport;
+    std::optional<service::ServiceClient> client;
+    std::optional<service::Session> session;
+    std::optional<PermissionOnlyReminders> reminders;
+    std::optional<Root> root;
+    std::optional<AppContext> context;
+    std::optional<QQmlApplicationEngine> engine;
+    int qmlWarnings = 0;
+};
+
+Program::Program() : d(std::make_unique<Parts>()) {}
+Program::~Program() = default;
+
+bool Program::start(const AppConfig &config, const AppOptions &options, const QStringList &rawArgs,
+                    QString *error, int *exitCode)
+{
+    auto fail = [&](const QString &message, int code) {
+        *error = message;
+        *exitCode = code;
+        return false;
+    };
+
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    installQtTranslations();
+
+    // A demo runs on a fresh temporary folder and never touches the user's token.
+    if (options.demo) {
+        d->demoDir = std::make_unique<QTemporaryDir>();
+        d->settings = std::make_unique<QtSettingsStore>(d->demoDir->filePath(QStringLiteral("settings.ini")));
+        d->secrets = std::make_unique<FakeSecretStore>();
+    } else {
+        d->settings = std::make_unique<QtSettingsStore>();
+        d->secrets = std::make_unique<KeychainSecretStore>();
+    }
+    d->dialogs.setSettings(d->settings.get());
+    d->hostCommands.emplace(&d->dialogs, &d->notifier);
+
+    // The service: the configured one, or our own on 127.0.0.1.
+    auto lookupEnv = [](const QString &name) -> std::optional<QString> {
+        const QByteArray v = qgetenv(name.toLocal8Bit().constData());
+        return v.isEmpty() ? std::nullopt : std::optional<QString>(QString::fromLocal8Bit(v));
+    };
+    SettingsStore *settings = d->settings.get();
+    auto lookupSettings = [settings](const QString &name) { return settings->value(name); };
+    const service::ServiceUrl configured = options.demo ? service::ServiceUrl{}
+                                                        : service::resolveServiceUrl(rawArgs, lookupEnv, lookupSettings);
+    if (!configured.error.isEmpty())
+        return fail(QStringLiteral("kavri-crm: ") + configured.error, 2);
+    QUrl baseUrl = configured.url;
+    QString demoLogin, demoPassword;
+    if (!configured.configured()) {
+        kavri::server::ServiceOptions so;
+        const QString dataDir = d->demoDir ? d->demoDir->path()
+                                           : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QDir().mkpath(dataDir);
+        so.databasePath = dataDir + QStringLiteral("/kavri.sqlite");
+        QString serviceError;
+        d->embedded = kavri::server::AccountService::start(so, &serviceError);
+        if (!d->embedded)
+            return fail(QStringLiteral("error while running the application: the account service could not start: ")
+                            + serviceError,
+                        kFatalExitCode);
+        baseUrl = d->embedded->baseUrl();
+        if (options.demo) {
+            demoLogin = QStringLiteral("demo");
+            demoPassword = randomSecret();
+            const auto size = *options.demo == QLatin1String("large") ? kavri::server::demo::Size::Large
+                                                                      : kavri::server::demo::Size::Small;
+            if (!d->embedded->createDemoAccount(demoLogin, demoPassword, size, 1, &serviceError))
+                return fail(QStringLiteral("kavri-crm: the demo studio could not be created: ") + serviceError, 1);
+        }
+    }
+
+    d->client.emplace(&d->transport, baseUrl);
+    d->session.emplace(&*d->client, d->secrets.get(), &d->dialogs);
+    d->reminders.emplace(&d->notifier, &*d->hostCommands);
+
+    Root::Deps rootDeps;
+    rootDeps.session = &*d->session;
+    rootDeps.settings = d->settings.get();
+    rootDeps.reminders = &*d->reminders;
+    rootDeps.phoneOrTablet = device::isPhoneOrTabletIdentity(device::platformIdentity());
+    rootDeps.systemPrefersDark = device::systemPrefersDark();
+    rootDeps.initialWidth = options.width > 0 ? options.width : config.initialSize.width();
+    d->root.emplace(rootDeps);
+    Root &root = *d->root;
+
+    AppContext::Deps ctxDeps;
+    ctxDeps.root = &root;
+    ctxDeps.session = &*d->session;
+    ctxDeps.client = &*d->client;
+    ctxDeps.platform = {d->settings.get(), d->secrets.get(), &d->notifier, &d->dialogs, &d->desktop};
+    ctxDeps.dialogHost = &d->dialogs;
+    ctxDeps.hostCommands = &*d->hostCommands;
+    d->context.emplace(ctxDeps);
+
+    registerKavriTypes();
+    qmlRegisterSingletonInstance("Kavri.Core", 1, 0, "App", &*d->context);
+
+    root.start();
+    if (!options.theme.isEmpty())
+        root.setTheme(options.theme);
+    if (!options.page.isEmpty())
+        root.goToPage(options.page);
+    if (!options.nav.isEmpty())
+        root.setNavPos(options.nav);
+    if (options.demo) {
+        d->client->login(demoLogin, demoPassword, [&root](service::AuthResult r) {
+            if (r.ok && r.reply[u"token"].isString())
+                root.signIn(r.reply[u"token"].toString());
+            else
+                qCWarning(lcHost) << "demo sign-in failed:" << r.error;
+        });
+    }
+
+    QQmlApplicationEngine &engine = d->engine.emplace();
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QObject::connect(&engine, &QQmlApplicationEngine::warnings, &engine,
+                     [this](const QList<QQmlError> &warnings) { d->qmlWarnings += int(warnings.size()); });
+    engine.setInitialProperties({
+        {QStringLiteral("title"), config.windowTitle},
+        {QStringLiteral("width"), options.width > 0 ? options.width : config.initialSize.width()},
+        {QStringLiteral("height"), options.height > 0 ? options.height : config.initialSize.height()},
+        // --width/--height may go below the minimum, to look at the compact layout.
+        {QStringLiteral("minimumWidth"), options.width > 0 ? std::min(options.width, config.minimumSize.width())
+                                                           : config.minimumSize.width()},
+        {QStringLiteral("minimumHeight"), options.height > 0 ? std::min(options.height, config.minimumSize.height())
+                                                             : config.minimumSize.height()},
+    });
+    engine.load(QUrl(QStringLiteral("qrc:/Kavri/host/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return fail(QStringLiteral("error while running the application: the interface could not be loaded"),
+                    kFatalExitCode);
+    if (options.overlay)
+        engine.rootObjects().constFirst()->setProperty("overlayOpen", true);
+    return true;
+}
+
+QQuickWindow *Program::window() const
+{
+    if (!d->engine || d->engine->rootObjects().isEmpty())
+        return nullptr;
+    return qobject_cast<QQuickWindow *>(d->engine->rootObjects().constFirst());
+}
+
+QQmlApplicationEngine &Program::engine() { return *d->engine; }
+DialogHost &Program::dialogs() { return d->dialogs; }
+Root &Program::root() { return *d->root; }
+int Program::qmlWarnings() const { return d->qmlWarnings; }

@@ -1,0 +1,41 @@
+#pragma once
+// Everything the desktop program is made of, wired as `kavri-crm` runs it: platform
+// services, the service (configured or embedded), session, root and the main window.
+// The program's main() and the tests that drive the real window both build one.
+
+#include "host/app/options.h"
+#include "host/startup.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class DialogHost;
+class QQmlApplicationEngine;
+class QQuickWindow;
+class Root;
+
+class Program {
+public:
+    Program();
+    ~Program();
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    // Builds the services and loads the window. A QGuiApplication must exist. On failure
+    // returns false, with `error` the message to print and `exitCode` the status to end with.
+    bool start(const AppConfig &config, const AppOptions &options, const QStringList &rawArgs,
+               QString *error, int *exitCode);
+
+    QQuickWindow *window() const;
+    QQmlApplicationEngine &engine();
+    DialogHost &dialogs();
+    Root &root();
+    // QML warnings reported by the engine since start.
+    int qmlWarnings() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> d;
+};

@@ -1,0 +1,190 @@
+// The program's own window, wired and compiled as `kavri-crm` runs it (the demo studio on
+// the embedded service), offscreen: message boxes and questions show their texts, answer
+// by click, Enter and Escape, run the caller's callback once and leave the window usable;
+// the real file chooser opens.
+
+#include "host/app/program.h"
+#include "host/app/selftest.h"
+#include "host/platform/dialogs.h"
+#include "host/platform/log.h"
+#include "shell/root/root.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <optional>
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+private:
+    Program program;
+    QQuickWindow *w = nullptr;
+
+    QQuickItem *item(const char *name) const { return selftest::findItem(w, name); }
+    QString shownText() const
+    {
+        QQuickItem *t = item("messageText");
+        return t ? t->property("text").toString() : QString();
+    }
+    void clickItem(const char *name)
+    {
+        QQuickItem *b = item(name);
+        QVERIFY(b);
+        QTRY_VERIFY(b->width() > 0 && b->isVisible());
+        // The box slides in: press where the button has come to rest.
+        auto centre = [b] { return b->mapToScene(QPointF(b->width() / 2, b->height() / 2)).toPoint(); };
+        QPoint at = centre();
+        for (int i = 0; i < 100; ++i) {
+            QTest::qWait(30);
+            if (centre() == at)
+                break;
+            at = centre();
+        }
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+    }
+    // KAVRI_GRAB_DIR=folder saves pictures of what a test shows, to look at.
+    void grab(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("KAVRI_GRAB_DIR");
+        if (!dir.isEmpty()) {
+            QTest::qWait(400);   // let the box finish sliding in
+            w->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+    }
+    void closedAndUsable()
+    {
+        QTRY_VERIFY(program.dialogs().kind().isEmpty());
+        QTRY_VERIFY(!item("messageBox"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        diaglog::install(QString());
+        QString error;
+        const std::optional<AppConfig> config = buildAppConfig(&error);
+        QVERIFY2(config, qPrintable(error));
+        const QStringList args = {QStringLiteral("kavri-crm"), QStringLiteral("--demo"), QStringLiteral("--page"),
+                                  QStringLiteral("students")};
+        int exitCode = 0;
+        QVERIFY2(program.start(*config, parseOptions(args), args, &error, &exitCode), qPrintable(error));
+        w = program.window();
+        QVERIFY(w);
+        w->requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(program.root().view(), QStringLiteral("desktop"), 20000);
+    }
+
+    void messageBoxShowsItsTextAndClosesOnce_data()
+    {
+        QTest::addColumn<int>("how");   // 0 click "ОК", 1 Enter, 2 Escape
+        QTest::newRow("Enter") << 1;
+        QTest::newRow("Escape") << 2;
+        QTest::newRow("ОК") << 0;
+    }
+    void messageBoxShowsItsTextAndClosesOnce()
+    {
+        QFETCH(int, how);
+        int closed = 0;
+        program.dialogs().message(QStringLiteral("Данные обновились с другого устройства"), [&closed] { ++closed; });
+        QTRY_COMPARE(shownText(), QStringLiteral("Данные обновились с другого устройства"));
+        QVERIFY(!item("messageCancel")->isVisible());
+        if (how == 0)
+            clickItem("messageOk");
+        else
+            QTest::keyClick(w, how == 1 ? Qt::Key_Return : Qt::Key_Escape);
+        closedAndUsable();
+        QCOMPARE(closed, 1);
+    }
+
+    void questionAnswersEachWay_data()
+    {
+        QTest::addColumn<int>("how");   // 0 click "ОК", 1 click "Отмена", 2 Enter, 3 Escape
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("ОК") << 0 << true;
+        QTest::newRow("Отмена") << 1 << false;
+        QTest::newRow("Enter") << 2 << true;
+        QTest::newRow("Escape") << 3 << false;
+    }
+    void questionAnswersEachWay()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, yes);
+        int calls = 0;
+        std::optional<bool> answer;
+        program.dialogs().confirm(QStringLiteral("Удалить ученика и все его уроки?"), [&](bool y) {
+            ++calls;
+            answer = y;
+        });
+        QTRY_COMPARE(shownText(), QStringLiteral("Удалить ученика и все его уроки?"));
+        QTRY_VERIFY(item("messageCancel") && item("messageCancel")->isVisible());
+        if (how == 0)
+            grab(QStringLiteral("question"));
+        if (how == 0)
+            clickItem("messageOk");
+        else if (how == 1)
+            clickItem("messageCancel");
+        else
+            QTest::keyClick(w, how == 2 ? Qt::Key_Return : Qt::Key_Escape);
+        closedAndUsable();
+        QCOMPARE(calls, 1);
+        QCOMPARE(answer, std::optional<bool>(yes));
+        // A second press after the answer changes nothing.
+        QTest::keyClick(w, Qt::Key_Return);
+        QCOMPARE(calls, 1);
+    }
+
+    // Queued requests come one after another; markup in a text is shown as it is.
+    void queuedMessagesShowInTurnAsPlainText()
+    {
+        QStringList closed;
+        program.dialogs().message(QStringLiteral("<b>первое</b>"), [&] { closed << QStringLiteral("1"); });
+        program.dialogs().message(QStringLiteral("второе"), [&] { closed << QStringLiteral("2"); });
+        QTRY_COMPARE(shownText(), QStringLiteral("<b>первое</b>"));
+        QCOMPARE(item("messageText")->property("textFormat").toInt(), int(Qt::PlainText));
+        QTest::keyClick(w, Qt::Key_Return);
+        QTRY_COMPARE(shownText(), QStringLiteral("второе"));
+        QTest::keyClick(w, Qt::Key_Return);
+        closedAndUsable();
+        QCOMPARE(closed, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    }
+
+    // Qt's own chooser (the fallback where the desktop has none) opens in the home folder,
+    // in Russian, and cancelling it is an answer.
+    void fileChooserOpens()
+    {
+        std::optional<std::optional<QString>> chosen;
+        program.dialogs().chooseSpreadsheet([&](std::optional<QString> p) { chosen = p; });
+        QObject *chooser = w->findChild<QObject *>(QStringLiteral("openDialog"));
+        QVERIFY(chooser);
+        QTRY_VERIFY(chooser->property("visible").toBool());
+        QCOMPARE(chooser->property("currentFolder").toUrl(),
+                 QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)));
+        QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != QLatin1String("Cancel"));
+        grab(QStringLiteral("chooser"));
+        QMetaObject::invokeMethod(chooser, "reject");
+        QTRY_VERIFY(chosen.has_value());
+        QVERIFY(!chosen->has_value());
+        QVERIFY(program.dialogs().kind().isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        QCOMPARE(diaglog::qmlFaultCount(), 0);
+        QCOMPARE(program.qmlWarnings(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("kavri-crm"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Kavri"));
+    ProgramTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "program_test.moc"
