@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -71,6 +72,8 @@ FaultProxy::FaultProxy(quint16 servicePort, QObject *parent)
 
 void FaultProxy::answer(QTcpSocket *client, const QByteArray &reply)
 {
+    if (!client)
+        return;
     client->write(reply);
     client->disconnectFromHost();
 }
@@ -81,13 +84,15 @@ void FaultProxy::release()
         answer(h.client, h.reply);
 }
 
-void FaultProxy::serve(QTcpSocket *client, const QByteArray &request, const QByteArray &method,
+void FaultProxy::serve(QTcpSocket *socket, const QByteArray &request, const QByteArray &method,
                        const QString &path)
 {
+    // The client may go away while the service answers.
+    const QPointer<QTcpSocket> client(socket);
     const Fault fault = rule ? rule(method, path) : Fault::None;
     switch (fault) {
     case Fault::Drop:
-        client->abort();
+        socket->abort();
         return;
     case Fault::Error500:
         answer(client, made(500, "Internal Server Error", "application/json",
@@ -114,7 +119,7 @@ void FaultProxy::serve(QTcpSocket *client, const QByteArray &request, const QByt
     connect(up, &QTcpSocket::connected, up, [up, request] { up->write(request); });
     connect(up, &QTcpSocket::errorOccurred, up, [up, client, reply] {
         // The service is gone: so is the connection of the client.
-        if (reply->isEmpty())
+        if (reply->isEmpty() && client)
             client->abort();
         up->deleteLater();
     });
@@ -129,7 +134,7 @@ void FaultProxy::serve(QTcpSocket *client, const QByteArray &request, const QByt
         up->deleteLater();
         if (fault == Fault::Hold) {
             m_held.append({client, whole});
-        } else if (fault == Fault::CutReply) {
+        } else if (fault == Fault::CutReply && client) {
             const qsizetype bodyStart = whole.indexOf("\r\n\r\n") + 4;
             client->write(whole.left(bodyStart + (whole.size() - bodyStart) / 2));
             client->flush();

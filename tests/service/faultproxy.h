@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTcpServer>
 
 #include <functional>
@@ -42,12 +44,12 @@ public:
 
 private:
     struct Held {
-        QTcpSocket *client;
+        QPointer<QTcpSocket> client;
         QByteArray reply;
     };
     void serve(QTcpSocket *client, const QByteArray &request, const QByteArray &method,
                const QString &path);
-    static void answer(QTcpSocket *client, const QByteArray &reply);
+    static void answer(QTcpSocket *client, const QByteArray &reply);   // null: gone
 
     QTcpServer m_server;
     quint16 m_servicePort;

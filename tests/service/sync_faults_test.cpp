@@ -167,7 +167,7 @@ protected:
     PendingStore pending{dir.filePath(QStringLiteral("unsent.json"))};
 };
 
-const QString kConflict = QStringLiteral("message: ") + Session::conflictMessage;
+const QString kConflict = QStringLiteral("message: Данные обновились с другого устройства");
 
 struct SaveFault {
     const char *name;
@@ -207,16 +207,19 @@ TEST_P(SaveFaults, ChangeSurvivesAndReachesTheServiceOnceTheFaultClears)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SaveFaults,
                          ::testing::Values(SaveFault{"drop", Fault::Drop}, SaveFault{"cut_reply", Fault::CutReply},
-                                           SaveFault{"error_500", Fault::Error500},
                                            SaveFault{"not_json", Fault::NotJson},
                                            SaveFault{"reply_of_50_mb", Fault::Huge}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(SyncFaults, TooLargeIsARefusalWithItsMessageThenTheReload)
+// 413 from a front server, or the service's own 500 with its `error`: a refusal, with
+// its message, then the reload.
+class RefusalFaults : public SyncFaults, public ::testing::WithParamInterface<SaveFault> {};
+
+TEST_P(RefusalFaults, AreRefusalsWithTheirMessageThenTheReload)
 {
     auto d = device();
     proxy->rule = [](const QByteArray &method, const QString &) {
-        return method == "POST" ? Fault::TooLarge : Fault::None;
+        return method == "POST" ? GetParam().fault : Fault::None;
     };
     d->addRoom(QStringLiteral("Зал 1"));
     ASSERT_TRUE(waitUntil([&] { return d->dialogs.pending(); }));
@@ -227,6 +230,11 @@ TEST_F(SyncFaults, TooLargeIsARefusalWithItsMessageThenTheReload)
     EXPECT_FALSE(d->hasRoom(QStringLiteral("Зал 1")));
     EXPECT_FALSE(d->session.hasUnsentChanges());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RefusalFaults,
+                         ::testing::Values(SaveFault{"too_large", Fault::TooLarge},
+                                           SaveFault{"error_500", Fault::Error500}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The service stops during a save, the program is closed, and starts again once the
 // service is back: the change is sent from disk.
