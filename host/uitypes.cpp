@@ -1,16 +1,11 @@
 #include "host/uitypes.h"
 
 #include "host/platform/dialogs.h"
-#include "records/import/importdialogmodel.h"
-#include "records/students/rowsmodel.h"
-#include "records/students/studentspagemodel.h"
-#include "service/session/session.h"
-#include "service/signin/signinmodel.h"
-#include "shell/root/appcontext.h"
-#include "shell/root/root.h"
-#include "shell/root/shellmodel.h"
 
 #include <QtQml/qqml.h>
+
+// Generated from the QML_ELEMENT classes of the core library (its QML module Kavri.Core).
+void qml_register_types_Kavri_Core();
 
 void registerKavriTypes()
 {
@@ -18,7 +13,9 @@ void registerKavriTypes()
     if (done)
         return;
     done = true;
-    qmlRegisterTypesAndRevisions<AppContext, Root, ShellModel, SignInModel, DialogHost>("Kavri.Core", 1);
-    qmlRegisterTypesAndRevisions<RowsModel, StudentsPageModel, ImportDialogModel>("Kavri.Core", 1);
-    qmlRegisterUncreatableType<service::Session>("Kavri.Core", 1, 0, "Session", QStringLiteral("the program owns the session"));
+    // Called here, not left to the first `import Kavri.Core`: the core library is static,
+    // and the singletons below are registered into the same module.
+    qml_register_types_Kavri_Core();
+    // The platform layer sits below the core library and has no QML module of its own.
+    qmlRegisterTypesAndRevisions<DialogHost>("Kavri.Core", 1);
 }

@@ -4,7 +4,9 @@
 #include "host/app/program.h"
 #include "host/app/selftest.h"
 #include "host/platform/log.h"
+#include "host/platform/privatedata.h"
 #include "records/import/studentimport.h"
+#include "shell/root/pages.h"
 #include "shell/root/root.h"
 
 #include <QCoreApplication>
@@ -49,7 +51,7 @@ int runApplication(const AppConfig &config, int argc, char **argv)
     QStringList rawArgs;
     for (int i = 0; i < argc; ++i)
         rawArgs << QString::fromLocal8Bit(argv[i]);
-    const AppOptions options = parseOptions(rawArgs);
+    const AppOptions options = parseOptions(rawArgs, pageIds());
     if (!options.error.isEmpty()) {
         if (options.error != QLatin1String("help"))
             printErr(QStringLiteral("kavri-crm: ") + options.error);
@@ -68,6 +70,8 @@ int runApplication(const AppConfig &config, int argc, char **argv)
     QGuiApplication::setApplicationVersion(config.version);
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Kavri/host/assets/kavri.png")));
 
+    // Folders and files left readable by an older version are tightened at every start.
+    privatedata::secureFolder(privatedata::dataFolder());
     diaglog::install(diaglog::defaultFilePath());
 
     Program program;

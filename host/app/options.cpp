@@ -1,8 +1,6 @@
 #include "host/app/options.h"
 
-#include "shell/root/routes.h"
-
-AppOptions parseOptions(const QStringList &args)
+AppOptions parseOptions(const QStringList &args, const QStringList &pageIds)
 {
     AppOptions o;
     auto takeValue = [&](int &i, const QString &name) -> std::optional<QString> {
@@ -16,7 +14,7 @@ AppOptions parseOptions(const QStringList &args)
         const QString a = args.at(i);
         if (a == QLatin1String("--page")) {
             if (auto v = takeValue(i, a)) {
-                if (!isPageId(*v))
+                if (!pageIds.contains(*v))
                     o.error = QStringLiteral("unknown page id: %1").arg(*v);
                 o.page = *v;
             }

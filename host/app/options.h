@@ -22,5 +22,6 @@ struct AppOptions {
     QString error;         // set when the arguments cannot be understood
 };
 
-AppOptions parseOptions(const QStringList &args);
+// `pageIds`: the ids --page accepts (the shell's page table).
+AppOptions parseOptions(const QStringList &args, const QStringList &pageIds);
 QString usageText();

@@ -1,12 +1,12 @@
 #include "host/app/program.h"
 
-#include "business/today/notifications.h"
 #include "host/hostcommands.h"
 #include "host/platform/desktop.h"
 #include "host/platform/device.h"
 #include "host/platform/dialogs.h"
 #include "host/platform/log.h"
 #include "host/platform/notifier.h"
+#include "host/platform/notify.h"
 #include "host/platform/secretstore.h"
 #include "host/platform/settingsstore.h"
 #include "host/uitypes.h"

@@ -1,10 +1,12 @@
 #include "host/platform/desktop.h"
 
 #include "host/platform/log.h"
+#include "host/platform/privatedata.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
@@ -79,5 +81,7 @@ std::optional<QString> SystemDesktop::download(const QString &suggestedName, con
         qCWarning(lcDialog) << "download failed:" << error;
         return std::nullopt;
     }
+    // A download is the user's to share: it keeps the user's usual permissions.
+    QFile::setPermissions(path, privatedata::sharedFilePermissions());
     return path;
 }

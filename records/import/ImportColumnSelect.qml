@@ -14,14 +14,14 @@ C.ComboBox {
     bottomPadding: 10
     implicitHeight: Math.max(Theme.controlMinHeight, contentItem.implicitHeight + topPadding + bottomPadding)
 
-    contentItem: Text {
+    contentItem: PlainText {
         text: select.displayText
         font: select.font
         color: Theme.text
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
     }
-    indicator: Text {
+    indicator: PlainText {
         x: select.width - width - 12
         y: (select.height - height) / 2
         text: "▾"
@@ -53,7 +53,7 @@ C.ComboBox {
         padding: 8
         leftPadding: 14
         highlighted: select.highlightedIndex === index
-        contentItem: Text {
+        contentItem: PlainText {
             text: entry.modelData
             font: select.font
             color: Theme.text

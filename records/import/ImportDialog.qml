@@ -11,7 +11,7 @@ Modal {
     signal closed()
 
     objectName: "importDialog"
-    maxWidth: Theme.importMaxWidth
+    maxWidth: Theme.importSheet.maxWidth
     onBackdropClicked: dialog.closed()
 
     ImportDialogModel {
@@ -33,18 +33,14 @@ Modal {
             text: "📥 Импорт из Excel"
             color: dialog.boxText
         }
-        Btn {
+        IconButton {
             id: close
             objectName: "importClose"
             anchors.right: parent.right
             anchors.top: parent.top
             text: "✕"
-            topPadding: 4
-            bottomPadding: 4
-            leftPadding: 8
-            rightPadding: 8
             textColor: Theme.textSub
-            background: Rectangle { color: Theme.card; radius: Theme.radiusSm }
+            plate: true
             onClicked: dialog.closed()
         }
     }
@@ -76,7 +72,7 @@ Modal {
                 onClicked: importModel.downloadTemplate()
             }
         }
-        Text {
+        PlainText {
             width: parent.width
             text: "Поддерживаются форматы: Excel (.xlsx, .xls) и CSV (.csv)"
             wrapMode: Text.Wrap
@@ -131,7 +127,7 @@ Modal {
             headers: importModel.previewHeaders
             rows: importModel.previewRows
         }
-        Text {
+        PlainText {
             objectName: "moreRows"
             visible: text !== ""
             width: parent.width
@@ -149,8 +145,8 @@ Modal {
             width: parent.width
             height: warningText.implicitHeight + 24
             radius: Theme.radiusSm
-            color: Theme.importWarnFill
-            Text {
+            color: Theme.importSheet.warnFill
+            PlainText {
                 id: warningText
                 x: 16
                 y: 12
@@ -159,25 +155,22 @@ Modal {
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.compactLayout ? Theme.fontPage : Theme.fontControl
-                color: Theme.importWarnText
+                color: Theme.importSheet.warnText
             }
         }
-        Item { width: 1; height: 20 }
-        RowLayout {
-            width: parent.width
-            spacing: 8
-            Btn {
+        DialogActions {
+            id: previewActions
+            leading: Btn {
                 objectName: "importBack"
                 variant: "ghost"
                 text: "← Назад"
                 onClicked: importModel.back()
             }
-            Item { Layout.fillWidth: true }
             Btn {
                 objectName: "importRun"
                 variant: "primary"
                 text: importModel.importButtonText
-                Layout.maximumWidth: parent.width - 130
+                Layout.maximumWidth: previewActions.width - 130
                 onClicked: importModel.importRows()
             }
         }

@@ -9,9 +9,9 @@ Rectangle {
     property var headers: []
     property var rows: []
     readonly property real columnWidth: headers.length > 0 ? width / headers.length : width
-    readonly property int rowHeight: Theme.compactLayout ? Theme.importRowHeightCompact : Theme.importRowHeight
+    readonly property int rowHeight: Theme.compactLayout ? Theme.importSheet.rowHeightCompact : Theme.importSheet.rowHeight
 
-    height: Math.min(Theme.importPreviewMaxHeight, headerRow.height + body.contentHeight + 2)
+    height: Math.min(Theme.importSheet.previewMaxHeight, headerRow.height + body.contentHeight + 2)
     color: "transparent"
     radius: Theme.radiusSm
     border.width: 1
@@ -30,7 +30,7 @@ Rectangle {
                 width: (table.width - 2) / Math.max(1, table.headers.length)
                 height: table.rowHeight
                 color: Theme.bgSubtle
-                Text {
+                PlainText {
                     anchors.fill: parent
                     anchors.leftMargin: 8
                     anchors.rightMargin: 8
@@ -64,16 +64,19 @@ Rectangle {
                 Row {
                     id: line
                     required property var modelData
+                    required property int index
                     height: table.rowHeight
                     Repeater {
                         model: line.modelData
                         Rectangle {
                             required property string modelData
+                            required property int index
                             width: body.width / Math.max(1, table.headers.length)
                             height: table.rowHeight
                             color: "transparent"
                             Rectangle { width: parent.width; height: 1; color: Theme.border }
-                            Text {
+                            PlainText {
+                                objectName: "previewCell_" + line.index + "_" + parent.index
                                 anchors.fill: parent
                                 anchors.leftMargin: 8
                                 anchors.rightMargin: 8

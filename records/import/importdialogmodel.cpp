@@ -2,7 +2,6 @@
 
 #include "host/platform/desktop.h"
 #include "host/platform/dialogs.h"
-#include "service/session/session.h"
 
 #include <QFile>
 #include <QUrl>
@@ -27,30 +26,9 @@ const Selector kSelectors[] = {
 };
 constexpr int kSelectorCount = int(std::size(kSelectors));
 
-const AccountDocument kNoDocument;
-
 } // namespace
 
-ImportDialogModel::ImportDialogModel(QObject *parent) : QObject(parent) {}
-
-void ImportDialogModel::setApp(AppContext *app)
-{
-    if (app == m_app)
-        return;
-    m_app = app;
-    emit appChanged();
-}
-
-const AccountDocument &ImportDialogModel::document() const
-{
-    return m_app && m_app->session() ? m_app->session()->document() : kNoDocument;
-}
-
-void ImportDialogModel::message(const QString &text) const
-{
-    if (m_app && m_app->platform().dialogs)
-        m_app->platform().dialogs->message(text);
-}
+ImportDialogModel::ImportDialogModel(QObject *parent) : PageModel(parent) {}
 
 QString ImportDialogModel::step() const
 {
@@ -118,11 +96,11 @@ QString ImportDialogModel::importButtonText() const
 
 void ImportDialogModel::chooseFile()
 {
-    if (!m_app || !m_app->platform().dialogs)
+    if (!app() || !app()->platform().dialogs)
         return;
     // The answer may come after the dialog is gone.
     QPointer<ImportDialogModel> self(this);
-    m_app->platform().dialogs->chooseSpreadsheet([self](std::optional<QString> path) {
+    app()->platform().dialogs->chooseSpreadsheet([self](std::optional<QString> path) {
         if (self && path && !path->isEmpty())
             self->readFile(*path);
     });
@@ -178,7 +156,7 @@ void ImportDialogModel::back()
 
 void ImportDialogModel::importRows()
 {
-    if (!m_preview || !m_app || !m_app->session())
+    if (!m_preview || !canUpdate())
         return;
     const auto records = studentimport::buildRecords(document(), m_preview->sheet, m_preview->mapping);
     if (!records) {
@@ -186,10 +164,10 @@ void ImportDialogModel::importRows()
         return;
     }
     const studentimport::Added added = studentimport::addRecords(document(), *records);
-    m_app->session()->update(added.document);
+    update(added.document);
     // Closing destroys this model; the message text is taken first.
     const QString text = added.message;
-    QPointer<AppContext> app = m_app;
+    QPointer<AppContext> app = this->app();
     emit finished();
     if (app && app->platform().dialogs)
         app->platform().dialogs->message(text);
@@ -197,7 +175,7 @@ void ImportDialogModel::importRows()
 
 void ImportDialogModel::downloadTemplate()
 {
-    if (!m_app)
+    if (!app())
         return;
     QString error;
     const QByteArray bytes = studentimport::templateWorkbook(&error);
@@ -205,7 +183,7 @@ void ImportDialogModel::downloadTemplate()
         message(QStringLiteral("Не удалось создать шаблон: ") + error);
         return;
     }
-    Desktop *desktop = m_app->platform().desktop;
+    Desktop *desktop = app()->platform().desktop;
     if (!desktop || !desktop->download(studentimport::templateFileName(), bytes))
         message(QStringLiteral("Не удалось сохранить шаблон в папку загрузок"));
 }

@@ -4,20 +4,18 @@
 // A fresh model is made each time the dialog opens.
 
 #include "records/import/studentimport.h"
-#include "shell/root/appcontext.h"
+#include "shell/kit/pagemodel.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
-class ImportDialogModel : public QObject {
+class ImportDialogModel : public PageModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(AppContext *app READ app WRITE setApp NOTIFY appChanged)
     Q_PROPERTY(QString step READ step NOTIFY stepChanged)
     // The preview step.
     Q_PROPERTY(int rowCount READ rowCount NOTIFY stepChanged)
@@ -31,9 +29,6 @@ class ImportDialogModel : public QObject {
     Q_PROPERTY(QString importButtonText READ importButtonText NOTIFY stepChanged)
 public:
     explicit ImportDialogModel(QObject *parent = nullptr);
-
-    AppContext *app() const { return m_app; }
-    void setApp(AppContext *app);
 
     QString step() const;
     int rowCount() const;
@@ -58,16 +53,11 @@ public:
     Q_INVOKABLE void downloadTemplate();
 
 signals:
-    void appChanged();
     void stepChanged();
     void mappingChanged();
     // The import is done and the dialog should close.
     void finished();
 
 private:
-    void message(const QString &text) const;
-    const AccountDocument &document() const;
-
-    QPointer<AppContext> m_app;
     std::optional<studentimport::Preview> m_preview;   // set in step `preview`
 };

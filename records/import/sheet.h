@@ -16,7 +16,8 @@ namespace sheet {
 // A cell as stored in the sheet. Booleans arrive as the text Excel displays for them
 // ("TRUE"/"FALSE"): the import has no use for a truth value, and as text they are shown
 // and exported the way the user sees them in the sheet. Dates and times stay what the
-// file holds: a serial number in .xlsx, the text FreeXL gives for .xls.
+// file holds: a serial number in .xlsx and .xls. A formula cell holds the result the
+// writing program stored with it (in .xls an error result reads as an empty cell).
 struct Cell {
     enum class Kind : unsigned char { Empty, Number, Text };
     Kind kind = Kind::Empty;

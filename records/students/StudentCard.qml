@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Kavri
 
 // `s-card`: avatar, details and balance side by side. Pressing it opens the editor.
-StudentsShadowBox {
+ShadowBox {
     id: card
     required property var studentId
     required property string name
@@ -16,43 +16,42 @@ StudentsShadowBox {
     required property string balanceState
     signal opened(var id)
 
-    readonly property int inlineFont: Theme.compactLayout ? Theme.fontPage : Theme.sMetaFont
+    readonly property int inlineFont: Theme.compactLayout ? Theme.fontPage : Theme.students.metaFont
     property real lift: hover.hovered ? 1 : 0
-    Behavior on lift { NumberAnimation { duration: Theme.sHoverDuration; easing.type: Easing.OutCubic } }
+    Behavior on lift { NumberAnimation { duration: Theme.cardHoverDuration; easing.type: Easing.OutCubic } }
     transform: Translate { y: -card.lift }
 
-    width: parent ? parent.width : implicitWidth
-    implicitHeight: Math.max(Theme.sAvatarSize, info.implicitHeight, bal.implicitHeight) + 2 * Theme.sCardPad
-    fill: Theme.sCardFill
-    radius: Theme.sCardRadius
+    implicitHeight: Math.max(Theme.avatarSize, info.implicitHeight, bal.implicitHeight) + 2 * Theme.cardPad
+    fill: Theme.card
+    radius: Theme.cardRadius
     shadowY: hover.hovered ? 4 : 2
     shadowBlur: hover.hovered ? 14 : 8
-    shadowColor: hover.hovered ? Theme.sCardShadowHover : Theme.sCardShadow
+    shadowColor: hover.hovered ? Theme.cardShadowHover : Theme.cardShadow
 
     HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
     TapHandler { onTapped: card.opened(card.studentId) }
 
     RowLayout {
-        x: Theme.sCardPad
-        y: Theme.sCardPad
-        width: card.width - 2 * Theme.sCardPad
-        height: card.height - 2 * Theme.sCardPad
+        x: Theme.cardPad
+        y: Theme.cardPad
+        width: card.width - 2 * Theme.cardPad
+        height: card.height - 2 * Theme.cardPad
         spacing: 14
 
         // `s-avatar`
         GradientBox {
-            Layout.preferredWidth: Theme.sAvatarSize
-            Layout.preferredHeight: Theme.sAvatarSize
-            Layout.minimumWidth: Theme.sAvatarSize
+            Layout.preferredWidth: Theme.avatarSize
+            Layout.preferredHeight: Theme.avatarSize
+            Layout.minimumWidth: Theme.avatarSize
             Layout.alignment: Qt.AlignVCenter
-            radius: Theme.sAvatarSize / 2
+            radius: Theme.avatarSize / 2
             from: Theme.brandGradFrom
             to: Theme.brandGradTo
-            Text {
+            PlainText {
                 anchors.centerIn: parent
                 text: card.avatar
                 font.family: Theme.fontFamily
-                font.pixelSize: Theme.sAvatarFont
+                font.pixelSize: Theme.avatarFont
                 font.weight: Font.Bold
                 color: Theme.white
             }
@@ -87,14 +86,14 @@ StudentsShadowBox {
                 visible: card.lessons !== "" || card.note !== ""
                 spacing: 10
                 topPadding: 4
-                Text {
+                PlainText {
                     visible: card.lessons !== ""
                     text: card.lessons
                     font.family: Theme.fontFamily
                     font.pixelSize: card.inlineFont
                     color: Theme.mutedGrey
                 }
-                Text {
+                PlainText {
                     id: noteText
                     visible: card.note !== ""
                     // One line when it fits, wrapped to the card's width when not.
@@ -114,21 +113,21 @@ StudentsShadowBox {
         Column {
             id: bal
             Layout.alignment: Qt.AlignVCenter
-            Text {
+            PlainText {
                 objectName: "balanceValue"
                 anchors.right: parent.right
                 text: card.balance
                 font.family: Theme.fontFamily
-                font.pixelSize: Theme.sBalValFont
+                font.pixelSize: Theme.students.balanceFont
                 font.weight: Font.Bold
-                color: card.balanceState === "debt" ? Theme.sDebt
-                     : card.balanceState === "low" ? Theme.sLow : Theme.text
+                color: card.balanceState === "debt" ? Theme.students.debt
+                     : card.balanceState === "low" ? Theme.students.low : Theme.text
             }
-            Text {
+            PlainText {
                 anchors.right: parent.right
                 text: "урок."
                 font.family: Theme.fontFamily
-                font.pixelSize: Theme.sBalLblFont
+                font.pixelSize: Theme.students.balanceLabelFont
                 color: Theme.mutedGrey
             }
         }

@@ -96,17 +96,13 @@ Modal {
     }
 
     // `modal-actions`: delete at the left, cancel and save at the right.
-    Item { width: 1; height: 20 }
-    RowLayout {
-        width: parent.width
-        spacing: 8
-        Btn {
+    DialogActions {
+        leading: Btn {
             objectName: "editorDelete"
             variant: "danger"
             text: "Удалить"
             onClicked: editor.model.deleteEditorStudent()
         }
-        Item { Layout.fillWidth: true }
         Btn {
             objectName: "editorCancel"
             variant: "ghost"

@@ -13,19 +13,19 @@ Rectangle {
     implicitWidth: row.implicitWidth + 16
     implicitHeight: row.implicitHeight + 4
     radius: 8
-    color: Theme.sMiniTagFill
+    color: Theme.students.miniTagFill
 
     Row {
         id: row
         x: 8
         y: 2
         spacing: 4
-        Text {
+        PlainText {
             anchors.verticalCenter: parent.verticalCenter
             text: tag.text + (tag.removable ? " " : "")
             font.family: Theme.fontFamily
-            font.pixelSize: Theme.compactLayout ? Theme.fontPage : Theme.sMiniTagFont
-            color: Theme.sMiniTagText
+            font.pixelSize: Theme.compactLayout ? Theme.fontPage : Theme.students.miniTagFont
+            color: Theme.students.miniTagText
         }
         T.Button {
             id: remove
@@ -38,10 +38,10 @@ Rectangle {
             font.pixelSize: Theme.compactLayout ? Theme.fontControl : Theme.fontSmall
             implicitWidth: implicitContentWidth
             implicitHeight: Math.max(Theme.controlMinHeight, implicitContentHeight)
-            contentItem: Text {
+            contentItem: PlainText {
                 text: remove.text
                 font: remove.font
-                color: Theme.sMiniTagText
+                color: Theme.students.miniTagText
                 verticalAlignment: Text.AlignVCenter
             }
             background: null

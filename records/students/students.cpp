@@ -1,5 +1,7 @@
 #include "records/students/students.h"
 
+#include "shell/kit/numbers.h"
+
 #include "service/json/value.h"
 
 #include <QCollator>
@@ -118,8 +120,7 @@ QString lessonsText(int lessonCount)
 
 QString balanceText(double balance)
 {
-    static const QLocale ru(QStringLiteral("ru_RU"));
-    return ru.toString(balance, 'f', QLocale::FloatingPointShortest);
+    return shownNumber(balance);
 }
 
 QString editorTitle(const json::Value &storedRecord)
@@ -225,17 +226,6 @@ PageView derivePage(const AccountDocument &doc, const PageState &state)
 
 // ---- builders -------------------------------------------------------------------------
 
-namespace {
-
-AccountDocument raiseNextId(const AccountDocument &doc, qint64 id)
-{
-    if (doc.nextId() >= id + 1 && doc.member(u"next_id").isNumber())
-        return doc;
-    return doc.setMember(QStringLiteral("next_id"), json::Value(std::max(doc.nextId(), id + 1)));
-}
-
-} // namespace
-
 Created createStudent(const AccountDocument &doc)
 {
     const IdAllocation ids = doc.allocateIds(1);
@@ -247,39 +237,6 @@ Created createStudent(const AccountDocument &doc)
         {QStringLiteral("balance"), json::Value(0)},
     });
     return {ids.document.appendRecord(RecordList::Students, blank), ids.first};
-}
-
-AccountDocument saveStudent(const AccountDocument &doc, const json::Value &copy)
-{
-    const qint64 id = record::id(copy);
-    const AccountDocument next = doc.record(RecordList::Students, id)
-        ? doc.replaceRecord(RecordList::Students, id, copy)
-        : doc.appendRecord(RecordList::Students, copy);
-    return raiseNextId(next, id);
-}
-
-AccountDocument saveEdited(const AccountDocument &doc, const json::Value &original,
-                           const json::Value &edited)
-{
-    const qint64 id = record::id(edited);
-    const json::Value *current = doc.record(RecordList::Students, id);
-    if (!current)
-        return raiseNextId(doc.appendRecord(RecordList::Students, edited), id);
-
-    json::Value merged = *current;
-    for (const json::Member &m : edited.toObject()) {
-        const json::Value *before = original.find(m.first);
-        if (!before || !(*before == m.second))
-            merged = merged.with(m.first, m.second);
-    }
-    for (const json::Member &m : original.toObject()) {
-        if (!edited.contains(m.first))
-            merged = merged.without(m.first);
-    }
-    const AccountDocument next = merged == *current
-        ? doc
-        : doc.replaceRecord(RecordList::Students, id, merged);
-    return raiseNextId(next, id);
 }
 
 AccountDocument deleteStudent(const AccountDocument &doc, qint64 id)

@@ -109,17 +109,6 @@ struct Created {
 // Appends a blank student {id, name "", tags [], note "", balance 0} and advances `next_id`.
 Created createStudent(const AccountDocument &doc);
 
-// Replaces the record with the copy's id in place, or appends the copy; `next_id` becomes
-// at least id + 1.
-AccountDocument saveStudent(const AccountDocument &doc, const json::Value &copy);
-
-// Saves an editor's work onto the record as it is now: only the members that differ
-// between `original` (the record when the editor opened) and `edited` are written, so a
-// change made elsewhere meanwhile (a balance debited on another device) is kept. When the
-// record is gone the edited copy is appended.
-AccountDocument saveEdited(const AccountDocument &doc, const json::Value &original,
-                           const json::Value &edited);
-
 // Removes the student and the lessons whose `student_id` is its id; group lessons and
 // group member lists stay.
 AccountDocument deleteStudent(const AccountDocument &doc, qint64 id);

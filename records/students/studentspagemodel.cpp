@@ -1,117 +1,50 @@
 #include "records/students/studentspagemodel.h"
 
-#include "host/platform/dialogs.h"
-#include "service/session/session.h"
-
-#include <QHash>
+#include "shell/kit/numbers.h"
 
 #include <cmath>
 
 using students::Card;
 
-const QList<QByteArray> StudentsPageModel::kCardRoles = {
-    "studentId", "name", "nameless", "avatar", "tags", "lessons", "note", "balance", "balanceState",
-};
-
 namespace {
 
-enum CardRole { Id, Name, Nameless, Avatar, Tags, Lessons, Note, Balance, State };
-
-QVariant cardValue(const Card &c, int role)
-{
-    switch (CardRole(role)) {
-    case Id: return c.id;
-    case Name: return c.name.isEmpty() ? students::noNameText() : c.name;
-    case Nameless: return c.name.isEmpty();
-    case Avatar: return c.avatar;
-    case Tags: return c.tags;
-    case Lessons: return c.lessons;
-    case Note: return c.note;
-    case Balance: return c.balance;
-    case State: return students::balanceStateName(c.state);
-    }
-    return {};
-}
-
-bool sameCard(const Card &a, const Card &b)
-{
-    return a.name == b.name && a.tags == b.tags && a.lessons == b.lessons && a.note == b.note
-        && a.balance == b.balance && a.state == b.state;
-}
-
-const AccountDocument kNoDocument;
+// The roles of `cards`.
+const RoleTable<Card> kCardRoles{&Card::id, {
+    {"studentId", [](const Card &c) { return c.id; }},
+    {"name", [](const Card &c) { return c.name.isEmpty() ? students::noNameText() : c.name; }},
+    {"nameless", [](const Card &c) { return c.name.isEmpty(); }},
+    {"avatar", [](const Card &c) { return c.avatar; }},
+    {"tags", [](const Card &c) { return c.tags; }},
+    {"lessons", [](const Card &c) { return c.lessons; }},
+    {"note", [](const Card &c) { return c.note; }},
+    {"balance", [](const Card &c) { return c.balance; }},
+    {"balanceState", [](const Card &c) { return students::balanceStateName(c.state); }},
+}};
 
 } // namespace
 
 StudentsPageModel::StudentsPageModel(QObject *parent)
-    : QObject(parent), m_cards(new RowsModel(kCardRoles, this))
+    : PageModel(parent),
+      m_cards(new RowsModel(kCardRoles.names(), this)),
+      m_editor(new RecordEditor(this, RecordList::Students))
 {
+    connect(m_editor, &RecordEditor::openChanged, this, &StudentsPageModel::editorOpenChanged);
+    connect(m_editor, &RecordEditor::changed, this, &StudentsPageModel::editorChanged);
 }
 
 StudentsPageModel::~StudentsPageModel() = default;
 
-const AccountDocument &StudentsPageModel::document() const
-{
-    return m_app && m_app->session() ? m_app->session()->document() : kNoDocument;
-}
-
-void StudentsPageModel::setApp(AppContext *app)
-{
-    if (app == m_app)
-        return;
-    if (m_app && m_app->session())
-        disconnect(m_app->session(), nullptr, this, nullptr);
-    m_app = app;
-    if (m_app && m_app->session())
-        connect(m_app->session(), &service::Session::documentChanged, this, &StudentsPageModel::onDocumentChanged);
-    emit appChanged();
-    onDocumentChanged();
-}
-
-void StudentsPageModel::onDocumentChanged()
-{
-    rederive();
-    // The editor lives only as long as its student: a newer document may have removed it.
-    if (m_editor && !document().record(RecordList::Students, m_editor->id))
-        setEditor(std::nullopt);
-}
-
 void StudentsPageModel::rederive()
 {
     const AccountDocument &doc = document();
-    const std::shared_ptr<const students::StudentsIndex> before = m_view.index;
     if (!m_index || !m_index->isCurrentFor(doc))
         m_index = std::make_shared<const students::StudentsIndex>(doc);
 
     students::PageView next = students::derive(m_index, m_state);
-    std::vector<RowsModel::Entry> entries;
-    entries.reserve(next.visible.size());
-    for (int pos : next.visible)
-        entries.push_back({m_index->card(pos).id, pos});
-
-    RowsModel::Changed changed;
-    if (before && before != m_index) {
-        // Compare what a card shows only when the students or lessons changed.
-        auto oldPos = std::make_shared<QHash<qint64, int>>();
-        for (int i = before->size() - 1; i >= 0; --i)
-            oldPos->insert(before->card(i).id, i);
-        auto newPos = std::make_shared<QHash<qint64, int>>();
-        for (const RowsModel::Entry &e : entries)
-            newPos->insert(e.id, e.ref);
-        changed = [before, after = m_index, oldPos, newPos](qint64 id) {
-            const auto o = oldPos->constFind(id);
-            const auto n = newPos->constFind(id);
-            return o != oldPos->cend() && n != newPos->cend()
-                && !sameCard(before->card(*o), after->card(*n));
-        };
-    }
-
     const bool summaryChanged = next.total != m_view.total || next.tags != m_view.tags
         || (next.count() == 0) != (m_view.count() == 0) || !m_view.index;
     m_view = std::move(next);
-    m_cards->setRows(std::move(entries),
-                     [index = m_index](int ref, int role) { return cardValue(index->card(ref), role); },
-                     changed);
+    m_cards->setRows(kCardRoles.rows(m_view.visible, [this](int pos) -> const Card & { return m_index->card(pos); }));
     if (summaryChanged)
         emit viewChanged();
 }
@@ -157,83 +90,48 @@ void StudentsPageModel::clearTagFilter()
 
 void StudentsPageModel::createStudent()
 {
-    if (!m_app || !m_app->session())
+    if (!canUpdate())
         return;
-    // Algorithm: the blank record is written at once, then edited like any other.
+    // The blank record is written at once, then edited like any other.
     const students::Created created = students::createStudent(document());
-    m_app->session()->update(created.document);
+    update(created.document);
     openEditor(created.id);
 }
 
 void StudentsPageModel::openEditor(qint64 id)
 {
-    const json::Value *record = document().record(RecordList::Students, id);
-    if (!record)
+    if (!document().record(RecordList::Students, id))
         return;
     setTagDraft(QString());
-    setEditor(Editor{id, *record, *record});
-}
-
-void StudentsPageModel::setEditor(std::optional<Editor> editor)
-{
-    m_editor = std::move(editor);
-    emit editorOpenChanged();
-    emit editorChanged();
+    m_editor->openRecord(id);
 }
 
 QString StudentsPageModel::editorTitle() const
 {
-    return m_editor ? students::editorTitle(m_editor->original) : QString();
+    return editorOpen() ? students::editorTitle(m_editor->original()) : QString();
 }
 
 QString StudentsPageModel::editorBalanceText() const
 {
-    return m_editor ? json::numberToString(m_editor->original["balance"].toDouble(0)) : QString();
+    return editorOpen() ? fieldNumber(m_editor->original()["balance"].toDouble(0)) : QString();
 }
 
-QString StudentsPageModel::editorName() const
-{
-    return m_editor ? record::text(m_editor->copy["name"]) : QString();
-}
-
-QString StudentsPageModel::editorNote() const
-{
-    return m_editor ? record::text(m_editor->copy["note"]) : QString();
-}
-
-QString StudentsPageModel::editorLink() const
-{
-    return m_editor ? record::text(m_editor->copy["link"]) : QString();
-}
-
-double StudentsPageModel::editorBalance() const
-{
-    return m_editor ? m_editor->copy["balance"].toDouble(0) : 0;
-}
+QString StudentsPageModel::editorName() const { return record::text(m_editor->copy()["name"]); }
+QString StudentsPageModel::editorNote() const { return record::text(m_editor->copy()["note"]); }
+QString StudentsPageModel::editorLink() const { return record::text(m_editor->copy()["link"]); }
+double StudentsPageModel::editorBalance() const { return m_editor->copy()["balance"].toDouble(0); }
 
 QStringList StudentsPageModel::editorTags() const
 {
     QStringList tags;
-    if (m_editor) {
-        for (const json::Value &t : m_editor->copy["tags"].toArray())
-            tags << record::text(t);
-    }
+    for (const json::Value &t : m_editor->copy()["tags"].toArray())
+        tags << record::text(t);
     return tags;
 }
 
-void StudentsPageModel::setEditorField(const QString &key, json::Value value)
-{
-    if (!m_editor)
-        return;
-    if (const json::Value *now = m_editor->copy.find(key); now && *now == value)
-        return;
-    m_editor->copy = m_editor->copy.with(key, std::move(value));
-    emit editorChanged();
-}
-
-void StudentsPageModel::setEditorName(const QString &name) { setEditorField(QStringLiteral("name"), name); }
-void StudentsPageModel::setEditorNote(const QString &note) { setEditorField(QStringLiteral("note"), note); }
-void StudentsPageModel::setEditorLink(const QString &link) { setEditorField(QStringLiteral("link"), link); }
+void StudentsPageModel::setEditorName(const QString &name) { m_editor->setValue(QStringLiteral("name"), name); }
+void StudentsPageModel::setEditorNote(const QString &note) { m_editor->setValue(QStringLiteral("note"), note); }
+void StudentsPageModel::setEditorLink(const QString &link) { m_editor->setValue(QStringLiteral("link"), link); }
 
 void StudentsPageModel::setEditorBalanceText(const QString &text)
 {
@@ -243,7 +141,7 @@ void StudentsPageModel::setEditorBalanceText(const QString &text)
     double value = t.toDouble(&ok);
     if (!ok || !std::isfinite(value))
         value = 0;
-    setEditorField(QStringLiteral("balance"), value);
+    m_editor->setValue(QStringLiteral("balance"), value);
 }
 
 void StudentsPageModel::setTagDraft(const QString &text)
@@ -256,53 +154,30 @@ void StudentsPageModel::setTagDraft(const QString &text)
 
 void StudentsPageModel::addEditorTag()
 {
-    if (m_editor) {
-        const json::Value next = students::addTag(m_editor->copy, m_tagDraft);
-        if (!(next == m_editor->copy)) {
-            m_editor->copy = next;
-            emit editorChanged();
-        }
-    }
+    if (editorOpen())
+        m_editor->setCopy(students::addTag(m_editor->copy(), m_tagDraft));
     setTagDraft(QString());
 }
 
 void StudentsPageModel::removeEditorTag(const QString &tag)
 {
-    if (!m_editor)
-        return;
-    m_editor->copy = students::removeTag(m_editor->copy, tag);
-    emit editorChanged();
+    if (editorOpen())
+        m_editor->setCopy(students::removeTag(m_editor->copy(), tag));
 }
 
 void StudentsPageModel::saveEditor()
 {
-    if (!m_editor || !m_app || !m_app->session())
-        return;
-    const AccountDocument next = students::saveEdited(document(), m_editor->original, m_editor->copy);
-    setEditor(std::nullopt);
-    m_app->session()->update(next);
+    m_editor->save();
 }
 
 void StudentsPageModel::closeEditor()
 {
-    if (m_editor)
-        setEditor(std::nullopt);
+    m_editor->close();
 }
 
 void StudentsPageModel::deleteEditorStudent()
 {
-    if (!m_editor || !m_app || !m_app->platform().dialogs)
-        return;
-    const qint64 id = m_editor->id;
-    // The answer may come after the page is gone or the editor has closed.
-    QPointer<StudentsPageModel> self(this);
-    m_app->platform().dialogs->confirm(students::deleteQuestion(), [self, id](bool yes) {
-        if (!yes || !self || !self->m_editor || self->m_editor->id != id || !self->m_app)
-            return;
-        const AccountDocument next = students::deleteStudent(self->document(), id);
-        self->setEditor(std::nullopt);
-        self->m_app->session()->update(next);
-    });
+    m_editor->remove(students::deleteQuestion(), students::deleteStudent);
 }
 
 // ---- the import dialog ----------------------------------------------------------------

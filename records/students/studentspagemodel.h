@@ -3,22 +3,20 @@
 // dialog), the cards derived from the current document for that state, and the actions
 // that hand a new document to the session. A fresh model is made each time the page opens.
 
-#include "records/students/rowsmodel.h"
 #include "records/students/students.h"
-#include "shell/root/appcontext.h"
+#include "shell/kit/pagemodel.h"
+#include "shell/kit/recordeditor.h"
+#include "shell/kit/rowsmodel.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
-class StudentsPageModel : public QObject {
+class StudentsPageModel : public PageModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(AppContext *app READ app WRITE setApp NOTIFY appChanged)
     // Page state.
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     Q_PROPERTY(QString sortKey READ sortKey WRITE setSortKey NOTIFY sortKeyChanged)
@@ -32,6 +30,7 @@ class StudentsPageModel : public QObject {
     Q_PROPERTY(bool noStudents READ noStudents NOTIFY viewChanged)
     Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY viewChanged)
     // The editor: open for a student of the document, editing a copy of the record.
+    Q_PROPERTY(RecordEditor *editor READ editor CONSTANT)
     Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY editorOpenChanged)
     Q_PROPERTY(qint64 editorId READ editorId NOTIFY editorOpenChanged)
     Q_PROPERTY(QString editorTitle READ editorTitle NOTIFY editorOpenChanged)
@@ -43,14 +42,8 @@ class StudentsPageModel : public QObject {
     Q_PROPERTY(QStringList editorTags READ editorTags NOTIFY editorChanged)
     Q_PROPERTY(QString tagDraft READ tagDraft WRITE setTagDraft NOTIFY tagDraftChanged)
 public:
-    // The roles of `cards`.
-    static const QList<QByteArray> kCardRoles;
-
     explicit StudentsPageModel(QObject *parent = nullptr);
     ~StudentsPageModel() override;
-
-    AppContext *app() const { return m_app; }
-    void setApp(AppContext *app);
 
     QString search() const { return m_state.search; }
     void setSearch(const QString &search);
@@ -73,8 +66,9 @@ public:
     Q_INVOKABLE void createStudent();
     Q_INVOKABLE void openEditor(qint64 id);
 
-    bool editorOpen() const { return m_editor.has_value(); }
-    qint64 editorId() const { return m_editor ? m_editor->id : 0; }
+    RecordEditor *editor() const { return m_editor; }
+    bool editorOpen() const { return m_editor->isOpen(); }
+    qint64 editorId() const { return m_editor->recordId(); }
     QString editorTitle() const;
     QString editorBalanceText() const;
     QString editorName() const;
@@ -105,7 +99,6 @@ public:
     Q_INVOKABLE void closeImport();
 
 signals:
-    void appChanged();
     void searchChanged();
     void sortKeyChanged();
     void tagFilterChanged();
@@ -115,25 +108,17 @@ signals:
     void editorChanged();
     void tagDraftChanged();
 
+protected:
+    void onDocumentChanged() override { rederive(); }
+
 private:
-    struct Editor {
-        qint64 id = 0;
-        json::Value original;   // the record when the editor opened
-        json::Value copy;       // what the user edits
-    };
-
-    const AccountDocument &document() const;
-    void onDocumentChanged();
     void rederive();
-    void setEditorField(const QString &key, json::Value value);
-    void setEditor(std::optional<Editor> editor);
 
-    QPointer<AppContext> m_app;
     students::PageState m_state;
     std::shared_ptr<const students::StudentsIndex> m_index;
     students::PageView m_view;
     RowsModel *m_cards;
-    std::optional<Editor> m_editor;
+    RecordEditor *m_editor;
     QString m_tagDraft;
     bool m_importShown = false;
 };

@@ -217,6 +217,42 @@ AccountDocument AccountDocument::setRecordFields(RecordList which, qint64 id, co
     return updateRecord(which, id, [&](const json::Value &r) { return record::withFields(r, fields, removed); });
 }
 
+AccountDocument AccountDocument::raiseNextId(qint64 id) const
+{
+    if (nextId() >= id + 1 && member(u"next_id").isNumber())
+        return *this;
+    return setMember(QStringLiteral("next_id"), json::Value(std::max(nextId(), id + 1)));
+}
+
+AccountDocument AccountDocument::saveRecord(RecordList which, const json::Value &copy) const
+{
+    const qint64 id = record::id(copy);
+    const AccountDocument next = record(which, id) ? replaceRecord(which, id, copy) : appendRecord(which, copy);
+    return next.raiseNextId(id);
+}
+
+AccountDocument AccountDocument::saveEdited(RecordList which, const json::Value &original,
+                                            const json::Value &edited) const
+{
+    const qint64 id = record::id(edited);
+    const json::Value *current = record(which, id);
+    if (!current)
+        return appendRecord(which, edited).raiseNextId(id);
+
+    json::Value merged = *current;
+    for (const json::Member &m : edited.toObject()) {
+        const json::Value *before = original.find(m.first);
+        if (!before || !(*before == m.second))
+            merged = merged.with(m.first, m.second);
+    }
+    for (const json::Member &m : original.toObject()) {
+        if (!edited.contains(m.first))
+            merged = merged.without(m.first);
+    }
+    const AccountDocument next = merged == *current ? *this : replaceRecord(which, id, merged);
+    return next.raiseNextId(id);
+}
+
 AccountDocument AccountDocument::updateRecord(RecordList which, qint64 id,
                                               const std::function<json::Value(const json::Value &)> &change) const
 {

@@ -88,6 +88,17 @@ public:
     [[nodiscard]] AccountDocument updateRecord(RecordList list, qint64 id,
                                                const std::function<json::Value(const json::Value &)> &change) const;
 
+    // `next_id` made at least id + 1 (and a number); unchanged when it already is.
+    [[nodiscard]] AccountDocument raiseNextId(qint64 id) const;
+    // Replaces the record with the same id in place, or appends it; raises `next_id`.
+    [[nodiscard]] AccountDocument saveRecord(RecordList list, const json::Value &record) const;
+    // Saves an editor's work onto the record as it is now: only the members that differ
+    // between `original` (the record when the editor opened) and `edited` are written,
+    // so a change made elsewhere meanwhile (a balance debited on another device) is kept.
+    // When the record is gone the edited copy is appended. Raises `next_id`.
+    [[nodiscard]] AccountDocument saveEdited(RecordList list, const json::Value &original,
+                                             const json::Value &edited) const;
+
     friend bool operator==(const AccountDocument &a, const AccountDocument &b) { return a.m_root == b.m_root; }
 
 private:

@@ -120,6 +120,28 @@ std::vector<qint64> intList(const json::Value &v)
     return out;
 }
 
+bool inDebt(const json::Value &student)
+{
+    return student[u"balance"].toDouble(0) < 0;
+}
+
+bool isNewLead(const json::Value &lead)
+{
+    const json::Value &status = lead[u"status"];
+    return status.isString() && status.toString() == QStringLiteral("новый");
+}
+
+bool isMovedLesson(const json::Value &lesson)
+{
+    const json::Value &status = lesson[u"status"];
+    return (status.isString() && status.toString() == QStringLiteral("перенесён")) || lesson[u"moved"].truthy();
+}
+
+bool lessonOn(const json::Value &lesson, const QString &date)
+{
+    return lesson[u"date"].toString().left(10) == date;
+}
+
 } // namespace record
 
 using namespace record;

@@ -120,4 +120,10 @@ std::optional<qint64> optionalInt(const json::Value &v);
 QStringList textList(const json::Value &v);             // strings (and numbers) of a list
 std::vector<qint64> intList(const json::Value &v);      // numbers of a list
 
+// Rules several screens count by (a page and the compact layout's counters).
+bool inDebt(const json::Value &student);                // `balance` read as a number < 0
+bool isNewLead(const json::Value &lead);                // `status` "новый" (other clients)
+bool isMovedLesson(const json::Value &lesson);          // "перенесён" or a true `moved`
+bool lessonOn(const json::Value &lesson, const QString &date);   // `date` cut to 10 is it
+
 } // namespace record

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,8 @@ class PendingStore;
 
 class Session : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the program owns the session")
     Q_PROPERTY(bool initialised READ initialised NOTIFY initialisedChanged)
     Q_PROPERTY(bool hasToken READ hasToken NOTIFY tokenChanged)
     Q_PROPERTY(bool hasDocument READ hasDocument NOTIFY documentChanged)

@@ -122,7 +122,7 @@ Rectangle {
                     visible: model.mode === "register"
                     checked: model.consent
                     onToggled: model.consent = checked
-                    contentItem: Text {
+                    contentItem: PlainText {
                         leftPadding: 26
                         font.family: Theme.fontFamily
                         font.pixelSize: 13

@@ -2,8 +2,8 @@
 
 #include "host/platform/log.h"
 #include "service/client/serviceclient.h"
-#include "shell/root/appcontext.h"
-#include "shell/root/root.h"
+#include "service/context/services.h"
+#include "service/session/session.h"
 
 #include <QPointer>
 
@@ -14,15 +14,15 @@ SignInModel::SignInModel(service::ServiceClient *client, Completion completion, 
 
 SignInModel::SignInModel(QObject *parent) : QObject(parent) {}
 
-void SignInModel::setApp(AppContext *app)
+void SignInModel::setApp(Services *app)
 {
     if (app == m_app)
         return;
     m_app = app;
     m_client = app ? app->client() : nullptr;
     m_completion = [app](const QString &token) {
-        if (app && app->root())
-            app->root()->signIn(token);
+        if (app && app->session())
+            app->session()->signIn(token);
     };
     emit appChanged();
 }

@@ -2,7 +2,7 @@
 // The sign-in screen's state and its four requests: sign in, register, request a reset
 // code and change the password. A fresh model is made each time the screen is shown.
 
-#include "shell/root/appcontext.h"
+#include "service/context/services.h"
 
 #include <QObject>
 #include <QString>
@@ -18,7 +18,7 @@ class ServiceClient;
 class SignInModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(AppContext *app READ app WRITE setApp NOTIFY appChanged)
+    Q_PROPERTY(Services *app READ app WRITE setApp NOTIFY appChanged)
     Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY changed)
     Q_PROPERTY(QString login MEMBER m_login NOTIFY changed)
     Q_PROPERTY(QString email MEMBER m_email NOTIFY changed)
@@ -35,9 +35,9 @@ public:
     // Tests: a client and what a successful sign-in calls.
     SignInModel(service::ServiceClient *client, Completion completion, QObject *parent = nullptr);
 
-    AppContext *app() const { return m_app; }
+    Services *app() const { return m_app; }
     // Takes the service client from the context; success goes to the root's sign-in.
-    void setApp(AppContext *app);
+    void setApp(Services *app);
 
     QString mode() const { return m_mode; }
     // "login", "register" or "forgot"; the message lines stay as they are.
@@ -62,7 +62,7 @@ signals:
 private:
     void setLines(const QString &error, const QString &success);
 
-    AppContext *m_app = nullptr;
+    Services *m_app = nullptr;
     service::ServiceClient *m_client = nullptr;
     Completion m_completion;
     QString m_mode = QStringLiteral("login");

@@ -20,14 +20,14 @@ Item {
 
         Column {
             Layout.fillWidth: true
-            Text {
+            PlainText {
                 text: "Привет! 👋"
                 font.family: Theme.fontFamily
                 font.pixelSize: 24
                 font.bold: true
                 color: Theme.text
             }
-            Text {
+            PlainText {
                 objectName: "greetingCount"
                 text: "у вас " + (home.counters.today || 0) + " уроков сегодня"
                 font.family: Theme.fontFamily
@@ -69,9 +69,9 @@ Item {
                             y: 16
                             width: tile.width - 32
                             height: tile.height - 32
-                            Text { text: tile.modelData.icon; font.pixelSize: 26 }
+                            PlainText { text: tile.modelData.icon; font.pixelSize: 26 }
                             Item { width: 1; height: Math.max(0, tileColumn.height - 26 * 1.4 - valueText.height - labelText.height) }
-                            Text {
+                            PlainText {
                                 id: valueText
                                 text: tile.modelData.value
                                 font.family: Theme.fontFamily
@@ -79,7 +79,7 @@ Item {
                                 font.weight: Font.ExtraBold
                                 color: Theme.white
                             }
-                            Text {
+                            PlainText {
                                 id: labelText
                                 text: tile.modelData.label
                                 font.family: Theme.fontFamily
@@ -108,14 +108,14 @@ Item {
                 x: 18
                 y: 18
                 width: parent.width - 36
-                Text {
+                PlainText {
                     text: "общий баланс учеников"
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
                     opacity: 0.9
                     color: Theme.white
                 }
-                Text {
+                PlainText {
                     objectName: "totalBalance"
                     topPadding: 6
                     bottomPadding: 12
@@ -135,7 +135,7 @@ Item {
                     implicitWidth: implicitContentWidth + leftPadding + rightPadding
                     implicitHeight: implicitContentHeight + topPadding + bottomPadding
                     background: Rectangle { radius: 10; color: Qt.rgba(1, 1, 1, 0.25) }
-                    contentItem: Text {
+                    contentItem: PlainText {
                         text: "финансы →"
                         font.family: Theme.fontFamily
                         font.pixelSize: 14
@@ -147,7 +147,7 @@ Item {
             }
         }
 
-        Text {
+        PlainText {
             text: "Быстрые действия"
             font.family: Theme.fontFamily
             font.pixelSize: 17

@@ -66,7 +66,7 @@ Rectangle {
             RowLayout {
                 width: parent.width
                 height: 42 + 24
-                Text {
+                PlainText {
                     Layout.leftMargin: 16
                     Layout.fillWidth: true
                     text: "🎓 Kavri"
@@ -92,7 +92,7 @@ Rectangle {
                         height: badgeText.implicitHeight + 4
                         radius: 10
                         color: Theme.badgeRed
-                        Text {
+                        PlainText {
                             id: badgeText
                             anchors.centerIn: parent
                             text: layout.shell.badge
@@ -128,7 +128,7 @@ Rectangle {
                         x: 12
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
-                        Text { text: "🔍"; font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
+                        PlainText { text: "🔍"; font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
                         TextInput {
                             id: searchField
                             objectName: "compactSearch"
@@ -139,7 +139,7 @@ Rectangle {
                             clip: true
                             text: layout.searchText
                             onTextEdited: layout.searchText = text
-                            Text {
+                            PlainText {
                                 visible: searchField.text === ""
                                 text: layout.shell.searchPlaceholder(layout.page)
                                 font: searchField.font
@@ -183,7 +183,7 @@ Rectangle {
             Column {
                 id: panelColumn
                 width: parent.width
-                Text {
+                PlainText {
                     visible: layout.panel === "notifications" && layout.shell.notifications.length === 0
                     width: parent.width
                     padding: 20

@@ -25,8 +25,8 @@ T.Button {
             x: b.padH - b.leftPadding
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
-            Text { text: b.glyph; font.pixelSize: b.glyphSize; color: Theme.text; anchors.verticalCenter: parent.verticalCenter }
-            Text {
+            PlainText { text: b.glyph; font.pixelSize: b.glyphSize; color: Theme.text; anchors.verticalCenter: parent.verticalCenter }
+            PlainText {
                 text: b.text
                 font.family: Theme.fontFamily
                 font.pixelSize: b.textSize

@@ -13,7 +13,7 @@ Item {
         y: 16
         width: menu.width - 32
         spacing: 8
-        Text {
+        PlainText {
             text: "Меню"
             font.family: Theme.fontFamily
             font.pixelSize: 22

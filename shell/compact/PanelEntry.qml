@@ -12,7 +12,7 @@ T.Button {
         color: e.hovered ? Theme.bgSubtle : "transparent"
         Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: Theme.border }
     }
-    contentItem: Text {
+    contentItem: PlainText {
         id: label
         leftPadding: 16
         rightPadding: 16

@@ -13,7 +13,7 @@ T.Button {
         border.width: 1
         border.color: Theme.border
     }
-    contentItem: Text {
+    contentItem: PlainText {
         text: b.text
         font.pixelSize: 18
         horizontalAlignment: Text.AlignHCenter

@@ -1,5 +1,9 @@
 #include "shell/compact/compact.h"
 
+#include "service/document/records.h"
+
+#include "shell/root/pages.h"
+
 #include <QVariantMap>
 
 namespace compact {
@@ -9,17 +13,9 @@ namespace {
 int lessonsOn(const json::Value &doc, const QString &date)
 {
     int n = 0;
-    for (const json::Value &l : doc[u"lessons"].toArray()) {
-        if (l[u"date"].toString().left(10) == date)
-            ++n;
-    }
+    for (const json::Value &l : doc[u"lessons"].toArray())
+        n += record::lessonOn(l, date);
     return n;
-}
-
-// A student's or group's balance: anything but a number counts as 0.
-double balanceOf(const json::Value &record)
-{
-    return record[u"balance"].toDouble(0);
 }
 
 } // namespace
@@ -34,17 +30,12 @@ std::vector<Entry> notifications(const json::Value &doc, const QString &today, c
     add(lessonsOn(doc, today), "📅", QStringLiteral("Сегодня уроков: %1"), "schedule");
     add(lessonsOn(doc, tomorrow), "🗓", QStringLiteral("Завтра уроков: %1"), "schedule");
     int debtors = 0;
-    for (const json::Value &s : doc[u"students"].toArray()) {
-        if (balanceOf(s) < 0)
-            ++debtors;
-    }
+    for (const json::Value &s : doc[u"students"].toArray())
+        debtors += record::inDebt(s);
     add(debtors, "💰", QStringLiteral("Ученики с долгом: %1"), "students");
     int newLeads = 0;
-    for (const json::Value &l : doc[u"leads"].toArray()) {
-        const json::Value &status = l[u"status"];
-        if (status.isString() && status.toString() == QStringLiteral("новый"))
-            ++newLeads;
-    }
+    for (const json::Value &l : doc[u"leads"].toArray())
+        newLeads += record::isNewLead(l);
     add(newLeads, "🎯", QStringLiteral("Новые лиды: %1"), "leads");
     return out;
 }
@@ -62,52 +53,33 @@ HomeCounters homeCounters(const json::Value &doc, const QString &today)
     const json::Array &students = doc[u"students"].toArray();
     c.students = int(students.size());
     for (const json::Value &s : students)
-        c.totalBalance += balanceOf(s);
+        c.totalBalance += s[u"balance"].toDouble(0);
     c.todayLessons = lessonsOn(doc, today);
-    for (const json::Value &l : doc[u"lessons"].toArray()) {
-        const json::Value &status = l[u"status"];
-        if ((status.isString() && status.toString() == QStringLiteral("перенесён")) || l[u"moved"].truthy())
-            ++c.moves;
-    }
+    for (const json::Value &l : doc[u"lessons"].toArray())
+        c.moves += record::isMovedLesson(l);
     c.leads = int(doc[u"leads"].toArray().size());
     return c;
 }
 
+namespace {
+std::vector<Link> links(const std::vector<const pages::Page *> &rows)
+{
+    std::vector<Link> out;
+    for (const pages::Page *p : rows)
+        out.push_back({p->id, p->compactLabel, p->compactIcon});
+    return out;
+}
+} // namespace
+
 const std::vector<Link> &tabs()
 {
-    static const std::vector<Link> t = {
-        {QStringLiteral("dash"), QStringLiteral("Главная"), QStringLiteral("🏠")},
-        {QStringLiteral("students"), QStringLiteral("Ученики"), QStringLiteral("👥")},
-        {QStringLiteral("schedule"), QStringLiteral("Расписание"), QStringLiteral("📅")},
-        {QStringLiteral("more"), QStringLiteral("Меню"), QStringLiteral("☰")},
-    };
+    static const std::vector<Link> t = links(pages::compactPages(pages::Compact::Tab));
     return t;
 }
 
 std::vector<Link> menuItems(bool teacher)
 {
-    struct Row {
-        Link link;
-        bool ownerOnly;
-    };
-    static const std::vector<Row> rows = {
-        {{QStringLiteral("journal"), QStringLiteral("Журнал"), QStringLiteral("📓")}, false},
-        {{QStringLiteral("calendar"), QStringLiteral("Календарь"), QStringLiteral("🗓")}, false},
-        {{QStringLiteral("reports"), QStringLiteral("Отчёты"), QStringLiteral("📈")}, false},
-        // The same single family sign as the desktop navigation (joined by zero-width joiners).
-        {{QStringLiteral("groups"), QStringLiteral("Группы"), QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467")}, false},
-        {{QStringLiteral("rooms"), QStringLiteral("Кабинеты"), QStringLiteral("🏫")}, false},
-        {{QStringLiteral("leads"), QStringLiteral("Воронка продаж"), QStringLiteral("🎯")}, true},
-        {{QStringLiteral("finance"), QStringLiteral("Финансы"), QStringLiteral("💰")}, true},
-        {{QStringLiteral("teachers"), QStringLiteral("Преподаватели"), QStringLiteral("🎓")}, false},
-        {{QStringLiteral("settings"), QStringLiteral("Настройки"), QStringLiteral("⚙️")}, false},
-    };
-    std::vector<Link> out;
-    for (const Row &r : rows) {
-        if (!(teacher && r.ownerOnly))
-            out.push_back(r.link);
-    }
-    return out;
+    return links(pages::compactPages(pages::Compact::Menu, teacher));
 }
 
 QString searchPlaceholder(const QString &page)

@@ -22,14 +22,14 @@ T.Button {
             width: parent.width
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            Text {
+            PlainText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: b.glyph
                 font.pixelSize: b.glyphSize
                 color: b.on ? Theme.brand : Theme.text
             }
-            Text {
+            PlainText {
                 width: parent.width
                 visible: b.text !== ""
                 horizontalAlignment: Text.AlignHCenter

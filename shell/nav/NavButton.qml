@@ -19,14 +19,14 @@ T.Button {
     contentItem: Row {
         leftPadding: 12
         spacing: 10
-        Text {
+        PlainText {
             id: iconText
             anchors.verticalCenter: parent.verticalCenter
             text: b.glyph
             font.pixelSize: 18
             color: b.on ? Theme.white : Theme.text   // monochrome symbols follow the text
         }
-        Text {
+        PlainText {
             id: labelText
             anchors.verticalCenter: parent.verticalCenter
             width: b.width - 12 - iconText.width - 10 - 12

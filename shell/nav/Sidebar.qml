@@ -44,7 +44,7 @@ Item {
                     y: 8
                     spacing: 8
                     LogoBadge { anchors.verticalCenter: parent.verticalCenter }
-                    Text {
+                    PlainText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "🎓 Kavri"
                         font.family: Theme.fontFamily
@@ -109,7 +109,7 @@ Item {
                     rightPadding: 10
                     font.pixelSize: 12
                     font.family: Theme.fontFamily
-                    contentItem: Text {
+                    contentItem: PlainText {
                         text: posBtn.text
                         font: posBtn.font
                         color: Theme.text

@@ -1,66 +1,34 @@
 #include "shell/nav/navigation.h"
 
+#include "shell/root/pages.h"
+
 #include <QVariantMap>
 
 namespace nav {
 
-const std::vector<Item> &table()
-{
-    static const std::vector<Item> items = {
-        {QStringLiteral("dash"), QStringLiteral("Дашборд"), QStringLiteral("📊"), false},
-        {QStringLiteral("students"), QStringLiteral("Ученики"), QStringLiteral("👥"), false},
-        {QStringLiteral("schedule"), QStringLiteral("Расписание"), QStringLiteral("📅"), false},
-        {QStringLiteral("calendar"), QStringLiteral("Календарь"), QStringLiteral("🗓"), false},
-        {QStringLiteral("journal"), QStringLiteral("Журнал"), QStringLiteral("📓"), false},
-        {QStringLiteral("reports"), QStringLiteral("Отчёты"), QStringLiteral("📈"), false},
-        // One family sign: man, zero-width joiner, woman, zero-width joiner, girl.
-        {QStringLiteral("groups"), QStringLiteral("Группы"), QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"), false},
-        {QStringLiteral("rooms"), QStringLiteral("Кабинеты"), QStringLiteral("🏫"), false},
-        {QStringLiteral("leads"), QStringLiteral("Воронка"), QStringLiteral("🎯"), true},
-        {QStringLiteral("finance"), QStringLiteral("Финансы"), QStringLiteral("💰"), true},
-        {QStringLiteral("teachers"), QStringLiteral("Преподаватели"), QStringLiteral("🎓"), true},
-        {QStringLiteral("settings"), QStringLiteral("Настройки"), QStringLiteral("⚙️"), false},
-    };
-    return items;
-}
-
-std::vector<Item> visibleItems(bool teacher)
+namespace {
+std::vector<Item> items(const std::vector<const pages::Page *> &rows)
 {
     std::vector<Item> out;
-    for (const Item &i : table()) {
-        if (!(teacher && i.hiddenForTeacher))
-            out.push_back(i);
-    }
+    for (const pages::Page *p : rows)
+        out.push_back({p->id, p->label, p->icon});
     return out;
-}
-
-namespace {
-bool isPrimary(const QString &page)
-{
-    return page == QLatin1String("dash") || page == QLatin1String("students")
-           || page == QLatin1String("schedule") || page == QLatin1String("journal")
-           || page == QLatin1String("calendar");
 }
 } // namespace
 
+std::vector<Item> visibleItems(bool teacher)
+{
+    return items(pages::navPages(teacher));
+}
+
 std::vector<Item> primaryItems(bool teacher)
 {
-    std::vector<Item> out;
-    for (const Item &i : visibleItems(teacher)) {
-        if (isPrimary(i.page))
-            out.push_back(i);
-    }
-    return out;
+    return items(pages::navPages(teacher, pages::Nav::Primary));
 }
 
 std::vector<Item> secondaryItems(bool teacher)
 {
-    std::vector<Item> out;
-    for (const Item &i : visibleItems(teacher)) {
-        if (!isPrimary(i.page))
-            out.push_back(i);
-    }
-    return out;
+    return items(pages::navPages(teacher, pages::Nav::Secondary));
 }
 
 namespace {

@@ -12,12 +12,9 @@ struct Item {
     QString page;
     QString label;
     QString icon;
-    bool hiddenForTeacher = false;
 };
 
-// Every row, in table order.
-const std::vector<Item> &table();
-// The rows offered to the role, in table order.
+// The rows offered to the role, in the page table's order.
 std::vector<Item> visibleItems(bool teacher);
 // Bar positions: the five primary pages in the bar, the rest in the "Ещё" overlay.
 std::vector<Item> primaryItems(bool teacher);

@@ -36,7 +36,7 @@ Surface {
         rotation: hovered ? 90 : 0
         Behavior on rotation { NumberAnimation { duration: Theme.hoverDuration } }
         background: Rectangle { radius: Theme.radiusSm; color: close.hovered ? Theme.bad : Theme.bgSubtle }
-        contentItem: Text {
+        contentItem: PlainText {
             text: "✕"
             font.pixelSize: 14
             color: close.hovered ? Theme.white : Theme.textSub
@@ -57,7 +57,7 @@ Surface {
             Layout.fillWidth: true
             Layout.rightMargin: 34
             Layout.bottomMargin: 12
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 text: "🚀 Быстрый старт с Kavri CRM"
                 font.family: Theme.fontFamily
@@ -107,8 +107,8 @@ Surface {
                         anchors.leftMargin: 14
                         anchors.rightMargin: 14
                         spacing: 10
-                        Text { text: step.modelData.done ? "✅" : "⬜"; font.pixelSize: 14 }
-                        Text {
+                        PlainText { text: step.modelData.done ? "✅" : "⬜"; font.pixelSize: 14 }
+                        PlainText {
                             Layout.fillWidth: true
                             text: step.modelData.label
                             font.family: Theme.fontFamily

@@ -21,7 +21,7 @@ T.Button {
         fill: Theme.bgElevated
         shadow: "md"
     }
-    contentItem: Text {
+    contentItem: PlainText {
         text: t.text
         font.pixelSize: 18
         horizontalAlignment: Text.AlignHCenter

@@ -3,7 +3,7 @@
 #include "host/platform/settingsstore.h"
 #include "service/session/session.h"
 #include "shell/nav/navigation.h"
-#include "shell/root/routes.h"
+#include "shell/root/pages.h"
 
 namespace {
 const auto kTheme = QStringLiteral("theme");

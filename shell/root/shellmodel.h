@@ -2,9 +2,10 @@
 // What the navigation, the compact layout and the quick-start panel draw, derived from
 // the root's role, position and current document. Views create one with `app: App`.
 
-#include "shell/root/appcontext.h"
+#include "shell/kit/pagemodel.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -15,10 +16,9 @@ namespace service {
 class Timer;
 }
 
-class ShellModel : public QObject {
+class ShellModel : public PageModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(AppContext *app READ app WRITE setApp NOTIFY appChanged)
     // Desktop navigation.
     Q_PROPERTY(QVariantList navItems READ navItems NOTIFY roleChanged)
     Q_PROPERTY(QVariantList navPrimary READ navPrimary NOTIFY roleChanged)
@@ -38,9 +38,6 @@ class ShellModel : public QObject {
 public:
     explicit ShellModel(QObject *parent = nullptr);
     ~ShellModel() override;
-
-    AppContext *app() const { return m_app; }
-    void setApp(AppContext *app);
 
     QVariantList navItems() const;
     QVariantList navPrimary() const;
@@ -68,18 +65,21 @@ public:
     Q_INVOKABLE void enableNotifications();
 
 signals:
-    void appChanged();
     void roleChanged();
     void positionChanged();
     void documentChanged();
     void onboardChanged();
 
+protected:
+    void onDocumentChanged() override;
+
 private:
+    void attach();
     bool teacher() const;
     bool notificationsAllowedNow() const;
     void recount();
 
-    AppContext *m_app = nullptr;
+    QPointer<Root> m_root;   // followed for role and position
     bool m_notificationsAllowed = false;
     bool m_dismissed = false;
     QVariantList m_notifications;

@@ -2,7 +2,7 @@ import QtQuick
 import Kavri
 
 // Page text in the theme's font and colour.
-Text {
+PlainText {
     font.family: Theme.fontFamily
     font.pixelSize: Theme.fontPage
     color: Theme.text

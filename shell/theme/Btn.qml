@@ -30,7 +30,7 @@ T.Button {
     readonly property real _lift: hovered && !pressed ? 1 : 0
     transform: Translate { y: -btn._lift }
 
-    contentItem: Text {
+    contentItem: PlainText {
         text: btn.text
         font: btn.font
         color: btn.textColor

@@ -17,7 +17,7 @@ T.CheckBox {
         color: box.checked ? Theme.accent : Theme.bgElevated
         border.width: 1
         border.color: box.checked ? Theme.accent : Theme.border
-        Text {
+        PlainText {
             anchors.centerIn: parent
             text: "✓"
             visible: box.checked

@@ -19,7 +19,7 @@ Surface {
         x: Theme.rowPadH
         y: Theme.rowPadV
         width: parent.width - 2 * Theme.rowPadH
-        Text {
+        PlainText {
             width: parent.width
             text: entry.question
             font.family: Theme.fontFamily
@@ -35,7 +35,7 @@ Surface {
                 onClicked: entry.open = !entry.open
             }
         }
-        Text {
+        PlainText {
             width: parent.width
             visible: entry.open
             text: entry.answer

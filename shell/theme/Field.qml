@@ -23,7 +23,7 @@ T.TextField {
     implicitWidth: Math.max(200, placeholder.implicitWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(Theme.controlMinHeight, contentHeight + topPadding + bottomPadding)
 
-    Text {
+    PlainText {
         id: placeholder
         x: field.leftPadding
         width: field.width - field.leftPadding - field.rightPadding

@@ -24,7 +24,7 @@ T.TextArea {
     implicitHeight: Math.max(inModal ? 80 : 0, Theme.controlMinHeight,
                              Math.max(contentHeight, lines * font.pixelSize * 1.4) + topPadding + bottomPadding)
 
-    Text {
+    PlainText {
         x: area.leftPadding
         y: area.topPadding
         width: area.width - area.leftPadding - area.rightPadding

@@ -2,7 +2,7 @@ import QtQuick
 import Kavri
 
 // A heading: bold, letter spacing −0.02 em.
-Text {
+PlainText {
     font.family: Theme.fontFamily
     font.pixelSize: Theme.fontH3
     font.weight: Font.Bold

@@ -2,7 +2,7 @@ import QtQuick
 import Kavri
 
 // A text link: accent colour, not underlined, the hover colour under the pointer.
-Text {
+PlainText {
     id: link
     signal clicked()
     font.family: Theme.fontFamily

@@ -2,7 +2,7 @@ import QtQuick
 import Kavri
 
 // A label in a dialog: on its own line, size 13, muted grey, 12 above and 6 below.
-Text {
+PlainText {
     width: parent ? parent.width : implicitWidth
     font.family: Theme.fontFamily
     font.pixelSize: Theme.compactLayout ? Theme.fontPage : 13

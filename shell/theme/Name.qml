@@ -2,7 +2,7 @@ import QtQuick
 import Kavri
 
 // `name`: weight 600, size 15, 2 below.
-Text {
+PlainText {
     font.family: Theme.fontFamily
     font.pixelSize: Theme.fontName
     font.weight: Font.DemiBold

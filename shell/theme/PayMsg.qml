@@ -20,7 +20,7 @@ Rectangle {
         height: parent.height
         color: msg.barColor
     }
-    Text {
+    PlainText {
         id: label
         x: 16
         y: 12

@@ -34,7 +34,7 @@ Surface {
         x: 20
         y: 20
         width: parent.width - 40
-        Text {
+        PlainText {
             text: card.num
             font.family: Theme.fontFamily
             font.pixelSize: 32
@@ -43,7 +43,7 @@ Surface {
             color: Theme.text
             bottomPadding: 6
         }
-        Text {
+        PlainText {
             text: card.lbl
             width: parent.width
             font.family: Theme.fontFamily

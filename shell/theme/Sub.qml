@@ -2,7 +2,7 @@ import QtQuick
 import Kavri
 
 // `sub`: secondary text, size 13, line height 1.4.
-Text {
+PlainText {
     font.family: Theme.fontFamily
     font.pixelSize: Theme.compactLayout ? (Theme.narrow ? 14 : 15) : Theme.fontSub
     color: Theme.textSub

@@ -10,7 +10,7 @@ Rectangle {
     implicitHeight: label.implicitHeight + 6
     radius: 12
     color: kind === "ok" ? Theme.tagOkFill : kind === "bad" ? Theme.tagBadFill : Theme.bgSubtle
-    Text {
+    PlainText {
         id: label
         anchors.centerIn: parent
         font.family: Theme.fontFamily

@@ -59,23 +59,14 @@ QtObject {
     readonly property color badgeRed: "#ee3333"
     readonly property color compactBg: dark ? "#0f1117" : "#f5f6fa"
 
-    // Students page: its own fixed colours, the dark value where it has one.
-    readonly property color sCountFill: dark ? "#2a2e3a" : "#f0f2f5"
-    readonly property color sSearchFill: dark ? "#1a1d27" : "#ffffff"
-    readonly property color sSearchShadow: "#0f000000"   // #0000000f
-    readonly property color sChipOn: brand
-    readonly property color sTagFill: dark ? "#2a2e3a" : "#f0f2f5"
-    readonly property color sTagText: dark ? white : text
-    readonly property color sCardFill: dark ? "#1a1d27" : "#ffffff"
-    readonly property color sCardShadow: "#0a000000"     // #0000000a
-    readonly property color sCardShadowHover: "#14000000"
-    readonly property color sMiniTagFill: dark ? "#2d3356" : "#e8ecff"
-    readonly property color sMiniTagText: brand
-    readonly property color sDebt: "#e53e3e"
-    readonly property color sLow: "#dd6b20"
-    // Import dialog: the duplicate warning on light yellow.
-    readonly property color importWarnFill: "#fff3cd"
-    readonly property color importWarnText: "#856404"
+    // Page kit colours: the count pill and tag chips, the search box's and cards'
+    // shadows, the chip that is on.
+    readonly property color chipFill: dark ? "#2a2e3a" : "#f0f2f5"
+    readonly property color chipText: dark ? white : text
+    readonly property color chipOn: brand
+    readonly property color searchShadow: "#0f000000"   // #0000000f
+    readonly property color cardShadow: "#0a000000"     // #0000000a
+    readonly property color cardShadowHover: "#14000000"
 
     // Card stripes: green, indigo, amber, red, then the accent gradient.
     readonly property var stripeFrom: ["#10b981", "#6366f1", "#f59e0b", "#ef4444"]
@@ -107,35 +98,48 @@ QtObject {
     readonly property int navbarTopHeight: 64
     readonly property int navbarBottomHeight: 72
 
-    // Students page sizes.
-    readonly property int sPagePad: 20
-    readonly property int sPageMaxWidth: 1100
-    readonly property int sHeadGap: 16
-    readonly property int sHeadBelow: 20
-    readonly property int sCountFont: 14
-    readonly property int sSearchHeight: 52
-    readonly property int sSearchRadius: 14
-    readonly property int sSearchFont: 16
-    readonly property int sSearchIconFont: 20
-    readonly property int sClearFont: 18
-    readonly property int sChipFont: 13
-    readonly property int sTagFont: 12
-    readonly property int sCardPad: 14
-    readonly property int sCardRadius: 14
-    readonly property int sAvatarSize: 48
-    readonly property int sAvatarFont: 20
-    readonly property int sMiniTagFont: 11
-    readonly property int sMetaFont: 12
-    readonly property int sBalValFont: 18
-    readonly property int sBalLblFont: 11
-    readonly property int sEmptyIconFont: 64
-    readonly property int sListSpacing: 8
-    readonly property int sHoverDuration: 150
-    // Import dialog.
-    readonly property int importMaxWidth: 700
-    readonly property int importPreviewMaxHeight: 300
-    readonly property int importRowHeight: 32
-    readonly property int importRowHeightCompact: 36
+    // Page kit sizes: the page column, its head, search box, chips, cards and avatars,
+    // the empty state.
+    readonly property int pagePad: 20
+    readonly property int pageMaxWidth: 1100
+    readonly property int headGap: 16
+    readonly property int headBelow: 20
+    readonly property int countFont: 14
+    readonly property int searchHeight: 52
+    readonly property int searchRadius: 14
+    readonly property int searchFont: 16
+    readonly property int searchIconFont: 20
+    readonly property int clearFont: 18
+    readonly property int chipFont: 13
+    readonly property int chipTagFont: 12
+    readonly property int cardPad: 14
+    readonly property int cardRadius: 14
+    readonly property int cardSpacing: 8
+    readonly property int cardHoverDuration: 150
+    readonly property int avatarSize: 48
+    readonly property int avatarFont: 20
+    readonly property int emptyIconFont: 64
+
+    // What only one page uses.
+    readonly property QtObject students: QtObject {
+        readonly property color miniTagFill: theme.dark ? "#2d3356" : "#e8ecff"
+        readonly property color miniTagText: theme.brand
+        readonly property color debt: "#e53e3e"
+        readonly property color low: "#dd6b20"
+        readonly property int miniTagFont: 11
+        readonly property int metaFont: 12
+        readonly property int balanceFont: 18
+        readonly property int balanceLabelFont: 11
+    }
+    readonly property QtObject importSheet: QtObject {
+        // The duplicate warning on light yellow.
+        readonly property color warnFill: "#fff3cd"
+        readonly property color warnText: "#856404"
+        readonly property int maxWidth: 700
+        readonly property int previewMaxHeight: 300
+        readonly property int rowHeight: 32
+        readonly property int rowHeightCompact: 36
+    }
 
     // Motion (milliseconds).
     readonly property int slideDuration: 300

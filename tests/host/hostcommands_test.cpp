@@ -115,16 +115,17 @@ TEST(Startup, ConfigurationIsBuiltOnAnEightMegabyteStack)
 
 TEST(Options, DevelopmentOptionsAndErrors)
 {
-    auto o = parseOptions({"kavri-crm", "--page", "students", "--theme", "dark", "--demo"});
+    const QStringList pages = {"dash", "students"};
+    auto o = parseOptions({"kavri-crm", "--page", "students", "--theme", "dark", "--demo"}, pages);
     EXPECT_TRUE(o.error.isEmpty()) << qPrintable(o.error);
     EXPECT_EQ(o.page, "students");
     EXPECT_EQ(o.theme, "dark");
     EXPECT_EQ(o.demo.value_or(""), "small");
 
-    EXPECT_EQ(parseOptions({"kavri-crm", "--demo", "large"}).demo.value_or(""), "large");
+    EXPECT_EQ(parseOptions({"kavri-crm", "--demo", "large"}, pages).demo.value_or(""), "large");
     for (const QStringList &bad : {QStringList{"x", "--page", "nowhere"}, QStringList{"x", "--theme", "blue"},
                                    QStringList{"x", "--page"}, QStringList{"x", "--bogus"},
                                    QStringList{"x", "--demo", "huge"}}) {
-        EXPECT_FALSE(parseOptions(bad).error.isEmpty()) << qPrintable(bad.join(' '));
+        EXPECT_FALSE(parseOptions(bad, pages).error.isEmpty()) << qPrintable(bad.join(' '));
     }
 }

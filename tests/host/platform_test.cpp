@@ -1,8 +1,10 @@
 #include "host/platform/desktop.h"
 #include "host/platform/device.h"
 #include "host/platform/dialogs.h"
+#include "host/platform/privatedata.h"
 #include "host/platform/secretstore.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,69 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+int mode(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+void makeFile(const QString &path, int permissions)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write("x");
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(permissions)), 0);
+}
+} // namespace
+
+// A data folder left readable by an older version: the folder, its files and subfolders
+// lose group and other access; a link out of the folder and its target stay as they are.
+TEST(PrivateData, SecureFolderTightensWhatIsThere)
+{
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath("share/Kavri/kavri-crm");
+    ASSERT_TRUE(QDir().mkpath(data + "/sub"));
+    makeFile(data + "/kavri.sqlite", 0644);
+    makeFile(data + "/kavri.log", 0666);
+    makeFile(data + "/sub/kavri.log.1", 0640);
+    makeFile(data + "/run.sh", 0755);
+    makeFile(tmp.filePath("outside.txt"), 0644);
+    ASSERT_TRUE(QFile::link(tmp.filePath("outside.txt"), data + "/link"));
+    ::chmod(QFile::encodeName(data).constData(), 0755);
+    ::chmod(QFile::encodeName(data + "/sub").constData(), 0775);
+
+    ASSERT_TRUE(privatedata::secureFolder(data));
+    const std::pair<const char *, int> expected[] = {
+        {"", 0700}, {"/kavri.sqlite", 0600}, {"/kavri.log", 0600}, {"/sub", 0700},
+        {"/sub/kavri.log.1", 0600}, {"/run.sh", 0700}};
+    for (const auto &[name, wanted] : expected)
+        EXPECT_EQ(mode(data + name), wanted) << name;
+    EXPECT_EQ(mode(tmp.filePath("outside.txt")), 0644);
+
+    const QString fresh = tmp.filePath("fresh/kavri-crm");
+    ASSERT_TRUE(privatedata::secureFolder(fresh));
+    EXPECT_EQ(mode(fresh), 0700);
+}
+
+// After restrictNewFiles() new files are the owner's only, while downloads get what the
+// user's own umask gave them before.
+TEST(PrivateData, NewFilesPrivateDownloadsAsBefore)
+{
+    const mode_t before = ::umask(027);
+    privatedata::restrictNewFiles();
+    QTemporaryDir tmp;
+    QFile f(tmp.filePath("created"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(mode(tmp.filePath("created")), 0600);
+    EXPECT_EQ(privatedata::sharedFilePermissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    ::umask(before);
+}
 
 TEST(Downloads, NeverOverwrite)
 {

@@ -7,6 +7,7 @@
 #include "host/app/selftest.h"
 #include "host/platform/dialogs.h"
 #include "host/platform/log.h"
+#include "shell/root/pages.h"
 #include "shell/root/root.h"
 
 #include <QQuickItem>
@@ -70,7 +71,7 @@ private slots:
         const QStringList args = {QStringLiteral("kavri-crm"), QStringLiteral("--demo"), QStringLiteral("--page"),
                                   QStringLiteral("students")};
         int exitCode = 0;
-        QVERIFY2(program.start(*config, parseOptions(args), args, &error, &exitCode), qPrintable(error));
+        QVERIFY2(program.start(*config, parseOptions(args, pageIds()), args, &error, &exitCode), qPrintable(error));
         w = program.window();
         QVERIFY(w);
         w->requestActivate();

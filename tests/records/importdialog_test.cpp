@@ -2,7 +2,7 @@
 // shows, the mapping, the import as the session sees it, and the template download.
 
 #include "records/import/importdialogmodel.h"
-#include "tests/records/pagefixture.h"
+#include "tests/support/pagefixture.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -2,12 +2,15 @@
 // damaged or hostile files fail.
 
 #include "records/import/sheet.h"
+#include "tests/records/xlsmaker.h"
 #include "tests/records/zipmaker.h"
 
 #include <QFile>
 #include <QStringEncoder>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using sheet::Cell;
 using testzip::sheetXml;
@@ -67,7 +70,7 @@ class ReadSheet : public ::testing::TestWithParam<Case> {};
 TEST_P(ReadSheet, YieldsHeadersAndRecords)
 {
     const auto &c = GetParam();
-    EXPECT_EQ(render(sheet::readSheet(c.bytes)).join(u'\n'), c.expected.join(u'\n'));
+    EXPECT_EQ(render(sheet::readSheet(c.bytes)).join(u'\n').toStdString(), c.expected.join(u'\n').toStdString());
 }
 
 // ---- .xlsx ------------------------------------------------------------------------------
@@ -184,13 +187,137 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- .xls -------------------------------------------------------------------------------
 
-TEST(ReadXls, FirstSheetWithNumbersTextAndBooleans)
+using namespace testxls;
+
+QByteArray cellHead(int row, int col) { return testxls::u16(row) + testxls::u16(col) + testxls::u16(15); }
+QByteArray labelSst(int row, int col, quint32 index) { return record(0x00FD, cellHead(row, col) + testxls::u32(index)); }
+QByteArray label(int row, int col, const QString &s) { return record(0x0204, cellHead(row, col) + string16(s)); }
+QByteArray number(int row, int col, double v) { return record(0x0203, cellHead(row, col) + f64(v)); }
+QByteArray rk(int row, int col, quint32 v) { return record(0x027E, cellHead(row, col) + testxls::u32(v)); }
+QByteArray boolErr(int row, int col, int value, bool error) { return record(0x0205, cellHead(row, col) + char(value) + char(error)); }
+// A formula with no tokens and the given cached result (8 bytes).
+QByteArray formula(int row, int col, const QByteArray &result)
 {
-    const QStringList got = render(sheet::readSheet(fixture("students.xls")));
-    ASSERT_EQ(got.size(), 3) << got.join(u'\n').toStdString();
-    EXPECT_EQ(got[0], "Имя|Телефон|Баланс|Оплачено");
-    EXPECT_TRUE(got[1].startsWith("Иван Иванов|+79991234567|#4|")) << got[1].toStdString();
-    EXPECT_EQ(got[2], "Мария|·|#1.5|·");
+    return record(0x0006, cellHead(row, col) + result + testxls::u16(0) + testxls::u32(0) + testxls::u16(0));
+}
+QByteArray special(int type, int value)
+{
+    const char bytes[] = {char(type), 0, char(value), 0, 0, 0, char(0xFF), char(0xFF)};
+    return QByteArray(bytes, 8);
+}
+QByteArray sst(const QByteArray &strings, int count) { return record(0x00FC, testxls::u32(quint32(count)) + testxls::u32(quint32(count)) + strings); }
+QByteArray xls(const QByteArray &globals, const QByteArray &sheet) { return compoundFile(workbookStream(globals, sheet)).bytes; }
+
+// An .xls file broken in one place: a 4-byte value of the compound file replaced.
+QByteArray patched(testxls::CompoundFile f, qsizetype at, quint32 value)
+{
+    f.bytes.replace(at, 4, testxls::u32(value));
+    return f.bytes;
+}
+const QByteArray kXlsSheet = label(0, 0, "Имя") + label(1, 0, "Вера");
+// Over 4096 bytes, so the stream sits in regular sectors; the small one in the mini stream.
+const testxls::CompoundFile kBigXls = compoundFile(workbookStream({}, kXlsSheet) + QByteArray(5000, '\0'));
+const testxls::CompoundFile kSmallXls = compoundFile(workbookStream({}, kXlsSheet));
+const qsizetype kStreamSizeAt = kBigXls.dirAt + 128 + 0x78;
+const quint32 kDirSector = quint32((kBigXls.dirAt - 512) / 512);
+
+// Every record kind the reader knows, with shared strings split across CONTINUE records:
+// in the middle of the characters (where the option byte switches from one to two bytes a
+// character) and inside a string's phonetic data, which must be skipped whole.
+Case biff8Records()
+{
+    QByteArray sst1 = string16("Имя") + string16("Заметка")
+        + testxls::u16(10) + char(0) + "abcde";                                  // 5 of 10 characters
+    QByteArray cont1(1, char(1));                                                  // now two bytes each
+    for (QChar c : QString("ёжики"))
+        cont1 += testxls::u16(c.unicode());
+    cont1 += testxls::u16(4) + char(0x01 | 0x04 | 0x08) + testxls::u16(2) + testxls::u32(10);
+    for (QChar c : QString("Анна"))
+        cont1 += testxls::u16(c.unicode());
+    cont1 += QByteArray(8, 'r') + QByteArray(3, 'p');                           // runs, 3 of 10 phonetic bytes
+    const QByteArray cont2 = QByteArray(7, 'p') + string16("Конец");
+    const QByteArray globals = sst(sst1, 5) + record(0x003C, cont1) + record(0x003C, cont2);
+
+    QByteArray mulrk = cellHead(2, 0).left(4);
+    for (quint32 v : {quint32(-3 * 4) | 2, quint32(1234 << 2) | 3, 0x3FE00000u})   // -3, 12.34, 0.5
+        mulrk += testxls::u16(15) + testxls::u32(v);
+    mulrk += testxls::u16(2);
+    const QByteArray chart = record(0x0809, testxls::u16(0x0600) + testxls::u16(0x0020) + QByteArray(12, '\0'))
+        + number(5, 0, 99) + record(0x000A, {});
+    const QByteArray sheetRecords =
+        labelSst(0, 0, 0) + labelSst(0, 1, 1) + label(0, 2, "Число") + label(0, 3, "Итог")
+        + labelSst(1, 0, 2) + labelSst(1, 1, 3) + number(1, 2, -1.5) + formula(1, 3, f64(42))
+        + record(0x00BD, mulrk) + formula(2, 3, special(0, 0))
+        + record(0x04BC, QByteArray(10, '\0'))                                   // shared formula between
+        + record(0x0207, string16("Анна!"))
+        + formula(3, 0, special(1, 1)) + formula(3, 1, special(2, 7)) + boolErr(3, 2, 0, false)
+        + boolErr(3, 3, 7, true) + chart + record(0x0207, string16("без формулы"))
+        + labelSst(4, 0, 4) + rk(4, 1, quint32(7 << 2) | 2);
+    return {"biff8-records", xls(globals, sheetRecords),
+            lines({"Имя|Заметка|Число|Итог",
+                   "abcdeёжики|Анна|#-1.5|#42",
+                   "#-3|#12.34|#0.5|Анна!",
+                   "TRUE|·|FALSE|·",
+                   "Конец|#7|·|·"})};
+}
+
+// Excel 5.0/95: a "Book" stream, one-byte text in the code page of the workbook.
+Case biff5Book()
+{
+    QStringEncoder cp1251("windows-1251");
+    auto text = [&](const char *utf8) {
+        const QByteArray b = cp1251(QString::fromUtf8(utf8));
+        return testxls::u16(int(b.size())) + b;
+    };
+    const QByteArray globals = record(0x0042, testxls::u16(1251));
+    const QByteArray sheetRecords = record(0x0204, cellHead(0, 0) + text("Имя"))
+        + record(0x0204, cellHead(0, 1) + text("Баланс")) + record(0x0204, cellHead(1, 0) + text("Вера"))
+        + formula(1, 1, special(0, 0)) + record(0x0207, text("два"));
+    return {"biff5-book",
+            compoundFile(workbookStream(globals, sheetRecords, 0x0500), QStringLiteral("Book")).bytes,
+            lines({"Имя|Баланс", "Вера|два"})};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Xls, ReadSheet,
+    ::testing::Values(
+        biff8Records(), biff5Book(),
+        Case{"regular_sectors", kBigXls.bytes, lines({"Имя", "Вера"})},
+        Case{"mini_stream", kSmallXls.bytes, lines({"Имя", "Вера"})},
+        // As LibreOffice writes it: formula results, RK and MULRK numbers, the first of two
+        // sheets. A plain boolean cell is stored as a number with a boolean format.
+        Case{"libreoffice_formulas", fixture("students-formula.xls"),
+             lines({"Имя|Телефон|Баланс|Цена урока|Оплачено|Заметка",
+                    "Иван Иванов|+79991234567|#3.5|#1500|TRUE|Подготовка к ЕГЭ",
+                    "Мария Петрова|+79997654321|#4|#1200|#0|·",
+                    "Олег|#79990001122|#-2|#0.1|·|#12.34"})},
+        // As the xlwt library writes it.
+        Case{"xlwt", fixture("students.xls"),
+             lines({"Имя|Телефон|Баланс|Оплачено", "Иван Иванов|+79991234567|#4|TRUE", "Мария|·|#1.5|·"})}),
+    [](const auto &info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), '-', '_');
+        return n;
+    });
+
+// A thousand rows: shared strings over several CONTINUE records, a MULRK per row.
+TEST(ReadXls, LibreOfficeSharedStringsOverContinueRecords)
+{
+    const auto r = sheet::readSheet(fixture("students-many.xls"));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.sheet.headers, QStringList({"Имя", "Заметка", "Баланс", "Доля", "Цена"}));
+    ASSERT_EQ(r.sheet.rows.size(), 1000u);
+    for (int i = 1; i <= 1000; ++i) {
+        const auto &row = r.sheet.rows[std::size_t(i - 1)];
+        const QString name = QStringLiteral("Ученик %1 ").arg(i) + QStringLiteral("ёж").repeated(i % 7);
+        const QString note = i % 2 ? QStringLiteral("заметка %1 ").arg(i) + QStringLiteral("щ").repeated(i % 11)
+                                   : QStringLiteral("note %1 ").arg(i) + QStringLiteral("x").repeated(i % 13);
+        ASSERT_EQ(row[0].text, name) << i;
+        ASSERT_EQ(row[1].text, note) << i;
+        ASSERT_EQ(row[2], Cell::num(i)) << i;
+        ASSERT_EQ(row[3], Cell::num(i + 0.25)) << i;
+        ASSERT_EQ(row[4], Cell::num(i * 100)) << i;
+    }
 }
 
 // ---- failures ---------------------------------------------------------------------------
@@ -240,6 +367,13 @@ QByteArray csvRows(int n)
     return out;
 }
 
+QByteArray sheetAtOffset(quint32 offset)
+{
+    QByteArray stream = workbookStream({}, kXlsSheet);
+    stream.replace(24, 4, testxls::u32(offset));   // BOUNDSHEET right after the 20-byte BOF
+    return compoundFile(stream).bytes;
+}
+
 const QByteArray kSharedOne = sharedStringsXml("<si><t>a</t></si>");
 const char *kDamagedPart = "файл повреждён";
 
@@ -259,7 +393,22 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"too_many_rows_csv", csvRows(sheet::kMaxRows + 1), "больше 100000 строк"},
         Failure{"too_many_cells_csv", "a;b\n" + QByteArray(3000, ';') + "x\n" + QByteArray(1000, '\n') + csvRows(1000), "ячеек"},
         Failure{"xls_signature_then_garbage", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(1000, '\0'), kDamagedPart},
-        Failure{"truncated_xls", fixture("students.xls").left(3000), kDamagedPart}),
+        Failure{"truncated_xls", fixture("students.xls").left(3000), kDamagedPart},
+        Failure{"xls_sector_chain_loop", patched(kBigXls, kBigXls.fatAt + 4 * kBigXls.firstStreamSector, kBigXls.firstStreamSector), kDamagedPart},
+        Failure{"xls_sector_beyond_file", patched(kBigXls, kBigXls.fatAt + 4 * kBigXls.firstStreamSector, 0x00FFFFFF), kDamagedPart},
+        Failure{"xls_directory_chain_loop", patched(kBigXls, kBigXls.fatAt + 4 * kDirSector, kDirSector), kDamagedPart},
+        Failure{"xls_mini_chain_loop", patched(kSmallXls, kSmallXls.dirAt + 512, 0), kDamagedPart},
+        Failure{"xls_stream_longer_than_its_chain", patched(kBigXls, kStreamSizeAt, 100000), kDamagedPart},
+        Failure{"xls_stream_over_size_cap", patched(kBigXls, kStreamSizeAt, 0x7FFFFFFF), "больше 64 МБ"},
+        Failure{"xls_no_workbook_stream", compoundFile(workbookStream({}, kXlsSheet), "Other").bytes, kDamagedPart},
+        Failure{"xls_record_past_stream_end", compoundFile(workbookStream({}, kXlsSheet).chopped(8)).bytes, kDamagedPart},
+        Failure{"xls_sheet_without_end", compoundFile(workbookStream({}, kXlsSheet).chopped(4)).bytes, kDamagedPart},
+        Failure{"xls_sheet_offset_past_end", sheetAtOffset(0x7FFFFFFF), kDamagedPart},
+        Failure{"xls_sheet_offset_not_a_sheet", sheetAtOffset(0), kDamagedPart},
+        Failure{"xls_shared_string_out_of_range", xls(sst(string16("a"), 1), labelSst(0, 0, 1)), kDamagedPart},
+        Failure{"xls_shared_string_past_end", xls(sst(testxls::u16(100) + char(0) + "abc", 1), labelSst(0, 0, 0)), kDamagedPart},
+        Failure{"xls_mulrk_columns_disagree", xls({}, record(0x00BD, cellHead(0, 0).left(4) + testxls::u16(15) + testxls::u32(6) + testxls::u16(5))), kDamagedPart},
+        Failure{"xls_password_protected", xls(record(0x002F, QByteArray(6, '\0')), kXlsSheet), "паролем"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReadFails, LimitIsInclusive)
@@ -268,6 +417,27 @@ TEST(ReadFails, LimitIsInclusive)
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(r.sheet.rows.size(), std::size_t(sheet::kMaxRows));
     EXPECT_EQ(r.sheet.rows.back()[0].number, sheet::kMaxRows + 1);
+}
+
+// Random damage to real files, most of it in the compound file's header, FAT and
+// directory: every read ends with the sheet or a message, never a crash or a hang.
+TEST(ReadFails, XlsSurvivesRandomDamage)
+{
+    std::mt19937 random(9);
+    for (const char *name : {"students-formula.xls", "students.xls"}) {
+        const QByteArray good = fixture(name);
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray bad = good;
+            for (int c = 1 + int(random() % 8); c > 0; --c) {
+                const quint32 span = random() % 2 ? 2048 : quint32(bad.size());
+                bad[qsizetype(random() % span)] = char(random());
+            }
+            if (i % 10 == 0)
+                bad.truncate(qsizetype(random() % quint32(bad.size())));
+            const auto r = sheet::readSheet(bad);
+            EXPECT_TRUE(r.ok() || !r.error.isEmpty());
+        }
+    }
 }
 
 TEST(DetectFormat, FromContentNotName)

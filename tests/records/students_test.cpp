@@ -105,7 +105,7 @@ TEST(Students, CardTexts)
     EXPECT_EQ(balanceText(1234567.5), QString::fromUtf8("1\u00A0234\u00A0567,5"));
     EXPECT_EQ(balanceText(-1), "-1");
     EXPECT_EQ(balanceText(0), "0");
-    EXPECT_EQ(balanceText(0.1 + 0.2), "0,30000000000000004");
+    EXPECT_EQ(balanceText(0.1 + 0.2), "0,3");
     EXPECT_EQ(editorTitle(jsonOf(R"({"id":1,"name":""})")), "Новый ученик");
     EXPECT_EQ(editorTitle(jsonOf(R"({"id":1})")), "Новый ученик");
     EXPECT_EQ(editorTitle(jsonOf(R"({"id":1,"name":" "})")), "Ученик");
@@ -145,40 +145,6 @@ TEST(Builders, CreateAppendsBlankAndAdvancesCounter)
     const Created d = createStudent(c.document);
     EXPECT_EQ(d.id, 2);
     EXPECT_EQ(d.document.nextId(), 3);
-}
-
-TEST(Builders, SaveReplacesInPlaceOrAppendsAndRaisesCounter)
-{
-    const auto doc = docOf(R"({"students":[{"id":1,"name":"А"},{"id":2,"name":"Б"}],"next_id":3})");
-    EXPECT_EQ(jsonText(saveStudent(doc, jsonOf(R"({"id":1,"name":"  А2","balance":-3})"))),
-              R"({"students":[{"id":1,"name":"  А2","balance":-3},{"id":2,"name":"Б"}],"next_id":3})");
-    EXPECT_EQ(jsonText(saveStudent(doc, jsonOf(R"({"id":7,"name":"В"})"))),
-              R"({"students":[{"id":1,"name":"А"},{"id":2,"name":"Б"},{"id":7,"name":"В"}],"next_id":8})");
-}
-
-TEST(Builders, SaveEditedKeepsChangesMadeElsewhere)
-{
-    const json::Value original = jsonOf(R"({"id":4,"name":"Борис","tags":[],"note":"","balance":3,"link":"x"})");
-    // The user renamed, tagged and cleared the link; meanwhile a lesson was marked held
-    // on another device and the service added a member.
-    json::Value edited = addTag(original.with("name", "Борис П."), "ЕГЭ").without(u"link");
-    const auto current = docOf(R"({"students":[{"id":4,"name":"Борис","tags":[],"note":"","balance":2,"link":"x","teacher_id":9}],"next_id":5})");
-    EXPECT_EQ(jsonText(saveEdited(current, original, edited)),
-              R"({"students":[{"id":4,"name":"Борис П.","tags":["ЕГЭ"],"note":"","balance":2,"teacher_id":9}],"next_id":5})");
-
-    // Nothing changed elsewhere: same as a plain save.
-    const auto same = docOf(R"({"students":[{"id":4,"name":"Борис","tags":[],"note":"","balance":3,"link":"x"}],"next_id":5})");
-    EXPECT_EQ(saveEdited(same, original, edited), saveStudent(same, edited));
-
-    // The user changed the balance too: the user's value wins for that field.
-    EXPECT_EQ(record::text(saveEdited(current, original, edited.with("balance", 10))
-                               .list(RecordList::Students)[0]["balance"]),
-              "10");
-
-    // The record was deleted elsewhere: the edited copy comes back.
-    const auto gone = docOf(R"({"students":[],"next_id":5})");
-    EXPECT_EQ(jsonText(saveEdited(gone, original, edited)),
-              R"({"students":[{"id":4,"name":"Борис П.","tags":["ЕГЭ"],"note":"","balance":3}],"next_id":5})");
 }
 
 TEST(Builders, DeleteRemovesOwnLessonsOnly)

@@ -2,9 +2,9 @@
 // create / edit / save / delete as the session sees them, including a save made while a
 // newer document arrived from another device.
 
-#include "records/students/rowsmodel.h"
 #include "records/students/studentspagemodel.h"
-#include "tests/records/pagefixture.h"
+#include "tests/support/modelrecorder.h"
+#include "tests/support/pagefixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -12,79 +12,6 @@
 #include <memory>
 
 namespace {
-
-// ---- the rows model ---------------------------------------------------------------------
-
-// Records what a view would be told.
-struct Recorder {
-    explicit Recorder(QAbstractItemModel *m)
-    {
-        QObject::connect(m, &QAbstractItemModel::rowsInserted, [this](const QModelIndex &, int a, int b) {
-            log << QStringLiteral("insert %1-%2").arg(a).arg(b);
-        });
-        QObject::connect(m, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex &, int a, int b) {
-            log << QStringLiteral("remove %1-%2").arg(a).arg(b);
-        });
-        QObject::connect(m, &QAbstractItemModel::dataChanged, [this](const QModelIndex &a, const QModelIndex &b) {
-            log << QStringLiteral("change %1-%2").arg(a.row()).arg(b.row());
-        });
-        QObject::connect(m, &QAbstractItemModel::modelReset, [this] { log << QStringLiteral("reset"); });
-    }
-    QStringList log;
-};
-
-struct DiffCase {
-    const char *name;
-    std::vector<qint64> before, after;
-    std::vector<qint64> changedIds;
-    QStringList signals_;
-};
-
-std::vector<RowsModel::Entry> entries(const std::vector<qint64> &ids)
-{
-    std::vector<RowsModel::Entry> out;
-    for (qint64 id : ids)
-        out.push_back({id, int(id)});
-    return out;
-}
-
-class RowsDiff : public ::testing::TestWithParam<DiffCase> {};
-
-TEST_P(RowsDiff, TellsViewsTheSmallestChange)
-{
-    const DiffCase &c = GetParam();
-    RowsModel model({"value"});
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.setRows(entries(c.before), [](int ref, int) { return ref * 10; });
-    Recorder rec(&model);
-    const std::vector<qint64> changedIds = c.changedIds;
-    model.setRows(entries(c.after), [](int ref, int) { return ref * 100; }, [changedIds](qint64 id) {
-        return std::find(changedIds.begin(), changedIds.end(), id) != changedIds.end();
-    });
-    EXPECT_EQ(rec.log, c.signals_);
-    ASSERT_EQ(model.rowCount(), int(c.after.size()));
-    for (int i = 0; i < model.rowCount(); ++i) {
-        EXPECT_EQ(model.idAt(i), c.after[std::size_t(i)]);
-        // Every row reads the new source, changed or not.
-        EXPECT_EQ(model.data(model.index(i), Qt::UserRole).toInt(), int(c.after[std::size_t(i)]) * 100);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RowsDiff,
-    ::testing::Values(
-        DiffCase{"same", {1, 2, 3}, {1, 2, 3}, {}, {}},
-        DiffCase{"narrowed", {1, 2, 3, 4, 5}, {1, 4}, {}, {"remove 4-4", "remove 1-2"}},
-        DiffCase{"widened", {2, 4}, {1, 2, 3, 4, 5}, {}, {"insert 0-0", "insert 2-2", "insert 4-4"}},
-        DiffCase{"mixed", {1, 2, 3}, {2, 7, 8, 3, 9}, {}, {"remove 0-0", "insert 1-2", "insert 4-4"}},
-        DiffCase{"one_changed", {1, 2, 3}, {1, 2, 3}, {2}, {"change 1-1"}},
-        DiffCase{"changed_runs", {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 4}, {"change 0-1", "change 3-3"}},
-        DiffCase{"changed_and_removed", {1, 2, 3}, {2, 3, 4}, {3}, {"remove 0-0", "change 1-1", "insert 2-2"}},
-        DiffCase{"emptied", {1, 2}, {}, {}, {"remove 0-1"}},
-        DiffCase{"from_empty", {}, {5, 6}, {}, {"insert 0-1"}},
-        DiffCase{"reordered", {1, 2, 3}, {3, 2, 1}, {}, {"reset"}},
-        DiffCase{"repeated_ids", {1, 2}, {1, 1, 2}, {}, {"reset"}}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- the page -------------------------------------------------------------------------
 

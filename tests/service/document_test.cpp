@@ -356,3 +356,40 @@ TEST(AccountDocument, RemoveRecordsByRule)
 }
 
 } // namespace
+
+// --- Saving edited records -------------------------------------------------------------
+
+TEST(AccountDocument, SaveRecordReplacesInPlaceOrAppendsAndRaisesCounter)
+{
+    const auto doc = load(R"({"students":[{"id":1,"name":"А"},{"id":2,"name":"Б"}],"next_id":3})");
+    EXPECT_EQ(text(doc.saveRecord(RecordList::Students, parsed(R"({"id":1,"name":"  А2","balance":-3})"))),
+              text(load(R"({"students":[{"id":1,"name":"  А2","balance":-3},{"id":2,"name":"Б"}],"next_id":3})")));
+    EXPECT_EQ(doc.saveRecord(RecordList::Rooms, parsed(R"({"id":7,"name":"В"})")).nextId(), 8);
+    // A counter that is not a number becomes one.
+    EXPECT_EQ(text(AccountDocument(parsed(R"({"next_id":"9"})")).raiseNextId(3)), R"({"next_id":4})");
+}
+
+TEST(AccountDocument, SaveEditedKeepsChangesMadeElsewhere)
+{
+    const Value original = parsed(R"({"id":4,"name":"Борис","tags":[],"note":"","balance":3,"link":"x"})");
+    // The user renamed, tagged and cleared the link; meanwhile a lesson was marked held
+    // on another device and the service added a member.
+    const Value edited = original.with("name", Value(QStringLiteral("Борис П."))).with("tags", parsed(R"(["ЕГЭ"])")).without(u"link");
+    const AccountDocument current(parsed(R"({"students":[{"id":4,"name":"Борис","tags":[],"note":"","balance":2,"link":"x","teacher_id":9}],"next_id":5})"));
+    EXPECT_EQ(text(current.saveEdited(RecordList::Students, original, edited)),
+              R"({"students":[{"id":4,"name":"Борис П.","tags":["ЕГЭ"],"note":"","balance":2,"teacher_id":9}],"next_id":5})");
+
+    // Nothing changed elsewhere: same as a plain save.
+    const AccountDocument same(parsed(R"({"students":[{"id":4,"name":"Борис","tags":[],"note":"","balance":3,"link":"x"}],"next_id":5})"));
+    EXPECT_EQ(same.saveEdited(RecordList::Students, original, edited), same.saveRecord(RecordList::Students, edited));
+
+    // The user changed the balance too: the user's value wins for that field.
+    EXPECT_EQ(current.saveEdited(RecordList::Students, original, edited.with("balance", Value(10)))
+                  .list(RecordList::Students)[0]["balance"].toDouble(0),
+              10);
+
+    // The record was deleted elsewhere: the edited copy comes back.
+    const AccountDocument gone(parsed(R"({"students":[],"next_id":5})"));
+    EXPECT_EQ(text(gone.saveEdited(RecordList::Students, original, edited)),
+              R"({"students":[{"id":4,"name":"Борис П.","tags":["ЕГЭ"],"note":"","balance":3}],"next_id":5})");
+}

@@ -9,7 +9,7 @@
 #include "service/session/session.h"
 #include "service/session/timer.h"
 #include "shell/root/root.h"
-#include "shell/root/routes.h"
+#include "shell/root/pages.h"
 #include "tests/support/printers.h"
 
 #include <gtest/gtest.h>

@@ -11,8 +11,13 @@
 #include "service/session/session.h"
 #include "shell/root/appcontext.h"
 
+#include <QDir>
+#include <QFile>
 #include <QQmlEngine>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include "tests/support/qmlguard.h"
 
 #include <QtQuickTest>
@@ -63,6 +68,51 @@ public:
                               .setMember(QStringLiteral("next_id"), json::Value(count + 2000)));
     }
 
+    // One student whose name, note and tag are `text`.
+    Q_INVOKABLE void setStudent(const QString &text)
+    {
+        json::Array students{json::Value(json::Members{
+            {QStringLiteral("id"), json::Value(1)},
+            {QStringLiteral("name"), json::Value(text)},
+            {QStringLiteral("tags"), json::Value(json::Array{json::Value(text)})},
+            {QStringLiteral("note"), json::Value(text)},
+            {QStringLiteral("balance"), json::Value(1)},
+        })};
+        m_session->update(m_session->document().setList(RecordList::Students, std::move(students)));
+    }
+
+    // A web address on this machine that records the paths asked of it: a text that
+    // fetched an image from it would show up in trapPaths().
+    Q_INVOKABLE QString trapUrl()
+    {
+        if (!m_trap.isListening()) {
+            m_trap.listen(QHostAddress::LocalHost, 0);
+            connect(&m_trap, &QTcpServer::newConnection, this, [this] {
+                while (QTcpSocket *s = m_trap.nextPendingConnection()) {
+                    connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                        const QList<QByteArray> line = s->readLine().split(' ');
+                        m_paths << QString::fromUtf8(line.value(1));
+                    });
+                }
+            });
+        }
+        return QStringLiteral("http://127.0.0.1:%1").arg(m_trap.serverPort());
+    }
+    Q_INVOKABLE QStringList trapPaths() const { return m_paths; }
+
+    // A .csv with a header and one cell holding `headerText` and `cellText`; its path.
+    Q_INVOKABLE QString writeSheet(const QString &headerText, const QString &cellText)
+    {
+        const QString path = m_tmp.filePath(QStringLiteral("markup.csv"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        f.write((QStringLiteral("Имя;") + headerText + QStringLiteral("\n") + cellText + QStringLiteral(";x\n")).toUtf8());
+        return path;
+    }
+    // Answers the file chooser with a path.
+    Q_INVOKABLE void choosePath(const QString &path) { m_dialogs->chooseNext(path); }
+
     // Answers the file chooser the page opened with a file of tests/fixtures.
     Q_INVOKABLE bool chooseFixture(const QString &name)
     {
@@ -79,6 +129,9 @@ public:
     Q_INVOKABLE QString grabDir() const { return qEnvironmentVariable("KAVRI_GRAB_DIR"); }
 
 private:
+    QTcpServer m_trap;
+    QStringList m_paths;
+    QTemporaryDir m_tmp;
     service::Session *m_session;
     FakeDialogs *m_dialogs;
 };

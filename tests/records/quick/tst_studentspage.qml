@@ -13,7 +13,13 @@ Rectangle {
 
     Component {
         id: pageComponent
-        StudentsPage { width: root.width }
+        StudentsPage { width: root.width; height: root.height }
+    }
+
+    // What a text in Qt's automatic format does with the same markup: it fetches.
+    Component {
+        id: autoTextComponent
+        Text { textFormat: Text.AutoText }
     }
 
     TestCase {
@@ -28,8 +34,8 @@ Rectangle {
         }
 
         function cardsOf(page) {
-            // The cards the list has made for the rows in view (hidden ones wait for reuse).
-            const view = findChild(findChild(page, "cardList"), "windowedList")
+            // The cards the page has made for the rows in view (hidden ones wait for reuse).
+            const view = page
             let out = []
             for (let i = 0; i < view.contentItem.children.length; ++i) {
                 const c = view.contentItem.children[i]
@@ -62,7 +68,7 @@ Rectangle {
             const page = createTemporaryObject(pageComponent, root)
             verify(page)
             const model = findChild(page, "studentsModel")
-            compare(findChild(page, "studentCount").text, "30")
+            compare(findChild(page, "pageCount").text, "30")
             compare(model.cards.count, 30)
 
             // The search field has the focus on open; typing filters the cards.
@@ -76,7 +82,7 @@ Rectangle {
             tryVerify(() => cardsOf(page).length === model.cards.count)
             const shown = cardsOf(page)
             verify(shown.length > 0 && shown.length < 30)
-            compare(findChild(page, "studentCount").text, "30")
+            compare(findChild(page, "pageCount").text, "30")
 
             // Pressing a card opens its editor with the name field focused.
             const card = shown[0]
@@ -116,7 +122,7 @@ Rectangle {
             compare(title.text, "Пока никого нет")
             verify(findChild(page, "addFirstButton").visible)
             verify(!findChild(page, "tagRow").visible)
-            compare(findChild(page, "studentCount").text, "0")
+            compare(findChild(page, "pageCount").text, "0")
 
             Studio.setStudents(3)
             verify(!findChild(page, "emptyState").visible)
@@ -185,6 +191,37 @@ Rectangle {
             clickInDialog(findChild(again, "importClose"))
             compare(model.total, 4)
             verify(!model.importShown)
+        }
+
+        // Names, notes, tags and sheet cells are shown as typed: markup stays text and
+        // an image address in it is never fetched.
+        function test_userTextIsPlain() {
+            const url = Studio.trapUrl()
+            const markup = (where) => "<b>Иван</b><img src=\"" + url + "/" + where + ".png\">"
+            Studio.setStudent(markup("student"))
+            const page = createTemporaryObject(pageComponent, root)
+            tryVerify(() => cardsOf(page).length === 1)
+            const card = cardsOf(page)[0]
+            const name = findChild(card, "cardName")
+            compare(name.text, markup("student"))
+            compare(name.textFormat, Text.PlainText)
+
+            mouseClick(findChild(page, "importButton"))
+            const dialog = findChild(page, "importLoader").item
+            clickInDialog(findChild(dialog, "chooseFile"))
+            Studio.choosePath(Studio.writeSheet(markup("header"), markup("cell")))
+            verify(findChild(dialog, "previewStep").visible)
+            const cell = findChild(dialog, "previewCell_0_0")
+            compare(cell.text, markup("cell"))
+            compare(cell.textFormat, Text.PlainText)
+            waitForRendering(dialog)
+
+            // The same markup in the automatic format is fetched: once that request has
+            // come, any from the page or the dialog would have come before it.
+            createTemporaryObject(autoTextComponent, root, { text: markup("control") })
+            tryVerify(() => Studio.trapPaths().length > 0)
+            compare(Studio.trapPaths(), ["/control.png"])
+            clickInDialog(findChild(dialog, "importClose"))
         }
 
         function test_importFlowDark() {

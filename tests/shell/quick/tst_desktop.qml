@@ -65,9 +65,12 @@ Item {
             compare(findChild(layout, "onboardCount").text, "0 / 3")
             mouseClick(findChild(layout, "onboardButton0"))
             compare(App.root.page, "students")
+            // Every page shows the panel above its head.
+            const again = findChild(layout, "quickStart")
+            verify(again.visible)
             mouseClick(findChild(layout, "onboardClose"))
             compare(Bench.setting("onboard_closed"), "1")
-            verify(!panel.visible)
+            verify(!again.visible)
         }
 
         function test_signOutShowsSignIn() {

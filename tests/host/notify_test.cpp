@@ -1,6 +1,6 @@
 // The permission check and the send operation every notification passes through.
 
-#include "business/today/notifications.h"
+#include "host/platform/notify.h"
 #include "host/hostcommands.h"
 #include "host/platform/log.h"
 #include "host/platform/notifier.h"

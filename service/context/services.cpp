@@ -1,8 +1,8 @@
-#include "shell/root/appcontext.h"
+#include "service/context/services.h"
 
 #include "host/platform/desktop.h"
 
-void AppContext::openUrl(const QUrl &url) const
+void Services::openUrl(const QUrl &url) const
 {
     if (m_deps.platform.desktop)
         m_deps.platform.desktop->openUrl(url);

@@ -1,4 +1,4 @@
-#include "business/today/notifications.h"
+#include "host/platform/notify.h"
 
 #include "host/hostcommands.h"
 #include "host/platform/log.h"

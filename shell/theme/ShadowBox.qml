@@ -2,16 +2,16 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Kavri
 
-// A rounded box with a soft shadow of a given offset, blur and colour: the students
-// page's search field and cards ask for shadows other than the theme's three. The glow
-// is drawn by a shader, without a texture per box, so a long list stays cheap.
+// A rounded box with a soft shadow of a given offset, blur and colour, for cards and
+// search boxes whose shadows are not the theme's three. The glow is drawn by a shader,
+// without a texture per box, so a long list stays cheap.
 Item {
     id: box
-    property color fill: Theme.sCardFill
-    property real radius: Theme.sCardRadius
+    property color fill: Theme.card
+    property real radius: Theme.cardRadius
     property real shadowY: 2
     property real shadowBlur: 8
-    property color shadowColor: Theme.sCardShadow
+    property color shadowColor: Theme.cardShadow
     default property alias content: inner.data
 
     RectangularGlow {

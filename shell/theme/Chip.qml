@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Templates as T
 import Kavri
 
-// `s-chip` (kind "sort") and `s-tag` (kind "tag"), with the state `on`. In the compact
-// layout they are sized like every other button.
+// A chip: kind "sort" (outlined, for a choice among a few) or "tag" (filled, for a
+// filter by tag), with the state `on`. In the compact layout it is sized like every
+// other button.
 T.Button {
     id: chip
     property string kind: "sort"
@@ -13,7 +14,7 @@ T.Button {
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
     font.family: Theme.fontFamily
-    font.pixelSize: Theme.compactLayout ? Theme.fontControl : sort ? Theme.sChipFont : Theme.sTagFont
+    font.pixelSize: Theme.compactLayout ? Theme.fontControl : sort ? Theme.chipFont : Theme.chipTagFont
     topPadding: Theme.compactLayout ? 12 : sort ? 6 : 4
     bottomPadding: topPadding
     leftPadding: Theme.compactLayout ? 20 : 12
@@ -21,17 +22,19 @@ T.Button {
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: Math.max(Theme.controlMinHeight, implicitContentHeight + topPadding + bottomPadding)
 
-    contentItem: Text {
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+
+    contentItem: PlainText {
         text: chip.text
         font: chip.font
-        color: chip.on ? Theme.white : chip.sort ? Theme.text : Theme.sTagText
+        color: chip.on ? Theme.white : chip.sort ? Theme.text : Theme.chipText
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
     background: Rectangle {
         radius: chip.sort ? 20 : 12
-        color: chip.on ? Theme.sChipOn : chip.sort ? "transparent" : Theme.sTagFill
+        color: chip.on ? Theme.chipOn : chip.sort ? "transparent" : Theme.chipFill
         border.width: chip.sort ? 1 : 0
-        border.color: chip.on ? Theme.sChipOn : Theme.border
+        border.color: chip.on ? Theme.chipOn : Theme.border
     }
 }
