@@ -1,6 +1,7 @@
 #include "host/app/application.h"
 
 #include "host/app/options.h"
+#include "host/app/pagedump.h"
 #include "host/app/program.h"
 #include "host/app/selftest.h"
 #include "host/platform/log.h"
@@ -61,6 +62,10 @@ int runApplication(const AppConfig &config, int argc, char **argv)
     if (!options.dumpSheet.isEmpty()) {
         QCoreApplication app(argc, argv);
         return dumpSheet(options.dumpSheet);
+    }
+    if (!options.dumpPage.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return runPageDump(options);
     }
 
     QGuiApplication app(argc, argv);
@@ -124,5 +129,7 @@ int runApplication(const AppConfig &config, int argc, char **argv)
             QCoreApplication::exit(failures.isEmpty() ? 0 : 1);
         });
     }
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    program.finish();
+    return code;
 }

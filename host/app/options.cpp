@@ -1,5 +1,9 @@
 #include "host/app/options.h"
 
+#include <QDate>
+
+#include <cstdlib>
+
 AppOptions parseOptions(const QStringList &args, const QStringList &pageIds)
 {
     AppOptions o;
@@ -44,6 +48,58 @@ AppOptions parseOptions(const QStringList &args, const QStringList &pageIds)
         } else if (a == QLatin1String("--dump-sheet")) {
             if (auto v = takeValue(i, a))
                 o.dumpSheet = *v;
+        } else if (a == QLatin1String("--document")) {
+            if (auto v = takeValue(i, a))
+                o.document = *v;
+        } else if (a == QLatin1String("--dump-page")) {
+            if (auto v = takeValue(i, a)) {
+                if (!pageIds.contains(*v))
+                    o.error = QStringLiteral("unknown page id: %1").arg(*v);
+                o.dumpPage = *v;
+            }
+        } else if (a == QLatin1String("--now")) {
+            if (auto v = takeValue(i, a)) {
+                // With a zone (Z, +03:00) the instant is shown in the process's zone;
+                // without one it is a local time.
+                o.now = QDateTime::fromString(*v, Qt::ISODateWithMs);
+                if (!o.now.isValid())
+                    o.error = QStringLiteral("--now takes an ISO 8601 date and time");
+                else
+                    o.now = o.now.toLocalTime();
+            }
+        } else if (a == QLatin1String("--week-offset")) {
+            if (auto v = takeValue(i, a)) {
+                bool ok = false;
+                o.weekOffset = v->toInt(&ok);
+                if (!ok || std::abs(o.weekOffset) > 100000)
+                    o.error = QStringLiteral("--week-offset takes a whole number of weeks");
+            }
+        } else if (a == QLatin1String("--room")) {
+            if (auto v = takeValue(i, a)) {
+                bool ok = true;
+                o.room = *v == QLatin1String("all") ? 0 : *v == QLatin1String("none") ? -1 : v->toLongLong(&ok);
+                if (!ok || o.room < -1)
+                    o.error = QStringLiteral("--room takes all, none or a room id");
+            }
+        } else if (a == QLatin1String("--student")) {
+            if (auto v = takeValue(i, a)) {
+                bool ok = false;
+                o.student = v->toLongLong(&ok);
+                if (!ok)
+                    o.error = QStringLiteral("--student takes a student id");
+            }
+        } else if (a == QLatin1String("--month")) {
+            if (auto v = takeValue(i, a)) {
+                if (!QDate::fromString(*v + QStringLiteral("-01"), Qt::ISODate).isValid())
+                    o.error = QStringLiteral("--month takes YYYY-MM");
+                o.month = *v;
+            }
+        } else if (a == QLatin1String("--role")) {
+            if (auto v = takeValue(i, a)) {
+                if (*v != QLatin1String("owner") && *v != QLatin1String("teacher"))
+                    o.error = QStringLiteral("--role takes owner or teacher");
+                o.role = *v;
+            }
         } else if (a == QLatin1String("--width") || a == QLatin1String("--height")) {
             if (auto v = takeValue(i, a)) {
                 bool ok = false;
@@ -66,6 +122,9 @@ AppOptions parseOptions(const QStringList &args, const QStringList &pageIds)
             o.error = QStringLiteral("unknown option: %1").arg(a);
         }
     }
+    // Showing a document from a file in the window is not there yet: only its dump is.
+    if (o.error.isEmpty() && !o.document.isEmpty() && o.dumpPage.isEmpty())
+        o.error = QStringLiteral("--document is read with --dump-page");
     return o;
 }
 
@@ -73,6 +132,8 @@ QString usageText()
 {
     return QStringLiteral(
         "usage: kavri-crm [--service URL] [--demo [small|large]] [--dump-sheet FILE]\n"
+        "                 [--document FILE] [--dump-page ID] [--now ISO-8601] [--week-offset N]\n"
+        "                 [--room all|none|ID] [--student ID] [--month YYYY-MM] [--role owner|teacher]\n"
         "                 [--page ID] [--theme light|dark] [--nav POS] [--overlay]\n"
         "                 [--width W --height H] [--self-test]\n"
         "                 [--screenshot FILE.png]\n"
@@ -80,6 +141,12 @@ QString usageText()
         "                     service runs inside the program with data in the user's folder\n"
         "  --demo SIZE        a fresh demo studio (small or large) on a temporary folder\n"
         "  --dump-sheet FILE  print what the student import reads from FILE as JSON\n"
+        "  --document FILE    show an account document from a JSON file, without a service\n"
+        "  --dump-page ID     print what page ID shows as JSON, without a window (with\n"
+        "                     --document FILE or --demo); the clock is --now, the time zone TZ\n"
+        "  --week-offset N, --room all|none|ID, --student ID, --month YYYY-MM, --role R\n"
+        "                     what the dumped page shows: calendar week and room, journal\n"
+        "                     student, month, and the owner's or a teacher's view\n"
         "  --page ID          open on this page (development)\n"
         "  --theme NAME       start with this theme (development)\n"
         "  --nav POS          put the navigation left, right, top or bottom (development)\n"

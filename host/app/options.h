@@ -1,6 +1,7 @@
 #pragma once
 // Command-line options of kavri-crm.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,14 @@ struct AppOptions {
     QString serviceUrl;    // --service URL
     std::optional<QString> demo;   // --demo [small|large]
     QString dumpSheet;     // --dump-sheet FILE
+    QString document;      // --document FILE: an account document read from a file
+    QString dumpPage;      // --dump-page ID: print the page as JSON, no window
+    QDateTime now;         // --now ISO-8601: the clock (invalid: the system clock)
+    int weekOffset = 0;    // --week-offset N (calendar)
+    qint64 room = 0;       // --room all|none|ID (calendar filter: 0, -1, the room)
+    qint64 student = 0;    // --student ID (journal)
+    QString month;         // --month YYYY-MM
+    QString role;          // --role owner|teacher
     QString screenshot;    // --screenshot FILE: save the drawn window as PNG and quit
     int screenshotDelayMs = 1500;
     bool selfTest = false; // --self-test: load the interface, quit, non-zero on QML errors

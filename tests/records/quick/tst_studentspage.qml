@@ -87,7 +87,7 @@ Rectangle {
             // Pressing a card opens its editor with the name field focused.
             const card = shown[0]
             const name = card.name
-            mouseClick(card)
+            clickInDialog(card)   // waits until the filtered list stands still
             verify(model.editorOpen)
             const editor = findChild(page, "editorLoader").item
             verify(editor)

@@ -1,0 +1,127 @@
+// Teaching records on the large demo studio (5,000 students, 100,000 lessons): the
+// schedule list, a calendar week, one student's journal, a 52-week series with its
+// weekly check, and the list after one lesson is marked held. Each is meant to stay
+// under a frame (16 ms).
+
+#include "records/calendar/calendar.h"
+#include "records/journal/journal.h"
+#include "records/schedule/schedule.h"
+#include "server/demo.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QDate kToday(2025, 3, 12);
+
+const AccountDocument &studio()
+{
+    static const AccountDocument doc(
+        kavri::server::demo::generateStudio(kavri::server::demo::Size::Large, 1, kToday));
+    return doc;
+}
+
+// The student with the most held lessons, for a journal that has something to show.
+qint64 busiestStudent()
+{
+    static const qint64 id = [] {
+        QHash<qint64, int> held;
+        for (const Lesson &l : studio().lessons()) {
+            if (l.status == QLatin1StringView("done"))
+                ++held[l.studentId];
+        }
+        qint64 best = 0;
+        for (auto it = held.cbegin(); it != held.cend(); ++it) {
+            if (it.key() != 0 && (best == 0 || it.value() > held.value(best)))
+                best = it.key();
+        }
+        return best;
+    }();
+    return id;
+}
+
+void ScheduleList(benchmark::State &state)
+{
+    const AccountDocument &doc = studio();
+    for (auto _ : state) {
+        schedule::Listing list(doc);
+        benchmark::DoNotOptimize(list.size());
+        // What a screen of rows asks for.
+        for (int i = 0; i < 20; ++i)
+            benchmark::DoNotOptimize(list.row(i));
+    }
+    state.counters["lessons"] = double(doc.list(RecordList::Lessons).size());
+}
+BENCHMARK(ScheduleList)->Unit(benchmark::kMillisecond);
+
+void ScheduleListAfterHeld(benchmark::State &state)
+{
+    const AccountDocument &doc = studio();
+    const schedule::Listing before(doc);
+    qint64 scheduled = 0;
+    for (const json::Value &l : doc.list(RecordList::Lessons)) {
+        if (l["status"].toString() == QLatin1StringView("scheduled")) {
+            scheduled = record::id(l);
+            break;
+        }
+    }
+    for (auto _ : state) {
+        const auto next = schedule::setStatus(doc, scheduled, schedule::kDone);
+        schedule::Listing after(*next, before);
+        benchmark::DoNotOptimize(after.size());
+    }
+}
+BENCHMARK(ScheduleListAfterHeld)->Unit(benchmark::kMillisecond);
+
+void CalendarWeek(benchmark::State &state)
+{
+    const AccountDocument &doc = studio();
+    int events = 0;
+    for (auto _ : state) {
+        const calendar::Week week = calendar::derive(doc, kToday, 0, calendar::kAllRooms);
+        events = week.eventCount();
+        benchmark::DoNotOptimize(events);
+    }
+    state.counters["events"] = events;
+}
+BENCHMARK(CalendarWeek)->Unit(benchmark::kMillisecond);
+
+void JournalOfOneStudent(benchmark::State &state)
+{
+    const AccountDocument &doc = studio();
+    const qint64 id = busiestStudent();
+    std::size_t held = 0;
+    for (auto _ : state) {
+        const journal::PageView view = journal::derive(doc, id);
+        held = view.entries.size();
+        benchmark::DoNotOptimize(view.cards.data());
+        benchmark::DoNotOptimize(journal::parentReport(doc, id, QStringLiteral("2025-03")));
+    }
+    state.counters["held"] = double(held);
+}
+BENCHMARK(JournalOfOneStudent)->Unit(benchmark::kMillisecond);
+
+// Everything an add does before the request leaves: the local first-date check, then
+// (once the reply is in) the weekly check of 52 weeks and the lessons built.
+void AddSeries52Weeks(benchmark::State &state)
+{
+    const AccountDocument &doc = studio();
+    schedule::Form form;
+    form.who = record::id(doc.list(RecordList::Students)[0]);
+    form.room = record::id(doc.list(RecordList::Rooms)[0]);
+    form.date = kToday.toString(Qt::ISODate);
+    form.time = QStringLiteral("07:00");   // free in every week
+    form.repeat = 52;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(schedule::firstDateConflict(doc, form));
+        const schedule::Series s = schedule::buildSeries(doc, form);
+        if (s.outcome != schedule::Series::Outcome::Built)
+            state.SkipWithError("the series was not built");
+        benchmark::DoNotOptimize(s.document.root());
+    }
+}
+BENCHMARK(AddSeries52Weeks)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,24 @@
+// The Rooms page as data (page id `rooms`).
+
+#include "records/rooms/rooms.h"
+
+namespace rooms {
+
+json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &)
+{
+    json::Array list;
+    for (const Row &r : rows(doc))
+        list.push_back(pagedump::row({r.name, QStringLiteral("Удалить")}, {{QStringLiteral("id"), json::Value(r.id)}}));
+    const bool empty = list.empty();
+    return pagedump::page(QStringLiteral("rooms"), {
+        pagedump::section(QStringLiteral("head"),
+                          {QStringLiteral("Кабинеты"),
+                           QStringLiteral("Учебные комнаты студии — привязывайте их к урокам в расписании")}),
+        pagedump::section(QStringLiteral("add-row"),
+                          {QStringLiteral("Название кабинета (зал 1, класс вокала)"), QStringLiteral("Добавить")}),
+        pagedump::section(QStringLiteral("list"), empty ? QStringList{emptyListText()} : QStringList{},
+                          std::move(list), true),
+    });
+}
+
+} // namespace rooms
