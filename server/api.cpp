@@ -2,7 +2,7 @@
 
 #include "server/body.h"
 #include "server/crypto.h"
-#include "server/outbox.h"
+#include "server/mail.h"
 #include "server/pages.h"
 
 #include <QDateTime>
@@ -17,6 +17,9 @@ constexpr qint64 kCodeLifetimeMs = 15 * 60 * 1000;
 constexpr int kCodeTries = 5;
 constexpr int kMinOwnerPassword = 8;
 constexpr int kMaxLogin = 100;
+// How often a token's last use is written: idle expiry counts in months, so an hour's
+// precision costs polls no writes.
+constexpr qint64 kTokenTouchMs = 60 * 60 * 1000;
 
 const QString kBadCredentials = QStringLiteral("Неверный логин или пароль");
 const QString kBadCode = QStringLiteral("Неверный или просроченный код");
@@ -25,17 +28,6 @@ const QString kForgotMsg =
 
 QString loginKey(const QString &login) { return login.trimmed().toCaseFolded(); }
 QString emailKey(const QString &email) { return email.trimmed().toCaseFolded(); }
-
-bool plausibleEmail(const QString &email)
-{
-    const qsizetype at = email.indexOf(QLatin1Char('@'));
-    if (at <= 0 || at == email.size() - 1 || email.size() > 254)
-        return false;
-    for (const QChar c : email)
-        if (c.isSpace() || c.category() == QChar::Other_Control)
-            return false;
-    return true;
-}
 
 // Verifying against a fixed hash when there is no account keeps an unknown login from
 // answering measurably faster than a wrong password.
@@ -47,6 +39,37 @@ const QByteArray &decoyHash()
 
 } // namespace
 
+// The routes: who may call which method of which path, and whether it hashes a
+// password. One check in front of every Account and Owner route finds the caller.
+struct Api::Route {
+    const char *method;
+    const char *path;
+    Access access;
+    bool heavy;
+    ApiReply (Api::*handler)(const Call &);
+};
+
+#define ROUTE(method, path, access, heavy, handler) {method, path, Access::access, heavy, &Api::handler}
+const Api::Route Api::kRoutes[] = {
+    ROUTE("GET", "/offer.html", Anyone, false, page),
+    ROUTE("HEAD", "/offer.html", Anyone, false, page),
+    ROUTE("GET", "/privacy.html", Anyone, false, page),
+    ROUTE("HEAD", "/privacy.html", Anyone, false, page),
+    ROUTE("POST", "/api/register", Anyone, true, registerAccount),
+    ROUTE("POST", "/api/login", Anyone, true, login),
+    ROUTE("POST", "/api/logout", Account, false, logout),
+    ROUTE("POST", "/api/forgot", Anyone, true, forgot),
+    ROUTE("POST", "/api/reset_password", Anyone, true, resetPassword),
+    ROUTE("GET", "/api/v2/data", Account, false, getData),
+    ROUTE("POST", "/api/v2/data", Account, false, postData),
+    ROUTE("GET", "/api/v2/version", Account, false, getVersion),
+    ROUTE("POST", "/api/conflict_check", Account, false, conflictCheck),
+    ROUTE("GET", "/api/teachers", Owner, false, listTeachers),
+    ROUTE("POST", "/api/teachers", Owner, true, addTeacher),
+    ROUTE("DELETE", "/api/teachers", Owner, false, deleteTeacher),
+};
+#undef ROUTE
+
 ApiReply jsonReply(const QJsonObject &object, int status)
 {
     return ApiReply{status, QJsonDocument(object).toJson(QJsonDocument::Compact), "application/json"};
@@ -57,8 +80,18 @@ ApiReply errorReply(int status, const QString &text)
     return jsonReply(QJsonObject{{QStringLiteral("error"), text}}, status);
 }
 
-Api::Api(Storage &storage, MailOutbox &outbox, ApiSettings settings)
-    : m_storage(storage), m_outbox(outbox), m_settings(std::move(settings))
+ApiReply internalError()
+{
+    return errorReply(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
+}
+
+ApiReply tooManyAttempts()
+{
+    return errorReply(429, QStringLiteral("Слишком много попыток. Попробуйте позже."));
+}
+
+Api::Api(Storage &storage, Mailer &mailer, ApiSettings settings)
+    : m_storage(storage), m_mailer(mailer), m_settings(std::move(settings))
 {
     if (!m_settings.nowMs)
         m_settings.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
@@ -66,72 +99,50 @@ Api::Api(Storage &storage, MailOutbox &outbox, ApiSettings settings)
 
 qint64 Api::now() const { return m_settings.nowMs(); }
 
+const Api::Route *Api::findRoute(const QByteArray &method, const QString &path, bool *pathKnown)
+{
+    *pathKnown = false;
+    for (const Route &r : kRoutes) {
+        if (path != QLatin1String(r.path))
+            continue;
+        *pathKnown = true;
+        if (method == r.method)
+            return &r;
+    }
+    return nullptr;
+}
+
+bool Api::isHeavy(const QByteArray &method, const QString &path)
+{
+    bool known = false;
+    const Route *route = findRoute(method, path, &known);
+    return route && route->heavy;
+}
+
 ApiReply Api::handle(const ApiRequest &r)
 {
     if (r.body.size() > m_settings.bodyLimit)
         return errorReply(413, QStringLiteral("Слишком большой запрос"));
-
-    const QByteArray &m = r.method;
-    const QString &p = r.path;
-    const auto methodNotAllowed = [] {
-        return errorReply(405, QStringLiteral("Метод не поддерживается"));
-    };
-
-    if (p == QLatin1String("/offer.html") || p == QLatin1String("/privacy.html")) {
-        if (m != "GET" && m != "HEAD")
-            return methodNotAllowed();
-        return ApiReply{200, pages::page(p), "text/html; charset=utf-8"};
-    }
-
-    // Routes open to anyone.
-    if (p == QLatin1String("/api/register") || p == QLatin1String("/api/login")
-        || p == QLatin1String("/api/forgot") || p == QLatin1String("/api/reset_password")) {
-        if (m != "POST")
-            return methodNotAllowed();
-        if (p == QLatin1String("/api/register"))
-            return registerAccount(r.body);
-        if (p == QLatin1String("/api/login"))
-            return login(r.body);
-        if (p == QLatin1String("/api/forgot"))
-            return forgot(r.body);
-        return resetPassword(r.body);
-    }
-
-    // Routes of a signed-in account: one check in front of all of them.
-    const bool data = p == QLatin1String("/api/v2/data");
-    const bool version = p == QLatin1String("/api/v2/version");
-    const bool conflict = p == QLatin1String("/api/conflict_check");
-    const bool teachers = p == QLatin1String("/api/teachers");
-    if (!data && !version && !conflict && !teachers)
+    bool known = false;
+    const Route *route = findRoute(r.method, r.path, &known);
+    if (!known)
         return errorReply(404, QStringLiteral("Не найдено"));
+    if (!route)
+        return errorReply(405, QStringLiteral("Метод не поддерживается"));
+    if (route->access == Access::Anyone)
+        return (this->*route->handler)(Call{r, nullptr, {}});
 
-    const bool allowed = (data && (m == "GET" || m == "POST")) || (version && m == "GET")
-                         || (conflict && m == "POST")
-                         || (teachers && (m == "GET" || m == "POST" || m == "DELETE"));
-    if (!allowed)
-        return methodNotAllowed();
-
-    const std::optional<Account> who = caller(r.authorization);
+    Call call{r, nullptr, {}};
+    const std::optional<Account> who = caller(r.authorization, &call.tokenHash);
     if (!who)
         return errorReply(401, QStringLiteral("Требуется вход: войдите в аккаунт заново"));
-
-    if (data)
-        return m == "GET" ? getData(*who) : postData(*who, r.body);
-    if (version)
-        return getVersion(*who);
-    if (conflict)
-        return conflictCheck(*who, r.body);
-
-    if (who->role != Role::Owner)
+    if (route->access == Access::Owner && who->role != Role::Owner)
         return errorReply(403, QStringLiteral("Доступно только владельцу студии"));
-    if (m == "GET")
-        return listTeachers(*who);
-    if (m == "POST")
-        return addTeacher(*who, r.body);
-    return deleteTeacher(*who, r.body);
+    call.caller = &*who;
+    return (this->*route->handler)(call);
 }
 
-std::optional<Account> Api::caller(const QByteArray &authorization)
+std::optional<Account> Api::caller(const QByteArray &authorization, QByteArray *tokenHash)
 {
     const QByteArray header = authorization.trimmed();
     if (header.size() < 7 || header.left(7).toLower() != "bearer ")
@@ -139,27 +150,45 @@ std::optional<Account> Api::caller(const QByteArray &authorization)
     const QByteArray token = header.mid(7).trimmed();
     if (token.size() != 64)
         return std::nullopt;
-    const auto id = m_storage.accountIdByToken(crypto::tokenHash(token));
-    if (!id)
+    *tokenHash = crypto::tokenHash(token);
+    const TokenUse use = m_storage.useToken(*tokenHash, now(), m_settings.tokenIdleMs, kTokenTouchMs);
+    if (use.outcome != Outcome::Done)
         return std::nullopt;
-    return m_storage.accountById(*id);
+    return use.account;
+}
+
+bool Api::allow(const char *action, const QString &subject, const Limit &limit)
+{
+    if (limit.count <= 0 || limit.windowMs <= 0)
+        return true;
+    const qint64 t = now();
+    const qint64 window = t - t % limit.windowMs;
+    const int count = m_storage.countAttempt(QLatin1String(action) + QLatin1Char('/') + subject, window);
+    // A store that cannot count lets the request through: the limits guard against
+    // floods, they are not what keeps accounts apart.
+    return count == 0 || count <= limit.count;
 }
 
 ApiReply Api::issueToken(const Account &account)
 {
     const QByteArray token = crypto::newToken();
-    if (!m_storage.addToken(account.id, crypto::tokenHash(token), now()))
-        return errorReply(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
+    if (m_storage.addToken(account.id, crypto::tokenHash(token), now()) != Outcome::Done)
+        return internalError();
     QJsonObject out{{QStringLiteral("token"), QString::fromLatin1(token)}};
     if (account.role == Role::Teacher)
         out.insert(QStringLiteral("teacher"), true);
     return jsonReply(out);
 }
 
-ApiReply Api::registerAccount(const QByteArray &bytes)
+ApiReply Api::page(const Call &call)
+{
+    return ApiReply{200, pages::page(call.request.path), "text/html; charset=utf-8"};
+}
+
+ApiReply Api::registerAccount(const Call &call)
 {
     ApiReply fail;
-    const auto body = Body::parse(bytes, &fail);
+    const auto body = Body::parse(call.request.body, &fail);
     if (!body)
         return fail;
     const auto login = body->text("login", &fail);
@@ -167,12 +196,16 @@ ApiReply Api::registerAccount(const QByteArray &bytes)
     const auto password = email ? body->text("password", &fail) : std::nullopt;
     if (!password)
         return fail;
+    if (!allow("register", call.request.peer, m_settings.limits.registerPerAddress))
+        return tooManyAttempts();
 
     const QString name = login->trimmed();
     if (name.isEmpty())
         return errorReply(400, QStringLiteral("Укажите логин"));
     if (name.size() > kMaxLogin)
         return errorReply(400, QStringLiteral("Логин слишком длинный"));
+    if (hasControl(name))
+        return errorReply(400, QStringLiteral("Логин не может содержать переводы строк и служебные символы"));
     const QString mail = email->trimmed();
     if (mail.isEmpty())
         return errorReply(400, QStringLiteral("Укажите email для восстановления пароля"));
@@ -191,31 +224,32 @@ ApiReply Api::registerAccount(const QByteArray &bytes)
         return errorReply(409, QStringLiteral("Этот логин уже занят"));
     account.passwordHash = crypto::hashPassword(*password);
     if (account.passwordHash.isEmpty())
-        return errorReply(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
+        return internalError();
 
-    QString error;
-    const auto id = m_storage.createOwner(account, initialDocument(), &error);
-    if (!id) {
-        if (error.isEmpty())   // lost a race for the same login
-            return errorReply(409, QStringLiteral("Этот логин уже занят"));
-        return errorReply(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
-    }
-    const auto created = m_storage.accountById(*id);
+    const Created made = m_storage.createOwner(account, initialDocument());
+    if (made.outcome == Outcome::LoginTaken)   // lost a race for the same login
+        return errorReply(409, QStringLiteral("Этот логин уже занят"));
+    if (made.outcome != Outcome::Done)
+        return internalError();
+    const auto created = m_storage.accountById(made.id);
     if (!created)
-        return errorReply(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
+        return internalError();
     return issueToken(*created);
 }
 
-ApiReply Api::login(const QByteArray &bytes)
+ApiReply Api::login(const Call &call)
 {
     ApiReply fail;
-    const auto body = Body::parse(bytes, &fail);
+    const auto body = Body::parse(call.request.body, &fail);
     if (!body)
         return fail;
     const auto login = body->text("login", &fail);
     const auto password = login ? body->text("password", &fail) : std::nullopt;
     if (!password)
         return fail;
+    if (!allow("login-address", call.request.peer, m_settings.limits.signInPerAddress)
+        || !allow("login", loginKey(*login).left(kMaxLogin), m_settings.limits.signInPerLogin))
+        return tooManyAttempts();
 
     const auto account = m_storage.accountByLoginKey(loginKey(*login));
     if (!account) {
@@ -227,10 +261,17 @@ ApiReply Api::login(const QByteArray &bytes)
     return issueToken(*account);
 }
 
-ApiReply Api::forgot(const QByteArray &bytes)
+ApiReply Api::logout(const Call &call)
+{
+    if (m_storage.dropToken(call.tokenHash) == Outcome::Failed)
+        return internalError();
+    return jsonReply(QJsonObject{{QStringLiteral("ok"), true}});
+}
+
+ApiReply Api::forgot(const Call &call)
 {
     ApiReply fail;
-    const auto body = Body::parse(bytes, &fail);
+    const auto body = Body::parse(call.request.body, &fail);
     if (!body)
         return fail;
     const auto email = body->text("email", &fail);
@@ -238,28 +279,32 @@ ApiReply Api::forgot(const QByteArray &bytes)
         return fail;
     if (email->trimmed().isEmpty())
         return errorReply(400, QStringLiteral("Укажите email"));
+    if (!allow("forgot-address", call.request.peer, m_settings.limits.forgotPerAddress)
+        || !allow("forgot", emailKey(*email).left(254), m_settings.limits.forgotPerEmail))
+        return tooManyAttempts();
 
     const QList<Account> accounts = m_storage.accountsByEmailKey(emailKey(*email));
     if (accounts.isEmpty())
         crypto::hashPassword(crypto::newResetCode());   // same work either way
     for (const Account &a : accounts) {
+        if (!plausibleEmail(a.email))
+            continue;   // stored before addresses were checked: nothing safe to send to
         const QString code = crypto::newResetCode();
-        const ResetCode stored{crypto::hashPassword(code), now() + kCodeLifetimeMs, 0};
-        if (stored.codeHash.isEmpty() || !m_storage.putResetCode(a.id, stored))
+        const QByteArray hash = crypto::hashPassword(code);
+        if (hash.isEmpty()
+            || m_storage.putResetCode(a.id, hash, now(), now() + kCodeLifetimeMs) != Outcome::Done)
             continue;
-        m_outbox.send(a.email, QStringLiteral("Kavri CRM: код восстановления пароля"),
-                      QStringLiteral("Здравствуйте!\n\nКод восстановления пароля для логина «%1»: "
-                                     "%2\nКод действует 15 минут. Если вы не запрашивали "
-                                     "восстановление, просто удалите это письмо.")
-                          .arg(a.login, code));
+        m_mailer.send(resetCodeMessage(a.email, a.login, code));
+        if (m_settings.onResetCode)
+            m_settings.onResetCode(a.login, a.email, code);
     }
     return jsonReply(QJsonObject{{QStringLiteral("msg"), kForgotMsg}});
 }
 
-ApiReply Api::resetPassword(const QByteArray &bytes)
+ApiReply Api::resetPassword(const Call &call)
 {
     ApiReply fail;
-    const auto body = Body::parse(bytes, &fail);
+    const auto body = Body::parse(call.request.body, &fail);
     if (!body)
         return fail;
     const auto email = body->text("email", &fail);
@@ -269,26 +314,26 @@ ApiReply Api::resetPassword(const QByteArray &bytes)
         return fail;
     if (password->size() < kMinOwnerPassword)
         return errorReply(400, QStringLiteral("Пароль должен быть не короче 8 символов"));
+    if (!allow("reset-address", call.request.peer, m_settings.limits.resetPerAddress))
+        return tooManyAttempts();
 
     const QString typed = code->trimmed();
+    bool exhausted = false;
     for (const Account &a : m_storage.accountsByEmailKey(emailKey(*email))) {
-        const auto stored = m_storage.resetCode(a.id);
-        if (!stored)
+        QByteArray stored;
+        const ResetTry attempt = m_storage.takeResetTry(a.id, now(), kCodeTries, &stored);
+        if (attempt == ResetTry::Exhausted)
+            exhausted = true;
+        if (attempt != ResetTry::Granted || !crypto::verifyPassword(stored, typed))
             continue;
-        if (stored->expiresAtMs <= now() || stored->tries >= kCodeTries) {
-            m_storage.dropResetCode(a.id);
-            continue;
-        }
-        if (!crypto::verifyPassword(stored->codeHash, typed)) {
-            m_storage.countResetTry(a.id);
-            continue;
-        }
         const QByteArray hash = crypto::hashPassword(*password);
-        if (hash.isEmpty() || !m_storage.setPassword(a.id, hash))
-            return errorReply(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
+        if (hash.isEmpty() || m_storage.setPassword(a.id, hash) != Outcome::Done)
+            return internalError();
         return jsonReply(QJsonObject{{QStringLiteral("ok"), true},
                                      {QStringLiteral("msg"), QStringLiteral("Пароль изменён")}});
     }
+    if (exhausted)
+        return tooManyAttempts();
     return errorReply(400, kBadCode);
 }
 

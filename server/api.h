@@ -1,7 +1,8 @@
 #pragma once
 // The service's requests and answers, apart from HTTP: a request is a method, a path, the
-// bearer header and the body; the answer a status, a body and its type. The HTTP front
-// hands every request here, so every rule can be read in one place.
+// bearer header, the caller's address and the body; the answer a status, a body and its
+// type. The HTTP front hands every request here, so every rule can be read in one place:
+// the route table in api.cpp says which method of which path who may call.
 
 #include "server/storage.h"
 
@@ -14,12 +15,13 @@ class QJsonObject;
 
 namespace kavri::server {
 
-class MailOutbox;
+class Mailer;
 
 struct ApiRequest {
     QByteArray method;         // "GET", "POST", ...
     QString path;              // without the query
     QByteArray authorization;  // the Authorization header, as sent
+    QString peer;              // the caller's address, for the abuse limits
     QByteArray body;
 };
 
@@ -29,46 +31,98 @@ struct ApiReply {
     QByteArray contentType = "application/json";
 };
 
+// At most `count` attempts per `windowMs` (fixed windows), counted in the database so
+// that every instance sharing it counts together.
+struct Limit {
+    int count = 0;
+    qint64 windowMs = 0;
+};
+
+struct AbuseLimits {
+    Limit signInPerAddress{60, 10 * 60 * 1000};
+    Limit signInPerLogin{20, 10 * 60 * 1000};
+    Limit registerPerAddress{20, 60 * 60 * 1000};
+    Limit forgotPerAddress{20, 60 * 60 * 1000};
+    Limit forgotPerEmail{5, 60 * 60 * 1000};
+    Limit resetPerAddress{60, 60 * 60 * 1000};
+};
+
+// Called when a reset code is issued, with the account's login, its e-mail and the code:
+// the embedded service shows it to the person at the computer. May be called on any of
+// the service's threads.
+using ResetCodeHook = std::function<void(const QString &login, const QString &email, const QString &code)>;
+
 struct ApiSettings {
-    qint64 bodyLimit = 16 * 1024 * 1024;
+    qint64 bodyLimit = 256LL * 1024 * 1024;
     std::function<qint64()> nowMs;   // the clock (milliseconds since the epoch)
+    qint64 tokenIdleMs = 180LL * 24 * 60 * 60 * 1000;   // a token unused this long is gone
+    AbuseLimits limits;
+    ResetCodeHook onResetCode;
 };
 
 class Api {
 public:
-    Api(Storage &storage, MailOutbox &outbox, ApiSettings settings);
+    Api(Storage &storage, Mailer &mailer, ApiSettings settings);
 
     ApiReply handle(const ApiRequest &request);
+
+    // True for the requests that hash a password (sign-in, registration, resets, new
+    // teachers): the front serves them off the thread that answers polls and saves.
+    static bool isHeavy(const QByteArray &method, const QString &path);
 
     // The document a new studio starts from.
     static QByteArray initialDocument();
 
+    // Who may call a route.
+    enum class Access { Anyone, Account, Owner };
+
+    // What a handler gets: the request, and for Account and Owner routes the caller and
+    // the hash of the token it used.
+    struct Call {
+        const ApiRequest &request;
+        const Account *caller = nullptr;
+        QByteArray tokenHash;
+    };
+
 private:
-    ApiReply registerAccount(const QByteArray &body);
-    ApiReply login(const QByteArray &body);
-    ApiReply forgot(const QByteArray &body);
-    ApiReply resetPassword(const QByteArray &body);
+    ApiReply registerAccount(const Call &call);
+    ApiReply login(const Call &call);
+    ApiReply logout(const Call &call);
+    ApiReply forgot(const Call &call);
+    ApiReply resetPassword(const Call &call);
 
-    ApiReply getData(const Account &caller);
-    ApiReply postData(const Account &caller, const QByteArray &body);
-    ApiReply getVersion(const Account &caller);
-    ApiReply conflictCheck(const Account &caller, const QByteArray &body);
+    ApiReply getData(const Call &call);
+    ApiReply postData(const Call &call);
+    ApiReply getVersion(const Call &call);
+    ApiReply conflictCheck(const Call &call);
 
-    ApiReply addTeacher(const Account &caller, const QByteArray &body);
-    ApiReply listTeachers(const Account &caller);
-    ApiReply deleteTeacher(const Account &caller, const QByteArray &body);
+    ApiReply addTeacher(const Call &call);
+    ApiReply listTeachers(const Call &call);
+    ApiReply deleteTeacher(const Call &call);
 
-    std::optional<Account> caller(const QByteArray &authorization);
+    ApiReply page(const Call &call);
+
+    struct Route;
+    static const Route kRoutes[];
+    static const Route *findRoute(const QByteArray &method, const QString &path, bool *pathKnown);
+
+    // False (and the attempt counted) once `limit` is used up for this key.
+    bool allow(const char *action, const QString &subject, const Limit &limit);
+
+    std::optional<Account> caller(const QByteArray &authorization, QByteArray *tokenHash);
     ApiReply issueToken(const Account &account);
     qint64 now() const;
 
     Storage &m_storage;
-    MailOutbox &m_outbox;
+    Mailer &m_mailer;
     ApiSettings m_settings;
 };
 
 // Answers shared by the parts of Api.
 ApiReply jsonReply(const QJsonObject &object, int status = 200);
 ApiReply errorReply(int status, const QString &text);
+// The one answer for a failure on the service's side (a store that failed, no memory).
+ApiReply internalError();
+ApiReply tooManyAttempts();
 
 } // namespace kavri::server

@@ -13,11 +13,6 @@ namespace kavri::server {
 
 namespace {
 
-ApiReply storeFailure()
-{
-    return errorReply(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
-}
-
 ApiReply documentReply(const json::Value &doc)
 {
     return ApiReply{200, json::stringify(doc), "application/json"};
@@ -30,17 +25,18 @@ QByteArray Api::initialDocument()
     return json::stringify(document::initial());
 }
 
-ApiReply Api::getData(const Account &caller)
+ApiReply Api::getData(const Call &call)
 {
+    const Account &caller = *call.caller;
     const auto stored = m_storage.document(caller.studioId);
     if (!stored)
-        return storeFailure();
+        return internalError();
     json::ParseError error;
     const auto doc = json::parse(stored->json, &error);
     if (!doc || !doc->isObject()) {
         qCWarning(lcServer) << "stored document of studio" << caller.studioId
                             << "is unreadable:" << error.message;
-        return storeFailure();
+        return internalError();
     }
     const json::Value teachers = caller.role == Role::Owner
                                      ? document::teacherList(m_storage.teachersOf(caller.studioId))
@@ -48,19 +44,20 @@ ApiReply Api::getData(const Account &caller)
     return documentReply(document::forReader(*doc, stored->version, caller.role, teachers));
 }
 
-ApiReply Api::getVersion(const Account &caller)
+ApiReply Api::getVersion(const Call &call)
 {
-    const auto stored = m_storage.document(caller.studioId);
-    if (!stored)
-        return storeFailure();
-    return jsonReply(QJsonObject{{QStringLiteral("version"), stored->version}});
+    const auto version = m_storage.documentVersion(call.caller->studioId);
+    if (!version)
+        return internalError();
+    return jsonReply(QJsonObject{{QStringLiteral("version"), *version}});
 }
 
-ApiReply Api::postData(const Account &caller, const QByteArray &bytes)
+ApiReply Api::postData(const Call &call)
 {
+    const Account &caller = *call.caller;
     // Parsed into the order-keeping tree: the stored document must keep every member the
     // client sent, where it sent it.
-    const auto body = json::parse(bytes);
+    const auto body = json::parse(call.request.body);
     if (!body || !body->isObject())
         return errorReply(400, QStringLiteral("Тело запроса должно быть JSON-объектом"));
     const json::Value *data = body->find(u"data");
@@ -80,21 +77,24 @@ ApiReply Api::postData(const Account &caller, const QByteArray &bytes)
     const json::Value teachers = document::teacherList(m_storage.teachersOf(caller.studioId));
     const QByteArray json =
         json::stringify(document::forStore(*data, baseVersion + 1, teachers));
-    const auto result = m_storage.saveDocument(caller.studioId, baseVersion, json);
-    if (!result)
-        return storeFailure();
-    if (!result->saved)
-        return jsonReply(QJsonObject{{QStringLiteral("version"), result->version},
+    const SaveResult result = m_storage.saveDocument(caller.studioId, baseVersion, json);
+    if (result.outcome == Outcome::Refused)
+        return errorReply(result.refusalStatus, result.refusal);
+    if (result.outcome == Outcome::Stale)
+        return jsonReply(QJsonObject{{QStringLiteral("version"), result.version},
                                      {QStringLiteral("error"),
                                       QStringLiteral("Данные обновились с другого устройства")}},
                          409);
-    return jsonReply(QJsonObject{{QStringLiteral("version"), result->version}});
+    if (result.outcome != Outcome::Done)
+        return internalError();
+    return jsonReply(QJsonObject{{QStringLiteral("version"), result.version}});
 }
 
-ApiReply Api::conflictCheck(const Account &caller, const QByteArray &bytes)
+ApiReply Api::conflictCheck(const Call &call)
 {
+    const Account &caller = *call.caller;
     ApiReply fail;
-    const auto body = Body::parse(bytes, &fail);
+    const auto body = Body::parse(call.request.body, &fail);
     if (!body)
         return fail;
     const auto date = body->text("date", &fail);
@@ -108,10 +108,10 @@ ApiReply Api::conflictCheck(const Account &caller, const QByteArray &bytes)
 
     const auto stored = m_storage.document(caller.studioId);
     if (!stored)
-        return storeFailure();
+        return internalError();
     const auto doc = json::parse(stored->json);
     if (!doc)
-        return storeFailure();
+        return internalError();
     const auto time = document::roomConflict(*doc, *date, *room, *start, *duration);
     if (!time)
         return jsonReply(QJsonObject{{QStringLiteral("conflict"), false}});

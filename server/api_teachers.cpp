@@ -3,6 +3,7 @@
 
 #include "server/body.h"
 #include "server/crypto.h"
+#include "server/mail.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -14,10 +15,11 @@ constexpr int kMinTeacherPassword = 4;
 constexpr int kMaxField = 100;
 }
 
-ApiReply Api::addTeacher(const Account &caller, const QByteArray &bytes)
+ApiReply Api::addTeacher(const Call &call)
 {
+    const Account &caller = *call.caller;
     ApiReply fail;
-    const auto body = Body::parse(bytes, &fail);
+    const auto body = Body::parse(call.request.body, &fail);
     if (!body)
         return fail;
     const auto name = body->text("name", &fail);
@@ -31,6 +33,8 @@ ApiReply Api::addTeacher(const Account &caller, const QByteArray &bytes)
     account.name = name->trimmed();
     account.login = login->trimmed();
     account.loginKey = account.login.toCaseFolded();
+    if (hasControl(account.name) || hasControl(account.login))
+        return errorReply(400, QStringLiteral("Имя и логин не могут содержать переводы строк и служебные символы"));
     if (account.name.isEmpty() || account.login.isEmpty())
         return errorReply(400, QStringLiteral("Укажите имя и логин преподавателя"));
     if (account.name.size() > kMaxField || account.login.size() > kMaxField)
@@ -41,20 +45,19 @@ ApiReply Api::addTeacher(const Account &caller, const QByteArray &bytes)
         return errorReply(409, QStringLiteral("Этот логин уже занят"));
     account.passwordHash = crypto::hashPassword(*password);
     if (account.passwordHash.isEmpty())
-        return errorReply(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
+        return internalError();
 
-    QString error;
-    const auto id = m_storage.createTeacher(caller.studioId, account, &error);
-    if (!id) {
-        if (error.isEmpty())
-            return errorReply(409, QStringLiteral("Этот логин уже занят"));
-        return errorReply(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
-    }
-    return jsonReply(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("id"), *id}});
+    const Created made = m_storage.createTeacher(caller.studioId, account);
+    if (made.outcome == Outcome::LoginTaken)
+        return errorReply(409, QStringLiteral("Этот логин уже занят"));
+    if (made.outcome != Outcome::Done)
+        return internalError();
+    return jsonReply(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("id"), made.id}});
 }
 
-ApiReply Api::listTeachers(const Account &caller)
+ApiReply Api::listTeachers(const Call &call)
 {
+    const Account &caller = *call.caller;
     QJsonArray list;
     for (const Account &t : m_storage.teachersOf(caller.studioId))
         list.append(QJsonObject{{QStringLiteral("id"), t.id},
@@ -63,10 +66,11 @@ ApiReply Api::listTeachers(const Account &caller)
     return jsonReply(QJsonObject{{QStringLiteral("teachers"), list}});
 }
 
-ApiReply Api::deleteTeacher(const Account &caller, const QByteArray &bytes)
+ApiReply Api::deleteTeacher(const Call &call)
 {
+    const Account &caller = *call.caller;
     ApiReply fail;
-    const auto body = Body::parse(bytes, &fail);
+    const auto body = Body::parse(call.request.body, &fail);
     if (!body)
         return fail;
     const auto id = body->integer("id", &fail);
@@ -74,7 +78,10 @@ ApiReply Api::deleteTeacher(const Account &caller, const QByteArray &bytes)
         return fail;
     // Scoped to the caller's studio: another studio's teacher is "not found" here, so the
     // answer tells nothing about accounts elsewhere.
-    if (!m_storage.deleteTeacher(caller.studioId, *id))
+    const Outcome removed = m_storage.deleteTeacher(caller.studioId, *id);
+    if (removed == Outcome::Failed)
+        return internalError();
+    if (removed != Outcome::Done)
         return jsonReply(QJsonObject{{QStringLiteral("ok"), false},
                                      {QStringLiteral("error"),
                                       QStringLiteral("Преподаватель не найден")}},

@@ -286,10 +286,11 @@ bool seedStudio(Storage &storage, const QString &login, const QString &password,
         return false;
     }
     const QByteArray doc = json::stringify(generateStudio(size, seed, today));
-    QString storeError;
-    if (!storage.createOwner(account, doc, &storeError)) {
-        *error = storeError.isEmpty() ? QStringLiteral("the login %1 is taken").arg(account.login)
-                                      : storeError;
+    const Created made = storage.createOwner(account, doc);
+    if (made.outcome != Outcome::Done) {
+        *error = made.outcome == Outcome::LoginTaken
+                     ? QStringLiteral("the login %1 is taken").arg(account.login)
+                     : QStringLiteral("the database refused the demo studio (see the log)");
         return false;
     }
     return true;

@@ -4,8 +4,8 @@
 #include "server/log.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QSslSocket>
 #include <QTcpServer>
 
@@ -31,6 +31,39 @@ QByteArray methodName(QHttpServerRequest::Method m)
 
 // Headers and the request line come on top of the body.
 constexpr qint64 kHeaderRoom = 64 * 1024;
+
+const char *const kHttp10 = "kavri_http10";
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
+    case 503: return "Service Unavailable";
+    default: return status >= 500 ? "Internal Server Error" : "Unknown";
+    }
+}
+
+void writeReply(QTcpSocket *socket, const ApiReply &reply, bool head, bool close)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status)
+                     + "\r\nContent-Type: " + reply.contentType
+                     + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
+                     + "\r\nCache-Control: no-store\r\nConnection: "
+                     + (close ? "close" : "keep-alive") + "\r\n\r\n";
+    if (!head)
+        out += reply.body;
+    socket->write(out);
+    if (close)
+        socket->disconnectFromHost();
+}
 
 // Hands each connection to the HTTP server with a byte counter in front of it. The
 // counter's reader is connected before the server's, so it sees each chunk as it arrives;
@@ -60,6 +93,8 @@ protected:
         auto received = std::make_shared<qint64>(0);
         connect(socket, &QTcpSocket::bytesWritten, socket, [received] { *received = 0; });
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+            if (*received == 0)
+                noteVersion(socket);
             *received += socket->bytesAvailable();
             if (*received > m_limit + kHeaderRoom)
                 refuse(socket);
@@ -70,6 +105,16 @@ protected:
     }
 
 private:
+    // The parser keeps the request's HTTP version to itself; the request line is read
+    // here, at the start of each request, before the parser takes the bytes.
+    static void noteVersion(QTcpSocket *socket)
+    {
+        const QByteArray head = socket->peek(4096);
+        const qsizetype end = head.indexOf("\r\n");
+        if (end >= 0)
+            socket->setProperty(kHttp10, head.left(end).endsWith("HTTP/1.0"));
+    }
+
     static void refuse(QTcpSocket *socket)
     {
         // The server's reader goes too (it is not called for this chunk any more), and
@@ -105,7 +150,11 @@ quint16 HttpFront::listenGuarded(const QHostAddress &address, quint16 port, qint
     return server->serverPort();
 }
 
-HttpFront::HttpFront(Api &api, QObject *parent) : QAbstractHttpServer(parent), m_api(api) {}
+HttpFront::HttpFront(Api &api, Offload offload, QList<QHostAddress> trustedProxies, QObject *parent)
+    : QAbstractHttpServer(parent), m_api(api), m_offload(std::move(offload)),
+      m_trustedProxies(std::move(trustedProxies))
+{
+}
 
 bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
@@ -115,21 +164,53 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     r.method = methodName(request.method());
     r.path = request.url().path();
     r.authorization = request.value("Authorization");
+    QHostAddress peer = request.remoteAddress();
+    if (m_trustedProxies.contains(peer)) {
+        // The last hop the proxy added is the one it saw; earlier ones are the client's word.
+        const QByteArray forwarded = request.value("X-Forwarded-For");
+        const QHostAddress last(QString::fromLatin1(forwarded.split(',').last().trimmed()));
+        if (!last.isNull())
+            peer = last;
+    }
+    r.peer = peer.toString();
     r.body = request.body();
+
+    const QByteArray connection = request.value("Connection").toLower();
+    const bool close = connection.contains("close")
+                       || (socket->property(kHttp10).toBool() && !connection.contains("keep-alive"));
+    const bool head = r.method == "HEAD";
+
+    const auto finish = [r, timer](QTcpSocket *s, const ApiReply &reply, bool head, bool close) {
+        writeReply(s, reply, head, close);
+        qCInfo(lcServer).noquote() << r.method << r.path.left(200) << reply.status << timer.elapsed()
+                                   << "ms";
+    };
+
+    if (m_offload && Api::isHeavy(r.method, r.path)) {
+        QPointer<QTcpSocket> target(socket);
+        QPointer<HttpFront> self(this);
+        const bool taken = m_offload(r, [self, target, finish, head, close](const ApiReply &reply) {
+            if (!self)
+                return;
+            QMetaObject::invokeMethod(self, [target, finish, reply, head, close] {
+                if (target)   // the client may have gone while the work ran
+                    finish(target, reply, head, close);
+            });
+        });
+        if (!taken)
+            finish(socket, tooManyAttempts(), head, close);
+        return true;
+    }
+
     ApiReply reply;
     try {
         reply = m_api.handle(r);
     } catch (const std::exception &e) {
         // Out of memory on a huge document, most likely: refuse this request, keep serving.
         qCWarning(lcServer) << "request failed:" << e.what();
-        reply = errorReply(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
+        reply = internalError();
     }
-
-    QHttpServerResponder responder = makeResponder(request, socket);
-    responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Cache-Control", "no-store"}},
-                    QHttpServerResponder::StatusCode(reply.status));
-    qCInfo(lcServer).noquote() << r.method << r.path.left(200) << reply.status << timer.elapsed()
-                               << "ms";
+    finish(socket, reply, head, close);
     return true;
 }
 

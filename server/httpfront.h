@@ -1,20 +1,31 @@
 #pragma once
 // HTTP in front of Api: turns each request into an ApiRequest, writes the answer and logs
 // one line (method, path, status, milliseconds; never a header value or a body).
+// Connections are kept open for HTTP/1.1 clients and for HTTP/1.0 clients that ask for
+// keep-alive; everyone else gets the answer and the connection closed.
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
+#include <QList>
 #include <QSslConfiguration>
 
+#include <functional>
 #include <optional>
 
 namespace kavri::server {
 
 class Api;
+struct ApiRequest;
+struct ApiReply;
 
 class HttpFront final : public QAbstractHttpServer {
 public:
-    explicit HttpFront(Api &api, QObject *parent = nullptr);
+    // Runs a request elsewhere and calls `done` (on any thread) with its answer; false
+    // when it cannot be taken now.
+    using Offload = std::function<bool(const ApiRequest &, std::function<void(const ApiReply &)> done)>;
+
+    // `offload` takes the requests that hash passwords; without it they are served here.
+    HttpFront(Api &api, Offload offload, QList<QHostAddress> trustedProxies, QObject *parent = nullptr);
 
     // Listens with a connection guard: a connection that sends more than the body limit
     // (plus room for headers) within one request gets 413 and is closed while the body is
@@ -29,6 +40,8 @@ protected:
 
 private:
     Api &m_api;
+    Offload m_offload;
+    QList<QHostAddress> m_trustedProxies;
 };
 
 } // namespace kavri::server

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -49,8 +50,13 @@ int main(int argc, char **argv)
                                     QStringLiteral("Address and port (default 127.0.0.1:8080)."),
                                     QStringLiteral("host:port"), QStringLiteral("127.0.0.1:8080"));
     const QCommandLineOption db(QStringLiteral("db"),
-                                QStringLiteral("Database, sqlite:PATH (default: the data folder)."),
+                                QStringLiteral("Database: sqlite:PATH (default: the data folder) or "
+                                               "postgresql://USER@HOST[:PORT]/DB."),
                                 QStringLiteral("url"));
+    const QCommandLineOption dbPassword(
+        QStringLiteral("db-password-file"),
+        QStringLiteral("File whose first line is the PostgreSQL password (else PGPASSWORD)."),
+        QStringLiteral("file"));
     const QCommandLineOption outbox(QStringLiteral("mail-outbox"),
                                     QStringLiteral("File that outgoing mail is appended to."),
                                     QStringLiteral("file"));
@@ -59,9 +65,39 @@ int main(int argc, char **argv)
     const QCommandLineOption key(QStringLiteral("tls-key"), QStringLiteral("TLS private key (PEM)."),
                                  QStringLiteral("file"));
     const QCommandLineOption limit(QStringLiteral("body-limit"),
-                                   QStringLiteral("Largest request body in bytes (default 16 MiB)."),
+                                   QStringLiteral("Largest request body in bytes (default 256 MiB)."),
                                    QStringLiteral("bytes"));
-    parser.addOptions({listen, db, outbox, cert, key, limit});
+    const QCommandLineOption smtp(QStringLiteral("smtp"),
+                                  QStringLiteral("Mail reset codes through smtp[s]://[USER@]HOST[:PORT] "
+                                                 "(STARTTLS for smtp://)."),
+                                  QStringLiteral("url"));
+    const QCommandLineOption smtpFrom(QStringLiteral("smtp-from"), QStringLiteral("Sender address of the mail."),
+                                      QStringLiteral("address"));
+    const QCommandLineOption smtpPassword(
+        QStringLiteral("smtp-password-file"),
+        QStringLiteral("File whose first line is the SMTP password (else KAVRI_SMTP_PASSWORD)."),
+        QStringLiteral("file"));
+    const QCommandLineOption smtpCa(QStringLiteral("smtp-ca"),
+                                    QStringLiteral("Certificate authority for the mail server (PEM)."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption smtpTimeout(QStringLiteral("smtp-timeout"),
+                                         QStringLiteral("Seconds a delivery may take (default 20)."),
+                                         QStringLiteral("seconds"));
+    const QCommandLineOption smtpPlain(QStringLiteral("smtp-plain"),
+                                       QStringLiteral("No STARTTLS (only for a mail server on this machine)."));
+    const QCommandLineOption hashThreads(QStringLiteral("hash-threads"),
+                                         QStringLiteral("Threads that hash passwords (default: half the cores)."),
+                                         QStringLiteral("n"));
+    const QCommandLineOption idleDays(QStringLiteral("token-idle-days"),
+                                      QStringLiteral("A sign-in unused this many days ends (default 180)."),
+                                      QStringLiteral("days"));
+    const QCommandLineOption proxy(QStringLiteral("trusted-proxy"),
+                                   QStringLiteral("A proxy whose X-Forwarded-For names the client (repeatable)."),
+                                   QStringLiteral("address"));
+    const QCommandLineOption noLimits(QStringLiteral("no-abuse-limits"),
+                                      QStringLiteral("No attempt limits (for load tests on loopback only)."));
+    parser.addOptions({smtp, smtpFrom, noLimits, smtpPassword, smtpCa, smtpTimeout, smtpPlain, hashThreads, idleDays, proxy});
+    parser.addOptions({listen, db, dbPassword, outbox, cert, key, limit});
     parser.process(app);
 
     kavri::server::ServiceOptions options;
@@ -73,14 +109,15 @@ int main(int argc, char **argv)
         options.databasePath =
             QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
                 .filePath(QStringLiteral("kavri.sqlite"));
-    } else if (dbUrl.startsWith(QLatin1String("sqlite:"))) {
-        options.databasePath = dbUrl.mid(7);
-        if (options.databasePath.isEmpty())
-            return fail(QStringLiteral("--db sqlite:PATH needs a path"));
-    } else if (dbUrl.startsWith(QLatin1String("postgresql:"))) {
-        return fail(QStringLiteral("PostgreSQL storage is not available yet; use --db sqlite:PATH"));
     } else {
-        return fail(QStringLiteral("--db wants sqlite:PATH"));
+        QString error;
+        const auto config = kavri::server::parseDatabaseUrl(dbUrl, parser.value(dbPassword), &error);
+        if (!config)
+            return fail(error);
+        if (config->kind == kavri::server::DatabaseConfig::Kind::Sqlite)
+            options.databasePath = config->path;
+        else
+            options.database = config;
     }
     options.mailOutboxPath = parser.value(outbox);
     options.tlsCertificatePath = parser.value(cert);
@@ -92,13 +129,67 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("--body-limit wants a positive number of bytes"));
     }
 
+    if (parser.isSet(smtp)) {
+        kavri::server::SmtpSettings mail;
+        QString error;
+        if (!kavri::server::parseSmtpUrl(parser.value(smtp), &mail, &error))
+            return fail(error);
+        mail.from = parser.value(smtpFrom);
+        mail.caFile = parser.value(smtpCa);
+        mail.plain = parser.isSet(smtpPlain);
+        if (parser.isSet(smtpPassword)) {
+            QFile file(parser.value(smtpPassword));
+            if (!file.open(QIODevice::ReadOnly))
+                return fail(QStringLiteral("cannot read the SMTP password file"));
+            mail.password = QString::fromUtf8(file.readLine()).trimmed();
+        } else {
+            mail.password = qEnvironmentVariable("KAVRI_SMTP_PASSWORD");
+        }
+        if (parser.isSet(smtpTimeout)) {
+            bool ok = false;
+            mail.timeoutSeconds = parser.value(smtpTimeout).toInt(&ok);
+            if (!ok || mail.timeoutSeconds <= 0)
+                return fail(QStringLiteral("--smtp-timeout wants a positive number of seconds"));
+        }
+        options.smtp = mail;
+    }
+    if (parser.isSet(hashThreads)) {
+        bool ok = false;
+        options.hashThreads = parser.value(hashThreads).toInt(&ok);
+        if (!ok || options.hashThreads <= 0)
+            return fail(QStringLiteral("--hash-threads wants a positive number"));
+    }
+    if (parser.isSet(idleDays)) {
+        bool ok = false;
+        const int days = parser.value(idleDays).toInt(&ok);
+        if (!ok || days <= 0)
+            return fail(QStringLiteral("--token-idle-days wants a positive number of days"));
+        options.tokenIdleMs = qint64(days) * 24 * 60 * 60 * 1000;
+    }
+    for (const QString &address : parser.values(proxy)) {
+        const QHostAddress a(address);
+        if (a.isNull())
+            return fail(QStringLiteral("--trusted-proxy wants an IP address"));
+        options.trustedProxies.append(a);
+    }
+
+    if (parser.isSet(noLimits)) {
+        if (!options.address.isLoopback())
+            return fail(QStringLiteral("--no-abuse-limits is for loopback addresses only"));
+        options.limits = kavri::server::AbuseLimits{{}, {}, {}, {}, {}, {}};
+    }
+
     QString error;
     const auto service = kavri::server::AccountService::start(options, &error);
     if (!service)
         return fail(error);
     std::printf("kavri-server: listening on %s\n", qPrintable(service->baseUrl().toString()));
-    std::printf("kavri-server: database %s\n", qPrintable(options.databasePath));
-    std::printf("kavri-server: mail outbox %s\n", qPrintable(service->mailOutboxPath()));
+    std::printf("kavri-server: database %s\n",
+                qPrintable(options.database ? options.database->describe() : options.databasePath));
+    if (options.smtp)
+        std::printf("kavri-server: mail through %s\n", qPrintable(options.smtp->url));
+    else
+        std::printf("kavri-server: mail outbox %s\n", qPrintable(service->mailOutboxPath()));
     std::fflush(stdout);
     return app.exec();
 }

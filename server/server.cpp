@@ -4,8 +4,8 @@
 #include "server/crypto.h"
 #include "server/httpfront.h"
 #include "server/log.h"
-#include "server/outbox.h"
-#include "server/sqlitestorage.h"
+#include "server/mail.h"
+#include "server/sqlstorage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,6 +17,10 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <vector>
 
 namespace kavri::server {
 
@@ -50,15 +54,27 @@ std::optional<QSslKey> readKey(const QString &path)
 
 } // namespace
 
-struct AccountService::Impl {
-    QThread thread;
-    QObject *context = nullptr;   // lives on `thread`; calls are queued to it
-    std::unique_ptr<SqliteStorage> storage;
-    std::unique_ptr<MailOutbox> outbox;
-    std::unique_ptr<Api> api;
-    HttpFront *front = nullptr;
-    quint16 port = 0;
-    QUrl baseUrl;
+// A thread with its own database connection and Api: Qt SQL connections belong to the
+// thread that opened them.
+class ServingThread {
+public:
+    explicit ServingThread(const QString &name)
+    {
+        thread.setObjectName(name);
+        context = new QObject;
+        context->moveToThread(&thread);
+        thread.start();
+    }
+    ~ServingThread()
+    {
+        run([this] {
+            api.reset();
+            storage.reset();
+        });
+        thread.quit();
+        thread.wait();
+        delete context;
+    }
 
     template <class F>
     void run(F &&f)
@@ -69,9 +85,67 @@ struct AccountService::Impl {
             QMetaObject::invokeMethod(context, std::forward<F>(f), Qt::BlockingQueuedConnection);
     }
 
-    bool setUp(const ServiceOptions &options, QString *error);
-    void tearDown();
+    bool open(const DatabaseConfig &db, Mailer &mailer, const ApiSettings &settings, QString *error)
+    {
+        bool ok = false;
+        run([&] {
+            storage = std::make_unique<SqlStorage>(db);
+            ok = storage->open(error);
+            if (ok)
+                api = std::make_unique<Api>(*storage, mailer, settings);
+        });
+        return ok;
+    }
+
+    QThread thread;
+    QObject *context = nullptr;
+    std::unique_ptr<SqlStorage> storage;
+    std::unique_ptr<Api> api;
+    std::atomic<int> pending{0};
 };
+
+struct AccountService::Impl {
+    std::unique_ptr<QTemporaryDir> memoryDir;   // the ":memory:" store, shared by the threads
+    std::unique_ptr<Mailer> mailer;
+    QString outboxPath;
+    std::unique_ptr<ServingThread> main;        // HTTP, polls, saves
+    std::vector<std::unique_ptr<ServingThread>> hashers;
+    std::atomic<int> queued{0};
+    int queueLimit = 64;
+    HttpFront *front = nullptr;
+    quint16 port = 0;
+    QUrl baseUrl;
+
+    bool setUp(const ServiceOptions &options, QString *error);
+    bool offload(const ApiRequest &request, std::function<void(const ApiReply &)> done);
+};
+
+bool AccountService::Impl::offload(const ApiRequest &request,
+                                   std::function<void(const ApiReply &)> done)
+{
+    if (queued.fetch_add(1) >= queueLimit) {
+        queued.fetch_sub(1);
+        return false;
+    }
+    ServingThread *least = hashers.front().get();
+    for (const auto &h : hashers)
+        if (h->pending < least->pending)
+            least = h.get();
+    ++least->pending;
+    QMetaObject::invokeMethod(least->context, [this, least, request, done = std::move(done)] {
+        ApiReply reply;
+        try {
+            reply = least->api ? least->api->handle(request) : internalError();
+        } catch (const std::exception &e) {
+            qCWarning(lcServer) << "request failed:" << e.what();
+            reply = internalError();
+        }
+        --least->pending;
+        queued.fetch_sub(1);
+        done(reply);
+    });
+    return true;
+}
 
 bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
 {
@@ -83,18 +157,59 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
         return false;
     }
 
-    const QString dbPath = options.databasePath.isEmpty() ? QStringLiteral(":memory:")
-                                                          : options.databasePath;
-    if (dbPath != QLatin1String(":memory:"))
-        QDir().mkpath(QFileInfo(dbPath).absolutePath());
-    storage = std::make_unique<SqliteStorage>(dbPath);
-    if (!storage->open(error))
-        return false;
-    outbox = std::make_unique<MailOutbox>(options.mailOutboxPath.isEmpty()
-                                              ? defaultOutbox(options.databasePath)
-                                              : options.mailOutboxPath);
-    api = std::make_unique<Api>(*storage, *outbox, ApiSettings{options.bodyLimit, options.clock});
-    front = new HttpFront(*api);
+    DatabaseConfig db;
+    if (options.database) {
+        db = *options.database;
+    } else {
+        db.path = options.databasePath.isEmpty() ? QStringLiteral(":memory:") : options.databasePath;
+        if (db.path == QLatin1String(":memory:")) {
+            // Every serving thread has a connection of its own, and each SQLite memory
+            // connection would be a database of its own: a temporary file is shared.
+            memoryDir = std::make_unique<QTemporaryDir>();
+            if (!memoryDir->isValid()) {
+                *error = QStringLiteral("cannot make a temporary folder for the database");
+                return false;
+            }
+            db.path = memoryDir->filePath(QStringLiteral("kavri.sqlite"));
+        } else {
+            QDir().mkpath(QFileInfo(db.path).absolutePath());
+        }
+    }
+
+    if (options.smtp) {
+        if (!plausibleEmail(options.smtp->from)) {
+            *error = QStringLiteral("mail needs a sender address (--smtp-from)");
+            return false;
+        }
+        const QHostAddress mailHost(QUrl(options.smtp->url).host());
+        if (options.smtp->plain && !mailHost.isLoopback()) {
+            *error = QStringLiteral("mail without TLS is sent only to a server on this machine");
+            return false;
+        }
+        mailer = std::make_unique<SmtpMailer>(*options.smtp);
+    } else {
+        outboxPath = options.mailOutboxPath.isEmpty()
+                     ? defaultOutbox(db.kind == DatabaseConfig::Kind::Sqlite && !memoryDir
+                                         ? db.path
+                                         : QString())
+                     : options.mailOutboxPath;
+        mailer = std::make_unique<OutboxMailer>(outboxPath);
+    }
+
+    ApiSettings settings{options.bodyLimit, options.clock, options.tokenIdleMs, options.limits,
+                         options.onResetCode};
+    main = std::make_unique<ServingThread>(QStringLiteral("kavri-server"));
+    if (!main->open(db, *mailer, settings, error))
+        return false;   // the schema is in place once the first connection is open
+    const int hashThreads = options.hashThreads > 0
+                                ? options.hashThreads
+                                : std::max(1, QThread::idealThreadCount() / 2);
+    queueLimit = std::max(1, options.hashQueue);
+    for (int i = 0; i < hashThreads; ++i) {
+        hashers.push_back(std::make_unique<ServingThread>(QStringLiteral("kavri-hash-%1").arg(i)));
+        if (!hashers.back()->open(db, *mailer, settings, error))
+            return false;
+    }
 
     std::optional<QSslConfiguration> tlsConfiguration;
     if (tls) {
@@ -124,7 +239,15 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
 #endif
     }
 
-    port = front->listenGuarded(options.address, options.port, options.bodyLimit, tlsConfiguration);
+    main->run([&] {
+        front = new HttpFront(
+            *main->api,
+            [this](const ApiRequest &r, std::function<void(const ApiReply &)> done) {
+                return offload(r, std::move(done));
+            },
+            options.trustedProxies);
+        port = front->listenGuarded(options.address, options.port, options.bodyLimit, tlsConfiguration);
+    });
     if (port == 0) {
         *error = QStringLiteral("cannot listen on %1:%2")
                      .arg(options.address.toString())
@@ -137,23 +260,19 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
     return true;
 }
 
-void AccountService::Impl::tearDown()
-{
-    delete front;
-    front = nullptr;
-    api.reset();
-    outbox.reset();
-    storage.reset();
-}
-
 AccountService::AccountService() : d(std::make_unique<Impl>()) {}
 
 AccountService::~AccountService()
 {
-    d->run([this] { d->tearDown(); });
-    d->thread.quit();
-    d->thread.wait();
-    delete d->context;
+    // Hashing threads first: their answers are posted to the front, which goes next.
+    d->hashers.clear();
+    if (d->main) {
+        d->main->run([this] {
+            delete d->front;
+            d->front = nullptr;
+        });
+        d->main.reset();
+    }
 }
 
 std::unique_ptr<AccountService> AccountService::start(const ServiceOptions &options,
@@ -166,14 +285,7 @@ std::unique_ptr<AccountService> AccountService::start(const ServiceOptions &opti
         return nullptr;
     }
     std::unique_ptr<AccountService> service(new AccountService);
-    Impl &d = *service->d;
-    d.thread.setObjectName(QStringLiteral("kavri-server"));
-    d.context = new QObject;
-    d.context->moveToThread(&d.thread);
-    d.thread.start();
-    bool ok = false;
-    d.run([&] { ok = d.setUp(options, &err); });
-    if (!ok)
+    if (!service->d->setUp(options, &err))
         return nullptr;   // the destructor tears down whatever was built
     return service;
 }
@@ -182,7 +294,7 @@ quint16 AccountService::port() const { return d->port; }
 
 QUrl AccountService::baseUrl() const { return d->baseUrl; }
 
-QString AccountService::mailOutboxPath() const { return d->outbox ? d->outbox->path() : QString(); }
+QString AccountService::mailOutboxPath() const { return d->outboxPath; }
 
 bool AccountService::createDemoAccount(const QString &login, const QString &password,
                                        demo::Size size, quint32 seed, QString *error)
@@ -190,7 +302,7 @@ bool AccountService::createDemoAccount(const QString &login, const QString &pass
     bool ok = false;
     QString err;
     const QDate today = QDateTime::currentDateTimeUtc().date();
-    d->run([&] { ok = demo::seedStudio(*d->storage, login, password, size, seed, today, &err); });
+    d->main->run([&] { ok = demo::seedStudio(*d->main->storage, login, password, size, seed, today, &err); });
     if (!ok && error)
         *error = err;
     return ok;

@@ -15,14 +15,19 @@
 // The service runs on a thread of its own; start() returns once it listens and the
 // destructor stops it. Every public call may be made from any thread.
 
+#include "server/api.h"
+#include "server/database.h"
 #include "server/demo.h"
+#include "server/mail.h"
 
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kavri::server {
 
@@ -30,15 +35,28 @@ struct ServiceOptions {
     QHostAddress address = QHostAddress(QHostAddress::LocalHost);
     quint16 port = 0;                      // 0: any free port
     QString databasePath;                  // SQLite file (created when missing); ":memory:"
-                                           // keeps everything in memory until stop
+                                           // keeps everything in a temporary file until stop
+    std::optional<DatabaseConfig> database; // when set, used instead of databasePath
     QString mailOutboxPath;                // reset codes are appended here; empty: the file
                                            // "mail-outbox.txt" beside the database (or in
                                            // the application's data folder)
-    qint64 bodyLimit = 16 * 1024 * 1024;   // larger request bodies get 413
+    std::optional<SmtpSettings> smtp;      // when set, reset codes are mailed, not put in the outbox
+    qint64 bodyLimit = 256LL * 1024 * 1024;   // larger request bodies get 413
     // Plain http is served only on loopback addresses; any other address needs both.
     QString tlsCertificatePath;            // PEM
     QString tlsKeyPath;                    // PEM, RSA or EC, without a pass phrase
     std::function<qint64()> clock;         // ms since the epoch; empty: the system clock
+    // Password hashes (64 MiB each) run on this many threads of their own, never on the
+    // thread that answers polls and saves; 0: half the processor cores, at least one.
+    int hashThreads = 0;
+    // Requests waiting for a hashing thread beyond this many get 429 at once.
+    int hashQueue = 64;
+    qint64 tokenIdleMs = ApiSettings{}.tokenIdleMs;
+    AbuseLimits limits;
+    // Proxies whose X-Forwarded-For names the caller (for the abuse limits).
+    QList<QHostAddress> trustedProxies;
+    // Called with each issued reset code (see ResetCodeHook), besides the mail.
+    ResetCodeHook onResetCode;
 };
 
 class AccountService {
@@ -53,7 +71,7 @@ public:
 
     quint16 port() const;
     QUrl baseUrl() const;                  // scheme, host and port, no trailing slash
-    QString mailOutboxPath() const;
+    QString mailOutboxPath() const;        // empty when mail goes out by SMTP
 
     // Registers an owner account whose studio is a generated demo studio (see demo.h).
     // False with *error when the login is taken or the store fails.

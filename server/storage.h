@@ -1,13 +1,16 @@
 #pragma once
-// What the account service keeps, behind one interface: SQLite today, PostgreSQL later as
-// a second implementation of the same calls. Every call is one short operation; the ones
-// that must be atomic (a document save, a sign-up with its studio) are atomic here, so
-// the request logic above never holds a transaction open.
+// What the account service keeps, behind one interface. Every call is one short operation,
+// and every check-and-change (a document save, a sign-up with its studio, a reset-code
+// try, a token's use, an attempt counter) is atomic in the database itself, so several
+// service instances can share one store and the request logic never holds a transaction
+// open. Results are explicit: a taken login, a stale version or a failed store each have
+// their own outcome.
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kavri::server {
@@ -39,54 +42,104 @@ struct StoredDocument {
     qint64 version = 0;
 };
 
+// How a storage call ended. Failed means the store itself failed (logged there).
+enum class Outcome { Done, LoginTaken, NotFound, Stale, Refused, Failed };
+
+struct Created {
+    Outcome outcome = Outcome::Failed;   // Done, LoginTaken or Failed
+    qint64 id = 0;                       // the new account when Done
+};
+
+// A change of a stored document, decided inside the save's transaction with the stored
+// document in hand (and the row locked): the document to store, or a refusal with the
+// answer's status and text. A whole-document save ignores `current`; a save that sends
+// only what changed, or merges a partial view, builds its result from it.
+struct DocumentChange {
+    std::optional<QByteArray> json;      // nullopt: refused
+    int refusalStatus = 400;
+    QString refusal;
+};
+using DocumentChanger = std::function<DocumentChange(const StoredDocument &current)>;
+
+struct SaveResult {
+    Outcome outcome = Outcome::Failed;   // Done, Stale, Refused, NotFound or Failed
+    qint64 version = 0;                  // Done: the new version; Stale: the stored one
+    int refusalStatus = 0;               // Refused: what the changer said
+    QString refusal;
+};
+
+// A reset code's state; the budget of tries belongs to the account, not to one code.
 struct ResetCode {
     QByteArray codeHash;
     qint64 expiresAtMs = 0;
     int tries = 0;
 };
 
-// Outcome of a conditional save.
-struct SaveResult {
-    bool saved = false;
-    qint64 version = 0;     // the new version when saved, the current one otherwise
+enum class ResetTry {
+    Granted,    // a try was counted; compare the code now
+    Exhausted,  // no tries left in this code's window
+    None,       // no code, or it has expired
+    Failed,
+};
+
+struct TokenUse {
+    Outcome outcome = Outcome::Failed;   // Done, NotFound (unknown or idle too long) or Failed
+    Account account;                     // whose token it is, when Done
 };
 
 class Storage {
 public:
     virtual ~Storage() = default;
 
-    // Creates the schema when missing. Must be called on the thread that uses the storage.
+    // Connects and brings the schema to the current version. Must be called on the thread
+    // that uses the storage; one instance is one connection.
     virtual bool open(QString *error) = 0;
 
     // An owner account together with its studio and the studio's first document, in one
-    // transaction. nullopt when the login key is taken (or the store failed: *error says).
-    virtual std::optional<qint64> createOwner(const NewAccount &account,
-                                              const QByteArray &initialDocument,
-                                              QString *error) = 0;
-    virtual std::optional<qint64> createTeacher(qint64 studioId, const NewAccount &account,
-                                                QString *error) = 0;
+    // transaction.
+    virtual Created createOwner(const NewAccount &account, const QByteArray &initialDocument) = 0;
+    virtual Created createTeacher(qint64 studioId, const NewAccount &account) = 0;
     virtual std::optional<Account> accountByLoginKey(const QString &loginKey) = 0;
     virtual std::optional<Account> accountById(qint64 id) = 0;
     virtual QList<Account> accountsByEmailKey(const QString &emailKey) = 0;
     virtual QList<Account> teachersOf(qint64 studioId) = 0;
-    // Removes a teacher of that studio with its tokens and codes; false when none matched.
-    virtual bool deleteTeacher(qint64 studioId, qint64 teacherId) = 0;
+    // Removes a teacher of that studio with its tokens and codes: Done or NotFound.
+    virtual Outcome deleteTeacher(qint64 studioId, qint64 teacherId) = 0;
     // Sets a new password and drops every token and reset code of the account.
-    virtual bool setPassword(qint64 accountId, const QByteArray &passwordHash) = 0;
+    virtual Outcome setPassword(qint64 accountId, const QByteArray &passwordHash) = 0;
 
-    virtual bool addToken(qint64 accountId, const QByteArray &tokenHash, qint64 nowMs) = 0;
-    virtual std::optional<qint64> accountIdByToken(const QByteArray &tokenHash) = 0;
+    virtual Outcome addToken(qint64 accountId, const QByteArray &tokenHash, qint64 nowMs) = 0;
+    // The account of a token that was used within idleMs (one query on the polling path); a token idle longer is deleted.
+    // The last use is recorded at most every touchEveryMs, so polling costs no write.
+    virtual TokenUse useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 idleMs,
+                              qint64 touchEveryMs) = 0;
+    virtual Outcome dropToken(const QByteArray &tokenHash) = 0;
 
-    virtual bool putResetCode(qint64 accountId, const ResetCode &code) = 0;
-    virtual std::optional<ResetCode> resetCode(qint64 accountId) = 0;
-    virtual bool countResetTry(qint64 accountId) = 0;
-    virtual bool dropResetCode(qint64 accountId) = 0;
+    // Stores a new code. While the previous code is still valid its count of tries is
+    // kept, so asking for new codes does not buy new guesses.
+    virtual Outcome putResetCode(qint64 accountId, const QByteArray &codeHash, qint64 nowMs,
+                                 qint64 expiresAtMs) = 0;
+    // Counts one try against a valid code when tries remain (at most maxTries, across
+    // every instance), and hands back the code's hash to compare.
+    virtual ResetTry takeResetTry(qint64 accountId, qint64 nowMs, int maxTries,
+                                  QByteArray *codeHash) = 0;
+
+    // Counts one attempt under `key` in the fixed window starting at windowStartMs and
+    // returns the count including this one (0 on failure). Old windows are dropped.
+    virtual int countAttempt(const QString &key, qint64 windowStartMs) = 0;
 
     virtual std::optional<StoredDocument> document(qint64 studioId) = 0;
-    // Stores the document only when the stored version still equals baseVersion; the new
-    // version is baseVersion + 1. Atomic against every other writer of the same store.
-    virtual std::optional<SaveResult> saveDocument(qint64 studioId, qint64 baseVersion,
-                                                   const QByteArray &json) = 0;
+    virtual std::optional<qint64> documentVersion(qint64 studioId) = 0;
+    // Stores change(current) when the stored version still equals baseVersion; the new
+    // version is baseVersion + 1. The check, the change and the write are one transaction
+    // with the row locked against every other writer of the same database.
+    virtual SaveResult changeDocument(qint64 studioId, qint64 baseVersion,
+                                      const DocumentChanger &change) = 0;
+    SaveResult saveDocument(qint64 studioId, qint64 baseVersion, const QByteArray &json)
+    {
+        return changeDocument(studioId, baseVersion,
+                              [&json](const StoredDocument &) { return DocumentChange{json, 0, {}}; });
+    }
 };
 
 } // namespace kavri::server

@@ -116,6 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadRegistration{"empty_email", R"({"login":"refused-login","email":"","password":"password-1"})"},
         BadRegistration{"email_without_at", R"({"login":"refused-login","email":"ab.ru","password":"password-1"})"},
         BadRegistration{"email_with_newline", "{\"login\":\"refused-login\",\"email\":\"a@b.ru\\nTo: x@y.ru\",\"password\":\"password-1\"}"},
+        BadRegistration{"login_with_newline", "{\"login\":\"refused-login\\nTo: x@y.ru\",\"email\":\"a@b.ru\",\"password\":\"password-1\"}"},
+        BadRegistration{"login_with_carriage_return", "{\"login\":\"refused-login\\r\\nBcc: x@y.ru\",\"email\":\"a@b.ru\",\"password\":\"password-1\"}"},
+        BadRegistration{"email_with_angle", R"({"login":"refused-login","email":"a@b.ru>, <x@y.ru","password":"password-1"})"},
         BadRegistration{"login_not_text", R"({"login":42,"email":"a@b.ru","password":"password-1"})"},
         BadRegistration{"password_missing", R"({"login":"refused-login","email":"a@b.ru"})"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -157,7 +160,7 @@ TEST(Reset, CodeFromTheMailSetsANewPasswordAndEndsOldSessions)
     EXPECT_EQ(r.status, 400);
 }
 
-TEST(Reset, FiveWrongTriesKillTheCode)
+TEST(Reset, FiveWrongTriesUseUpTheBudgetAndANewCodeBringsNoMore)
 {
     world();
     const QByteArray token = registerOwner(QStringLiteral("tries"), QStringLiteral("tries@example.ru"));
@@ -174,7 +177,15 @@ TEST(Reset, FiveWrongTriesKillTheCode)
     }
     const HttpReply right = http().post(QStringLiteral("/api/reset_password"),
                                         QJsonObject{{"email", "tries@example.ru"}, {"code", code}, {"password", "new-password"}});
-    EXPECT_EQ(right.status, 400);
+    EXPECT_EQ(right.status, 429);
+    EXPECT_EQ(right.error(), QStringLiteral("Слишком много попыток. Попробуйте позже."));
+    // A new code does not bring new tries while the old one would still be valid.
+    ASSERT_EQ(http().post(QStringLiteral("/api/forgot"), QJsonObject{{"email", "tries@example.ru"}}).status, 200);
+    const QString fresh = lastMailedCode(QStringLiteral("tries@example.ru"));
+    EXPECT_EQ(http().post(QStringLiteral("/api/reset_password"),
+                          QJsonObject{{"email", "tries@example.ru"}, {"code", fresh}, {"password", "new-password"}})
+                  .status,
+              429);
     EXPECT_EQ(http().get(QStringLiteral("/api/v2/version"), token).status, 200);
 }
 

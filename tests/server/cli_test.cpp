@@ -28,7 +28,9 @@ TEST_P(CliRefusal, ExitsWithAReason)
     p.start(kProgram, args);
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_NE(p.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QLatin1String(GetParam().message)));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QLatin1String(GetParam().message))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QLatin1String("s3cret-pw"))) << err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -36,7 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{"plain_http_off_loopback", {"--listen", "0.0.0.0:0", "--db", "sqlite:DIR/a.sqlite"}, "loopback"},
         Refused{"bad_listen", {"--listen", "nowhere", "--db", "sqlite:DIR/a.sqlite"}, "--listen"},
-        Refused{"postgres_not_yet", {"--listen", "127.0.0.1:0", "--db", "postgresql://x/y"}, "PostgreSQL"},
+        Refused{"postgres_without_user", {"--listen", "127.0.0.1:0", "--db", "postgresql://x/y"}, "postgresql://USER"},
+        Refused{"postgres_bad_port", {"--listen", "127.0.0.1:0", "--db", "postgresql://u@h:99999/y"}, "port"},
+        Refused{"postgres_unreachable_no_password_shown",
+                {"--listen", "127.0.0.1:0", "--db", "postgresql://kavri:s3cret-pw@127.0.0.1:1/kavri"}, "postgresql://kavri@127.0.0.1:1/kavri"},
         Refused{"unknown_db", {"--listen", "127.0.0.1:0", "--db", "mysql:x"}, "sqlite:PATH"},
         Refused{"tls_key_missing", {"--listen", "127.0.0.1:0", "--db", "sqlite:DIR/a.sqlite", "--tls-cert", "DIR/none.pem"}, "TLS"}),
     [](const auto &info) { return std::string(info.param.name); });

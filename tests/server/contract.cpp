@@ -1,6 +1,11 @@
 #include "contract.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -11,18 +16,72 @@ namespace {
 
 std::unique_ptr<World> g_world;
 
+QString backend() { return qEnvironmentVariable("KAVRI_TEST_BACKEND", QStringLiteral("sqlite")); }
+
+std::optional<kavri::server::DatabaseConfig> adminDatabase()
+{
+    const QString state = qEnvironmentVariable("KAVRI_TEST_PG_STATE");
+    QFile url(state + QStringLiteral("/url"));
+    if (state.isEmpty() || !url.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "PostgreSQL was asked for but no cluster runs (KAVRI_TEST_PG_STATE="
+                      << state.toStdString() << ")";
+        return std::nullopt;
+    }
+    QString error;
+    auto config = kavri::server::parseDatabaseUrl(QString::fromUtf8(url.readAll()).trimmed(),
+                                                  state + QStringLiteral("/password"), &error);
+    if (!config)
+        ADD_FAILURE() << error.toStdString();
+    return config;
+}
+
+bool execAdmin(const QString &sql)
+{
+    const auto admin = adminDatabase();
+    if (!admin)
+        return false;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("kavri-test-admin"));
+        db.setHostName(admin->host);
+        db.setPort(admin->port);
+        db.setUserName(admin->user);
+        db.setPassword(admin->password);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql);
+            if (!ok)
+                ADD_FAILURE() << q.lastError().text().toStdString();
+        } else {
+            ADD_FAILURE() << "cannot reach PostgreSQL: " << db.lastError().text().toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("kavri-test-admin"));
+    return ok;
+}
+
 void build(World &w)
 {
     ASSERT_TRUE(w.dir.isValid());
     kavri::server::ServiceOptions options;
-    options.databasePath = w.dir.filePath(QStringLiteral("kavri.sqlite"));
+    const auto db = testDatabase(w.dir, &w.databaseName);
+    ASSERT_TRUE(db);
+    options.database = db;
     options.mailOutboxPath = w.outboxPath();
+    // The contract is about answers, not floods: the abuse tests run a service of their own.
+    options.limits = kavri::server::AbuseLimits{{}, {}, {}, {}, {}, {}};
     World *self = &w;
     options.clock = [self] { return QDateTime::currentMSecsSinceEpoch() + self->clockOffsetMs.load(); };
     QString error;
     w.service = kavri::server::AccountService::start(options, &error);
     ASSERT_TRUE(w.service) << error.toStdString();
-    w.http = std::make_unique<HttpClient>(w.service->baseUrl());
+    if (backend() == QLatin1String("two")) {
+        w.second = kavri::server::AccountService::start(options, &error);
+        ASSERT_TRUE(w.second) << error.toStdString();
+    }
+    w.http = std::make_unique<HttpClient>(w.bases());
 
     w.annaToken = registerOwner(QStringLiteral("anna"), QStringLiteral("anna@example.ru"),
                                 QStringLiteral("password-1"), true);
@@ -43,12 +102,60 @@ void build(World &w)
 
 class WorldEnvironment : public ::testing::Environment {
 public:
-    void TearDown() override { g_world.reset(); }
+    void TearDown() override
+    {
+        if (!g_world)
+            return;
+        const QString name = g_world->databaseName;
+        g_world.reset();
+        if (!name.isEmpty())
+            dropTestDatabase(name);
+    }
 };
 
 const auto *const g_environment = ::testing::AddGlobalTestEnvironment(new WorldEnvironment);
 
 } // namespace
+
+bool usesPostgres() { return backend() != QLatin1String("sqlite"); }
+
+std::optional<kavri::server::DatabaseConfig> testDatabase(const QTemporaryDir &dir, QString *name)
+{
+    if (!usesPostgres()) {
+        kavri::server::DatabaseConfig config;
+        config.path = dir.filePath(QStringLiteral("kavri-%1.sqlite").arg(QRandomGenerator::global()->generate()));
+        return config;
+    }
+    auto config = adminDatabase();
+    if (!config)
+        return std::nullopt;
+    *name = QStringLiteral("kavri_test_%1_%2")
+                .arg(QCoreApplication::applicationPid())
+                .arg(QRandomGenerator::global()->generate());
+    if (!execAdmin(QStringLiteral("CREATE DATABASE ") + *name))
+        return std::nullopt;
+    config->name = *name;
+    return config;
+}
+
+void dropTestDatabase(const QString &name)
+{
+    execAdmin(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+}
+
+QUrl World::base(int i) const
+{
+    const QList<QUrl> all = bases();
+    return all[i % all.size()];
+}
+
+QList<QUrl> World::bases() const
+{
+    QList<QUrl> out{service->baseUrl()};
+    if (second)
+        out.append(second->baseUrl());
+    return out;
+}
 
 World &world()
 {
@@ -91,7 +198,7 @@ QString lastMailedCode(const QString &email)
         return {};
     const QString text = QString::fromUtf8(file.readAll());
     // Messages are "To: <address>" headers followed by a body holding the six digits.
-    const QStringList messages = text.split(QStringLiteral("To: "), Qt::SkipEmptyParts);
+    const QStringList messages = QStringLiteral("\n").append(text).split(QStringLiteral("\nTo: "), Qt::SkipEmptyParts);
     for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
         if (!it->startsWith(email + QLatin1Char('\n')))
             continue;

@@ -123,7 +123,7 @@ TEST(Document, ConcurrentSavesNeverLoseAnAcceptedWrite)
     std::vector<std::unique_ptr<QThread>> threads;
     for (int t = 0; t < kWriters; ++t) {
         threads.emplace_back(QThread::create([&, t] {
-            HttpClient client(w.service->baseUrl());
+            HttpClient client(w.base(t));   // writers on different instances race
             int done = 0;
             for (int attempt = 0; done < kWritesEach && attempt < 500; ++attempt) {
                 const HttpReply current = client.get(QStringLiteral("/api/v2/data"), token);

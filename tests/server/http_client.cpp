@@ -9,7 +9,7 @@
 HttpReply HttpClient::sendAuthorized(const QByteArray &method, const QString &path,
                                      const QByteArray &body, const QByteArray &authorization)
 {
-    QUrl url = m_base;
+    QUrl url = m_bases[m_next++ % m_bases.size()];
     url.setPath(path);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));

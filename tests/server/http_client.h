@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QList>
 #include <QUrl>
 
 struct HttpReply {
@@ -17,7 +18,9 @@ struct HttpReply {
 
 class HttpClient {
 public:
-    explicit HttpClient(QUrl base) : m_base(std::move(base)) {}
+    explicit HttpClient(QUrl base) : m_bases{std::move(base)} {}
+    // Requests take turns among several instances of the service.
+    explicit HttpClient(QList<QUrl> bases) : m_bases(std::move(bases)) {}
 
     HttpReply send(const QByteArray &method, const QString &path, const QByteArray &body = {},
                    const QByteArray &token = {})
@@ -35,6 +38,7 @@ public:
     }
 
 private:
-    QUrl m_base;
+    QList<QUrl> m_bases;
+    int m_next = 0;
     QNetworkAccessManager m_manager;
 };

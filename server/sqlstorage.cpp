@@ -1,0 +1,598 @@
+#include "server/sqlstorage.h"
+
+#include "server/log.h"
+
+#include <QAtomicInteger>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QVariant>
+
+namespace kavri::server {
+
+// What differs between the two databases; everything else is shared SQL.
+struct Dialect {
+    const char *driver;
+    const char *begin;        // a transaction that writes: SQLite takes the write lock at once
+    const char *migrationLock; // serialises schema changes of instances starting together
+    // Column types of the schema, by placeholder.
+    const char *id, *integer, *blob;
+    bool (*isUniqueViolation)(const QSqlError &);
+};
+
+namespace {
+
+bool sqliteUnique(const QSqlError &e)
+{
+    // SQLITE_CONSTRAINT_UNIQUE (2067) or SQLITE_CONSTRAINT_PRIMARYKEY (1555).
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("2067") || code == QLatin1String("1555")
+           || e.text().contains(QLatin1String("UNIQUE constraint"), Qt::CaseInsensitive);
+}
+
+bool postgresUnique(const QSqlError &e)
+{
+    return e.nativeErrorCode() == QLatin1String("23505");   // unique_violation
+}
+
+const Dialect kSqlite{"QSQLITE", "BEGIN IMMEDIATE", nullptr,
+                      "INTEGER PRIMARY KEY", "INTEGER", "BLOB", sqliteUnique};
+const Dialect kPostgres{"QPSQL", "BEGIN", "SELECT pg_advisory_xact_lock(7466823501)",
+                        "BIGSERIAL PRIMARY KEY", "BIGINT", "BYTEA", postgresUnique};
+
+// The schema, one list of statements per version. {id}, {int} and {blob} are the
+// dialect's types. Version 1 is also what databases made before versioning hold, hence
+// IF NOT EXISTS there.
+const std::vector<std::vector<const char *>> kMigrations = {
+    {
+        "CREATE TABLE IF NOT EXISTS studios ("
+        " id {id},"
+        " document {blob} NOT NULL,"
+        " version {int} NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS accounts ("
+        " id {id},"
+        " studio_id {int} NOT NULL REFERENCES studios(id),"
+        " role TEXT NOT NULL,"
+        " login TEXT NOT NULL,"
+        " login_key TEXT NOT NULL UNIQUE,"
+        " name TEXT NOT NULL,"
+        " email TEXT NOT NULL,"
+        " email_key TEXT NOT NULL,"
+        " password_hash {blob} NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS accounts_email ON accounts(email_key)",
+        "CREATE INDEX IF NOT EXISTS accounts_studio ON accounts(studio_id)",
+        "CREATE TABLE IF NOT EXISTS tokens ("
+        " hash {blob} PRIMARY KEY,"
+        " account_id {int} NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+        " created_ms {int} NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS tokens_account ON tokens(account_id)",
+        "CREATE TABLE IF NOT EXISTS reset_codes ("
+        " account_id {int} PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,"
+        " code_hash {blob} NOT NULL,"
+        " expires_ms {int} NOT NULL,"
+        " tries {int} NOT NULL)",
+    },
+    {
+        // Idle tokens expire: existing ones count as used when they were made.
+        "ALTER TABLE tokens ADD COLUMN last_used_ms {int} NOT NULL DEFAULT 0",
+        "UPDATE tokens SET last_used_ms = created_ms",
+        "CREATE TABLE attempts ("
+        " key TEXT PRIMARY KEY,"
+        " window_ms {int} NOT NULL,"
+        " count {int} NOT NULL)",
+    },
+};
+
+QString withTypes(const char *sql, const Dialect &d)
+{
+    QString s = QString::fromLatin1(sql);
+    s.replace(QLatin1String("{id}"), QLatin1String(d.id));
+    s.replace(QLatin1String("{int}"), QLatin1String(d.integer));
+    s.replace(QLatin1String("{blob}"), QLatin1String(d.blob));
+    return s;
+}
+
+// A null QString binds as SQL NULL; the text columns hold "" instead.
+QString text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+const char *roleName(Role r) { return r == Role::Teacher ? "teacher" : "owner"; }
+
+Account accountFrom(const QSqlQuery &q, int first = 0)
+{
+    Account a;
+    a.id = q.value(first + 0).toLongLong();
+    a.studioId = q.value(first + 1).toLongLong();
+    a.role = q.value(first + 2).toString() == QLatin1String("teacher") ? Role::Teacher : Role::Owner;
+    a.login = q.value(first + 3).toString();
+    a.name = q.value(first + 4).toString();
+    a.email = q.value(first + 5).toString();
+    a.passwordHash = q.value(first + 6).toByteArray();
+    return a;
+}
+
+#define ACCOUNT_COLUMNS "id, studio_id, role, login, name, email, password_hash"
+
+SaveResult saved(Outcome outcome, qint64 version = 0)
+{
+    return SaveResult{outcome, version, 0, {}};
+}
+
+constexpr qint64 kAttemptHistoryMs = 24 * 60 * 60 * 1000;
+
+} // namespace
+
+// A prepared statement of this connection, bound in order. Failures go to the diagnostic
+// log without the bound values (they may be hashes of secrets). The statement is
+// finished when the Query goes, so no read stays open on the connection.
+class SqlStorage::Query {
+public:
+    explicit Query(std::shared_ptr<QSqlQuery> q) : m_q(std::move(q)) {}
+    Query(Query &&) = default;
+    ~Query()
+    {
+        if (m_q)
+            m_q->finish();
+    }
+    Query &bind(const QVariant &v)
+    {
+        m_q->bindValue(m_next++, v);
+        return *this;
+    }
+    bool exec()
+    {
+        if (m_q->exec())
+            return true;
+        m_error = m_q->lastError();
+        if (!m_quiet)
+            qCWarning(lcServer) << "query failed:" << m_error.text();
+        return false;
+    }
+    Query &quiet()
+    {
+        m_quiet = true;
+        return *this;
+    }
+    bool next() { return m_q->next(); }
+    QVariant value(int i) const { return m_q->value(i); }
+    const QSqlQuery &q() const { return *m_q; }
+    int rowsAffected() const { return m_q->numRowsAffected(); }
+    const QSqlError &error() const { return m_error; }
+
+private:
+    std::shared_ptr<QSqlQuery> m_q;
+    int m_next = 0;
+    bool m_quiet = false;
+    QSqlError m_error;
+};
+
+SqlStorage::SqlStorage(DatabaseConfig config)
+    : m_config(std::move(config)),
+      m_dialect(m_config.kind == DatabaseConfig::Kind::PostgreSql ? kPostgres : kSqlite)
+{
+    static QAtomicInteger<int> counter;
+    m_connection = QStringLiteral("kavri-server-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+SqlStorage::~SqlStorage()
+{
+    m_prepared.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+int SqlStorage::schemaVersion() { return int(kMigrations.size()); }
+
+SqlStorage::Query SqlStorage::query(const char *sql)
+{
+    auto &slot = m_prepared[sql];
+    if (!slot) {
+        auto q = std::make_shared<QSqlQuery>(QSqlDatabase::database(m_connection, false));
+        if (!q->prepare(QString::fromLatin1(sql)))
+            qCWarning(lcServer) << "prepare failed:" << q->lastError().text();
+        else
+            slot = q;
+        if (!slot)
+            return Query(q);   // fails again on exec, with the reason in the log
+    }
+    return Query(slot);
+}
+
+bool SqlStorage::begin()
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (q.exec(QString::fromLatin1(m_dialect.begin)))
+        return true;
+    qCWarning(lcServer) << "cannot begin a transaction:" << q.lastError().text();
+    return false;
+}
+
+bool SqlStorage::commit()
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (q.exec(QStringLiteral("COMMIT")))
+        return true;
+    qCWarning(lcServer) << "commit failed:" << q.lastError().text();
+    rollback();
+    return false;
+}
+
+void SqlStorage::rollback()
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+bool SqlStorage::open(QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(m_dialect.driver), m_connection);
+    if (!db.isValid()) {
+        *error = QStringLiteral("the Qt SQL driver %1 is not installed").arg(QLatin1String(m_dialect.driver));
+        return false;
+    }
+    if (m_config.kind == DatabaseConfig::Kind::Sqlite) {
+        db.setDatabaseName(m_config.path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        db.setHostName(m_config.host);
+        db.setPort(m_config.port);
+        db.setUserName(m_config.user);
+        db.setPassword(m_config.password);
+        db.setDatabaseName(m_config.name);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=kavri-server"));
+    }
+    if (!db.open()) {
+        // The driver's text names neither the password nor anything derived from it.
+        *error = QStringLiteral("cannot open database %1: %2")
+                     .arg(m_config.describe(), db.lastError().text());
+        return false;
+    }
+    if (m_config.kind == DatabaseConfig::Kind::Sqlite) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        if (m_config.path != QLatin1String(":memory:"))
+            q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    } else {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SET client_min_messages = warning"));
+    }
+    return migrate(error);
+}
+
+bool SqlStorage::migrate(QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    const auto failed = [&](const QString &what) {
+        *error = QStringLiteral("cannot update the database schema (%1): %2").arg(what, q.lastError().text());
+        rollback();
+        return false;
+    };
+    if (!begin()) {
+        *error = QStringLiteral("cannot lock the database for the schema check");
+        return false;
+    }
+    if (m_dialect.migrationLock && !q.exec(QString::fromLatin1(m_dialect.migrationLock)))
+        return failed(QStringLiteral("lock"));
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")))
+        return failed(QStringLiteral("version table"));
+    if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM schema_version")) || !q.next())
+        return failed(QStringLiteral("version"));
+    const int current = q.value(0).toInt();
+    q.finish();
+    if (current > schemaVersion()) {
+        rollback();
+        *error = QStringLiteral("the database has schema version %1, newer than this program's %2; "
+                                "run a newer kavri-server")
+                     .arg(current)
+                     .arg(schemaVersion());
+        return false;
+    }
+    for (int v = current + 1; v <= schemaVersion(); ++v) {
+        for (const char *sql : kMigrations[size_t(v - 1)])
+            if (!q.exec(withTypes(sql, m_dialect)))
+                return failed(QStringLiteral("version %1").arg(v));
+        if (!q.exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (%1)").arg(v)))
+            return failed(QStringLiteral("version %1").arg(v));
+        if (current > 0 || v > 1)
+            qCInfo(lcServer) << "database schema updated to version" << v;
+    }
+    return commit() || failed(QStringLiteral("commit"));
+}
+
+Created SqlStorage::insertAccount(qint64 studioId, const NewAccount &a)
+{
+    Query s = query("INSERT INTO accounts (studio_id, role, login, login_key, name, email, email_key,"
+                    " password_hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+    s.quiet().bind(studioId).bind(QString::fromLatin1(roleName(a.role))).bind(text(a.login))
+        .bind(text(a.loginKey)).bind(text(a.name)).bind(text(a.email)).bind(text(a.emailKey))
+        .bind(a.passwordHash);
+    if (!s.exec()) {
+        if (m_dialect.isUniqueViolation(s.error()))
+            return {Outcome::LoginTaken};
+        qCWarning(lcServer) << "account insert failed:" << s.error().text();
+        return {Outcome::Failed};
+    }
+    if (!s.next())
+        return {Outcome::Failed};
+    return {Outcome::Done, s.value(0).toLongLong()};
+}
+
+Created SqlStorage::createOwner(const NewAccount &account, const QByteArray &initialDocument)
+{
+    if (!begin())
+        return {Outcome::Failed};
+    qint64 studioId = 0;
+    {
+        Query studio = query("INSERT INTO studios (document, version) VALUES (?, 0) RETURNING id");
+        studio.bind(initialDocument);
+        if (!studio.exec() || !studio.next()) {
+            rollback();
+            return {Outcome::Failed};
+        }
+        studioId = studio.value(0).toLongLong();
+    }
+    const Created made = insertAccount(studioId, account);
+    if (made.outcome != Outcome::Done) {
+        rollback();
+        return made;
+    }
+    if (!commit())
+        return {Outcome::Failed};
+    return made;
+}
+
+Created SqlStorage::createTeacher(qint64 studioId, const NewAccount &account)
+{
+    return insertAccount(studioId, account);
+}
+
+QList<Account> SqlStorage::accountsWhere(const char *sql, const QVariant &value)
+{
+    Query s = query(sql);
+    s.bind(value);
+    QList<Account> out;
+    if (s.exec())
+        while (s.next())
+            out.append(accountFrom(s.q()));
+    return out;
+}
+
+std::optional<Account> SqlStorage::accountByLoginKey(const QString &loginKey)
+{
+    const auto list = accountsWhere("SELECT " ACCOUNT_COLUMNS " FROM accounts WHERE login_key = ?", loginKey);
+    if (list.isEmpty())
+        return std::nullopt;
+    return list.first();
+}
+
+std::optional<Account> SqlStorage::accountById(qint64 id)
+{
+    const auto list = accountsWhere("SELECT " ACCOUNT_COLUMNS " FROM accounts WHERE id = ?", id);
+    if (list.isEmpty())
+        return std::nullopt;
+    return list.first();
+}
+
+QList<Account> SqlStorage::accountsByEmailKey(const QString &emailKey)
+{
+    return accountsWhere("SELECT " ACCOUNT_COLUMNS " FROM accounts WHERE email_key = ? ORDER BY id",
+                         emailKey);
+}
+
+QList<Account> SqlStorage::teachersOf(qint64 studioId)
+{
+    return accountsWhere("SELECT " ACCOUNT_COLUMNS " FROM accounts WHERE studio_id = ?"
+                         " AND role = 'teacher' ORDER BY id",
+                         studioId);
+}
+
+Outcome SqlStorage::deleteTeacher(qint64 studioId, qint64 teacherId)
+{
+    if (!begin())
+        return Outcome::Failed;
+    // Tokens and codes go explicitly: SQLite cascades only with foreign keys switched on,
+    // which a database file opened by older tools may lack.
+    Query tokens = query("DELETE FROM tokens WHERE account_id IN"
+                         " (SELECT id FROM accounts WHERE id = ? AND studio_id = ? AND role = 'teacher')");
+    tokens.bind(teacherId).bind(studioId);
+    Query codes = query("DELETE FROM reset_codes WHERE account_id IN"
+                        " (SELECT id FROM accounts WHERE id = ? AND studio_id = ? AND role = 'teacher')");
+    codes.bind(teacherId).bind(studioId);
+    Query account = query("DELETE FROM accounts WHERE id = ? AND studio_id = ? AND role = 'teacher'");
+    account.bind(teacherId).bind(studioId);
+    if (!tokens.exec() || !codes.exec() || !account.exec()) {
+        rollback();
+        return Outcome::Failed;
+    }
+    const bool removed = account.rowsAffected() == 1;
+    if (!commit())
+        return Outcome::Failed;
+    return removed ? Outcome::Done : Outcome::NotFound;
+}
+
+Outcome SqlStorage::setPassword(qint64 accountId, const QByteArray &passwordHash)
+{
+    if (!begin())
+        return Outcome::Failed;
+    Query set = query("UPDATE accounts SET password_hash = ? WHERE id = ?");
+    set.bind(passwordHash).bind(accountId);
+    Query tokens = query("DELETE FROM tokens WHERE account_id = ?");
+    tokens.bind(accountId);
+    Query codes = query("DELETE FROM reset_codes WHERE account_id = ?");
+    codes.bind(accountId);
+    if (set.exec() && tokens.exec() && codes.exec()) {
+        const bool found = set.rowsAffected() == 1;
+        if (!commit())
+            return Outcome::Failed;
+        return found ? Outcome::Done : Outcome::NotFound;
+    }
+    rollback();
+    return Outcome::Failed;
+}
+
+Outcome SqlStorage::addToken(qint64 accountId, const QByteArray &tokenHash, qint64 nowMs)
+{
+    Query s = query("INSERT INTO tokens (hash, account_id, created_ms, last_used_ms) VALUES (?, ?, ?, ?)");
+    s.bind(tokenHash).bind(accountId).bind(nowMs).bind(nowMs);
+    return s.exec() ? Outcome::Done : Outcome::Failed;
+}
+
+TokenUse SqlStorage::useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 idleMs,
+                              qint64 touchEveryMs)
+{
+    Account account;
+    qint64 lastUsed = 0;
+    {
+        Query s = query("SELECT a.id, a.studio_id, a.role, a.login, a.name, a.email, a.password_hash,"
+                        " t.last_used_ms FROM tokens t JOIN accounts a ON a.id = t.account_id WHERE t.hash = ?");
+        s.bind(tokenHash);
+        if (!s.exec())
+            return {Outcome::Failed, {}};
+        if (!s.next())
+            return {Outcome::NotFound, {}};
+        account = accountFrom(s.q());
+        lastUsed = s.value(7).toLongLong();
+    }
+    if (nowMs - lastUsed > idleMs) {
+        Query drop = query("DELETE FROM tokens WHERE hash = ? AND last_used_ms <= ?");
+        drop.bind(tokenHash).bind(nowMs - idleMs);
+        drop.exec();
+        return {Outcome::NotFound, {}};
+    }
+    if (nowMs - lastUsed >= touchEveryMs) {
+        Query touch = query("UPDATE tokens SET last_used_ms = ? WHERE hash = ? AND last_used_ms < ?");
+        touch.bind(nowMs).bind(tokenHash).bind(nowMs);
+        touch.exec();
+    }
+    return {Outcome::Done, account};
+}
+
+Outcome SqlStorage::dropToken(const QByteArray &tokenHash)
+{
+    Query s = query("DELETE FROM tokens WHERE hash = ?");
+    s.bind(tokenHash);
+    if (!s.exec())
+        return Outcome::Failed;
+    return s.rowsAffected() > 0 ? Outcome::Done : Outcome::NotFound;
+}
+
+Outcome SqlStorage::putResetCode(qint64 accountId, const QByteArray &codeHash, qint64 nowMs,
+                                 qint64 expiresAtMs)
+{
+    Query s = query("INSERT INTO reset_codes (account_id, code_hash, expires_ms, tries)"
+                    " VALUES (?, ?, ?, 0) ON CONFLICT (account_id) DO UPDATE SET"
+                    " code_hash = excluded.code_hash,"
+                    " tries = CASE WHEN reset_codes.expires_ms > ? THEN reset_codes.tries ELSE 0 END,"
+                    " expires_ms = excluded.expires_ms");
+    s.bind(accountId).bind(codeHash).bind(expiresAtMs).bind(nowMs);
+    return s.exec() ? Outcome::Done : Outcome::Failed;
+}
+
+ResetTry SqlStorage::takeResetTry(qint64 accountId, qint64 nowMs, int maxTries, QByteArray *codeHash)
+{
+    {
+        // The count and the test are one statement: instances racing for the last try
+        // cannot both get it.
+        Query take = query("UPDATE reset_codes SET tries = tries + 1"
+                           " WHERE account_id = ? AND expires_ms > ? AND tries < ? RETURNING code_hash");
+        take.bind(accountId).bind(nowMs).bind(maxTries);
+        if (!take.exec())
+            return ResetTry::Failed;
+        if (take.next()) {
+            *codeHash = take.value(0).toByteArray();
+            return ResetTry::Granted;
+        }
+    }
+    Query state = query("SELECT expires_ms FROM reset_codes WHERE account_id = ?");
+    state.bind(accountId);
+    if (!state.exec())
+        return ResetTry::Failed;
+    if (state.next() && state.value(0).toLongLong() > nowMs)
+        return ResetTry::Exhausted;
+    return ResetTry::None;
+}
+
+int SqlStorage::countAttempt(const QString &key, qint64 windowStartMs)
+{
+    if (++m_attemptCalls % 256 == 1) {
+        Query old = query("DELETE FROM attempts WHERE window_ms < ?");
+        old.bind(windowStartMs - kAttemptHistoryMs);
+        old.exec();
+    }
+    Query s = query("INSERT INTO attempts (key, window_ms, count) VALUES (?, ?, 1)"
+                    " ON CONFLICT (key) DO UPDATE SET"
+                    " count = CASE WHEN attempts.window_ms = excluded.window_ms"
+                    " THEN attempts.count + 1 ELSE 1 END,"
+                    " window_ms = excluded.window_ms RETURNING count");
+    s.bind(key).bind(windowStartMs);
+    if (!s.exec() || !s.next())
+        return 0;
+    return s.value(0).toInt();
+}
+
+std::optional<StoredDocument> SqlStorage::document(qint64 studioId)
+{
+    Query s = query("SELECT document, version FROM studios WHERE id = ?");
+    s.bind(studioId);
+    if (!s.exec() || !s.next())
+        return std::nullopt;
+    return StoredDocument{s.value(0).toByteArray(), s.value(1).toLongLong()};
+}
+
+std::optional<qint64> SqlStorage::documentVersion(qint64 studioId)
+{
+    Query s = query("SELECT version FROM studios WHERE id = ?");
+    s.bind(studioId);
+    if (!s.exec() || !s.next())
+        return std::nullopt;
+    return s.value(0).toLongLong();
+}
+
+SaveResult SqlStorage::changeDocument(qint64 studioId, qint64 baseVersion,
+                                      const DocumentChanger &change)
+{
+    if (!begin())
+        return saved(Outcome::Failed);
+    StoredDocument current;
+    {
+        // SQLite's write lock is already held (BEGIN IMMEDIATE); PostgreSQL locks the row,
+        // and a writer that waited for it reads the version its rival stored.
+        Query read = query(m_config.kind == DatabaseConfig::Kind::PostgreSql
+                               ? "SELECT document, version FROM studios WHERE id = ? FOR UPDATE"
+                               : "SELECT document, version FROM studios WHERE id = ?");
+        read.bind(studioId);
+        if (!read.exec()) {
+            rollback();
+            return saved(Outcome::Failed);
+        }
+        if (!read.next()) {
+            rollback();
+            return saved(Outcome::NotFound);
+        }
+        current = StoredDocument{read.value(0).toByteArray(), read.value(1).toLongLong()};
+    }
+    if (current.version != baseVersion) {
+        rollback();
+        return saved(Outcome::Stale, current.version);
+    }
+    const DocumentChange next = change(current);
+    if (!next.json) {
+        rollback();
+        return SaveResult{Outcome::Refused, current.version, next.refusalStatus, next.refusal};
+    }
+    Query write = query("UPDATE studios SET document = ?, version = ? WHERE id = ?");
+    write.bind(*next.json).bind(baseVersion + 1).bind(studioId);
+    if (!write.exec()) {
+        rollback();
+        return saved(Outcome::Failed);
+    }
+    if (!commit())
+        return saved(Outcome::Failed);
+    return saved(Outcome::Done, baseVersion + 1);
+}
+
+} // namespace kavri::server

@@ -1,0 +1,73 @@
+#pragma once
+// Storage over Qt SQL, for SQLite and PostgreSQL alike: the queries are written once and a
+// small dialect covers what differs (column types, how a transaction takes its locks, how
+// a taken unique key is reported). One instance owns one connection and must be used from
+// the thread that opened it; give each serving thread an instance of its own.
+
+#include "server/database.h"
+#include "server/storage.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace kavri::server {
+
+struct Dialect;
+
+class SqlStorage final : public Storage {
+public:
+    explicit SqlStorage(DatabaseConfig config);
+    ~SqlStorage() override;
+
+    bool open(QString *error) override;
+    // The schema version this program writes.
+    static int schemaVersion();
+
+    Created createOwner(const NewAccount &account, const QByteArray &initialDocument) override;
+    Created createTeacher(qint64 studioId, const NewAccount &account) override;
+    std::optional<Account> accountByLoginKey(const QString &loginKey) override;
+    std::optional<Account> accountById(qint64 id) override;
+    QList<Account> accountsByEmailKey(const QString &emailKey) override;
+    QList<Account> teachersOf(qint64 studioId) override;
+    Outcome deleteTeacher(qint64 studioId, qint64 teacherId) override;
+    Outcome setPassword(qint64 accountId, const QByteArray &passwordHash) override;
+
+    Outcome addToken(qint64 accountId, const QByteArray &tokenHash, qint64 nowMs) override;
+    TokenUse useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 idleMs,
+                      qint64 touchEveryMs) override;
+    Outcome dropToken(const QByteArray &tokenHash) override;
+
+    Outcome putResetCode(qint64 accountId, const QByteArray &codeHash, qint64 nowMs,
+                         qint64 expiresAtMs) override;
+    ResetTry takeResetTry(qint64 accountId, qint64 nowMs, int maxTries,
+                          QByteArray *codeHash) override;
+
+    int countAttempt(const QString &key, qint64 windowStartMs) override;
+
+    std::optional<StoredDocument> document(qint64 studioId) override;
+    std::optional<qint64> documentVersion(qint64 studioId) override;
+    SaveResult changeDocument(qint64 studioId, qint64 baseVersion,
+                              const DocumentChanger &change) override;
+
+private:
+    class Query;
+    Query query(const char *sql);
+    bool begin();
+    bool commit();
+    void rollback();
+    bool migrate(QString *error);
+    Created insertAccount(qint64 studioId, const NewAccount &account);
+    QList<Account> accountsWhere(const char *sql, const QVariant &value);
+
+    DatabaseConfig m_config;
+    const Dialect &m_dialect;
+    QString m_connection;
+    // Prepared once per connection: PostgreSQL would otherwise prepare and drop a
+    // statement on the server around every single query.
+    QHash<const char *, std::shared_ptr<QSqlQuery>> m_prepared;
+    int m_attemptCalls = 0;
+};
+
+} // namespace kavri::server
