@@ -53,7 +53,7 @@ struct AbuseLimits {
 using ResetCodeHook = std::function<void(const QString &login, const QString &email, const QString &code)>;
 
 struct ApiSettings {
-    qint64 bodyLimit = 16 * 1024 * 1024;
+    qint64 bodyLimit = 256LL * 1024 * 1024;
     std::function<qint64()> nowMs;   // the clock (milliseconds since the epoch)
     qint64 tokenIdleMs = 180LL * 24 * 60 * 60 * 1000;   // a token unused this long is gone
     AbuseLimits limits;

@@ -65,7 +65,7 @@ int main(int argc, char **argv)
     const QCommandLineOption key(QStringLiteral("tls-key"), QStringLiteral("TLS private key (PEM)."),
                                  QStringLiteral("file"));
     const QCommandLineOption limit(QStringLiteral("body-limit"),
-                                   QStringLiteral("Largest request body in bytes (default 16 MiB)."),
+                                   QStringLiteral("Largest request body in bytes (default 256 MiB)."),
                                    QStringLiteral("bytes"));
     const QCommandLineOption smtp(QStringLiteral("smtp"),
                                   QStringLiteral("Mail reset codes through smtp[s]://[USER@]HOST[:PORT] "

@@ -41,7 +41,7 @@ struct ServiceOptions {
                                            // "mail-outbox.txt" beside the database (or in
                                            // the application's data folder)
     std::optional<SmtpSettings> smtp;      // when set, reset codes are mailed, not put in the outbox
-    qint64 bodyLimit = 16 * 1024 * 1024;   // larger request bodies get 413
+    qint64 bodyLimit = 256LL * 1024 * 1024;   // larger request bodies get 413
     // Plain http is served only on loopback addresses; any other address needs both.
     QString tlsCertificatePath;            // PEM
     QString tlsKeyPath;                    // PEM, RSA or EC, without a pass phrase

@@ -125,12 +125,3 @@ void AddSeries52Weeks(benchmark::State &state)
 BENCHMARK(AddSeries52Weeks)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

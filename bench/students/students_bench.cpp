@@ -124,12 +124,3 @@ void BM_OpenXlsx10kRows(benchmark::State &state)
 BENCHMARK(BM_OpenXlsx10kRows)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

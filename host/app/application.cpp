@@ -129,5 +129,7 @@ int runApplication(const AppConfig &config, int argc, char **argv)
             QCoreApplication::exit(failures.isEmpty() ? 0 : 1);
         });
     }
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    program.finish();
+    return code;
 }

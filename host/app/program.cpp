@@ -14,12 +14,14 @@
 #include "service/client/serviceclient.h"
 #include "service/client/serviceurl.h"
 #include "service/client/transport.h"
+#include "service/session/pendingstore.h"
 #include "service/session/session.h"
 #include "shell/root/appcontext.h"
 #include "shell/root/root.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -28,6 +30,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 
 #include <optional>
@@ -84,6 +87,7 @@ struct Program::Parts {
     std::unique_ptr<kavri::server::AccountService> embedded;
     service::NetworkTransport transport;
     std::optional<service::ServiceClient> client;
+    std::optional<service::PendingStore> unsent;
     std::optional<service::Session> session;
     std::optional<NotificationReminders> reminders;
     std::optional<Root> root;
@@ -132,12 +136,28 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
         return fail(QStringLiteral("kavri-crm: ") + configured.error, 2);
     QUrl baseUrl = configured.url;
     QString demoLogin, demoPassword;
+    const QString dataDir = d->demoDir ? d->demoDir->path()
+                                       : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    // A stored token names the service that issued it; the embedded one is known by its
+    // database, since its port changes at every start.
+    QString serviceKey = configured.url.toString(QUrl::StripTrailingSlash);
     if (!configured.configured()) {
         kavri::server::ServiceOptions so;
-        const QString dataDir = d->demoDir ? d->demoDir->path()
-                                           : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
         QDir().mkpath(dataDir);
         so.databasePath = dataDir + QStringLiteral("/kavri.sqlite");
+        // On one machine the person at the computer owns the data anyway: a forgotten
+        // password is reset with the code shown on this desktop (the service may call from
+        // any of its threads; the notifier lives on this one).
+        Notifier *notifier = &d->notifier;
+        so.onResetCode = [notifier](const QString &login, const QString &, const QString &code) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [notifier, login, code] {
+                notifier->show(QStringLiteral("Код для смены пароля"),
+                               QStringLiteral("Логин %1: код %2").arg(login, code));
+            }, Qt::QueuedConnection);
+        };
+        // Far above the largest studio (the large demo is about 18 MB).
+        so.bodyLimit = 256LL * 1024 * 1024;
+        serviceKey = QStringLiteral("embedded:") + so.databasePath;
         QString serviceError;
         d->embedded = kavri::server::AccountService::start(so, &serviceError);
         if (!d->embedded)
@@ -157,6 +177,10 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
 
     d->client.emplace(&d->transport, baseUrl);
     d->session.emplace(&*d->client, d->secrets.get(), &d->dialogs);
+    d->unsent.emplace(dataDir + QStringLiteral("/unsent.json"));
+    d->session->setServiceKey(serviceKey);
+    d->session->setPendingStore(&*d->unsent);
+    d->session->setRevokeAtSignOut(true);
     d->reminders.emplace(&d->notifier, &*d->hostCommands, d->settings.get());
 
     Root::Deps rootDeps;
@@ -231,3 +255,23 @@ QQmlApplicationEngine &Program::engine() { return *d->engine; }
 DialogHost &Program::dialogs() { return d->dialogs; }
 Root &Program::root() { return *d->root; }
 int Program::qmlWarnings() const { return d->qmlWarnings; }
+
+void Program::finish()
+{
+    if (!d->session)
+        return;
+    service::Session &session = *d->session;
+    // A save still on its way gets a few seconds to arrive; whatever the service has not
+    // accepted by then waits on disk for the next start.
+    if (session.saving()) {
+        QEventLoop wait;
+        QObject::connect(&session, &service::Session::syncStateChanged, &wait, [&] {
+            if (!session.saving())
+                wait.quit();
+        });
+        QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    if (session.keepUnsent())
+        qCWarning(lcHost) << "changes the service has not accepted are kept for the next start";
+}

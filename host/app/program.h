@@ -28,6 +28,10 @@ public:
     bool start(const AppConfig &config, const AppOptions &options, const QStringList &rawArgs,
                QString *error, int *exitCode);
 
+    // After the window closed: waits briefly for a save on its way and keeps what the
+    // service has not accepted for the next start.
+    void finish();
+
     QQuickWindow *window() const;
     QQmlApplicationEngine &engine();
     DialogHost &dialogs();

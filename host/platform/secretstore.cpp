@@ -102,7 +102,20 @@ void KeychainSecretStore::write(const QString &secret, Done done)
     job->setAutoDelete(true);
     job->setKey(kKey);
     job->setTextData(secret);
-    QObject::connect(job, &QKeychain::Job::finished, job, [this, job, secret, done] {
+    const quint64 removals = *m_removals;
+    QObject::connect(job, &QKeychain::Job::finished, job, [this, job, secret, done, removals] {
+        if (*m_removals != removals) {
+            // Removed while this write was under way: the removal stands.
+            if (job->error() == QKeychain::NoError) {
+                auto *undo = new QKeychain::DeletePasswordJob(serviceName());
+                undo->setAutoDelete(true);
+                undo->setKey(kKey);
+                undo->start();
+            }
+            if (done)
+                done();
+            return;
+        }
         if (job->error() == QKeychain::NoError) {
             m_file.removeNow();   // a stale fallback copy must not outlive the real one
         } else {
@@ -118,6 +131,7 @@ void KeychainSecretStore::write(const QString &secret, Done done)
 
 void KeychainSecretStore::remove(Done done)
 {
+    ++*m_removals;
     m_file.removeNow();
     auto *job = new QKeychain::DeletePasswordJob(serviceName());
     job->setAutoDelete(true);

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class SecretStore {
@@ -51,6 +52,9 @@ public:
 
 private:
     FileSecretStore m_file;
+    // Counts removals, so that a write still under way when the token is removed (a slow
+    // or failing credential store) cannot bring it back afterwards: sign-out wins.
+    std::shared_ptr<quint64> m_removals = std::make_shared<quint64>(0);
 };
 
 // In memory; callbacks run at once. Records operations (never the secret itself).

@@ -25,8 +25,8 @@ public:
     void send(const QByteArray &method, const QUrl &url, const Headers &headers,
               const QByteArray &body, Done done) override;
 
-    static Reply json(const QByteArray &body, int status = 200) { return {status, body, {}}; }
-    static Reply failure(const QString &text) { return {0, {}, text}; }
+    static Reply json(const QByteArray &body, int status = 200) { return {status, body, {}, {}}; }
+    static Reply failure(const QString &text) { return {0, {}, text, {}}; }
 
     // Requests not answered yet, oldest first.
     int pendingCount() const { return int(m_pending.size()); }

@@ -11,10 +11,22 @@ json::Value obj(json::Members m) { return json::Value::object(std::move(m)); }
 
 } // namespace
 
+ServiceFeatures ServiceFeatures::parse(const QByteArray &header)
+{
+    ServiceFeatures f;
+    for (const QByteArray &part : header.split(',')) {
+        const QByteArray name = part.trimmed().toLower();
+        if (name == "diff")
+            f.diff = true;
+    }
+    return f;
+}
+
 ServiceClient::ServiceClient(Transport *transport, QUrl baseUrl)
     : m_transport(transport)
     , m_base(std::move(baseUrl))
 {
+    m_heard->base = m_base;
 }
 
 JsonReply ServiceClient::readReply(const Reply &reply)
@@ -80,8 +92,13 @@ void ServiceClient::request(const QByteArray &method, const QString &path, const
     if (token)
         headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token->toUtf8()));
 
+    // The features belong to the address they came from.
     m_transport->send(method, url, headers, bytes,
-                      [done = std::move(done)](Reply reply) { done(readReply(reply)); });
+                      [heard = m_heard, base = m_base, done = std::move(done)](Reply reply) {
+                          if (const auto f = reply.header("X-Kavri-Features"); f && base == heard->base)
+                              heard->features = ServiceFeatures::parse(*f);
+                          done(readReply(reply));
+                      });
 }
 
 void ServiceClient::loadDocument(const QString &token, std::function<void(LoadResult)> done)
@@ -114,28 +131,63 @@ void ServiceClient::saveDocument(const QString &token, const json::Value &data,
     const json::Value body = obj({{QStringLiteral("data"), data},
                                   {QStringLiteral("version"), json::Value(version)}});
     request("POST", QStringLiteral("/api/v2/data"), &token, &body,
+            [done = std::move(done)](JsonReply r) { done(saveOutcome(r)); });
+}
+
+SaveResult ServiceClient::saveOutcome(const JsonReply &r)
+{
+    SaveResult out;
+    if (!r.ok) {
+        if (r.status == 413) {
+            // Refused for its size by something in front of the service that did not
+            // answer in JSON: a refusal all the same, which the user must hear of.
+            out.kind = SaveResult::Kind::Refused;
+            out.error = QStringLiteral("Слишком большой запрос: сервер не принял данные");
+        } else {
+            out.error = r.failure;
+        }
+    } else if (r.status == 409) {
+        out.kind = SaveResult::Kind::Conflict;
+        out.version = r.body[u"version"].toInt(0);
+    } else if (r.body[u"error"].truthy()) {
+        const json::Value &e = r.body[u"error"];
+        out.kind = SaveResult::Kind::Refused;
+        out.error = e.isString() ? e.toString() : QString::fromUtf8(json::stringify(e));
+    } else if (r.body[u"version"].isNumber()) {
+        out.kind = SaveResult::Kind::Accepted;
+        out.version = r.body[u"version"].toInt(0);
+    } else {
+        // Neither a new version nor a refusal: the save cannot be taken as accepted, or
+        // the document would lose its version.
+        out.error = QStringLiteral("Некорректный ответ сервера (HTTP %1): нет version").arg(r.status);
+    }
+    return out;
+}
+
+void ServiceClient::saveDifference(const QString &token, qint64 base, const json::Value &patch,
+                                   std::function<void(SaveResult)> done)
+{
+    const json::Value body = obj({{QStringLiteral("version"), json::Value(base)},
+                                  {QStringLiteral("diff"), patch}});
+    request("POST", QStringLiteral("/api/v2/data"), &token, &body,
             [done = std::move(done)](JsonReply r) {
-                SaveResult out;
-                if (!r.ok) {
-                    out.error = r.failure;
-                } else if (r.status == 409) {
-                    out.kind = SaveResult::Kind::Conflict;
-                    out.version = r.body[u"version"].toInt(0);
-                } else if (r.body[u"error"].truthy()) {
-                    const json::Value &e = r.body[u"error"];
-                    out.kind = SaveResult::Kind::Refused;
-                    out.error = e.isString() ? e.toString()
-                                             : QString::fromUtf8(json::stringify(e));
-                } else if (r.body[u"version"].isNumber()) {
-                    out.kind = SaveResult::Kind::Accepted;
-                    out.version = r.body[u"version"].toInt(0);
-                } else {
-                    // Neither a new version nor a refusal: the save cannot be taken as
-                    // accepted, or the document would lose its version.
-                    out.error = QStringLiteral("Некорректный ответ сервера (HTTP %1): нет version")
-                                    .arg(r.status);
-                }
+                SaveResult out = saveOutcome(r);
+                // Anything but an accepted save, a conflict or a failed connection sends
+                // the document whole, whose outcome is then the one that counts.
+                if (out.kind == SaveResult::Kind::Refused
+                    || (out.kind == SaveResult::Kind::Failed && r.status >= 400 && r.status != 413))
+                    out.kind = SaveResult::Kind::NotApplied;
                 done(std::move(out));
+            });
+}
+
+void ServiceClient::logout(const QString &token, std::function<void(JsonReply)> done)
+{
+    const json::Value body = obj({});
+    request("POST", QStringLiteral("/api/logout"), &token, &body,
+            [done = std::move(done)](JsonReply r) {
+                if (done)
+                    done(std::move(r));
             });
 }
 

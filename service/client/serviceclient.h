@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 namespace service {
 
@@ -36,7 +37,9 @@ struct VersionResult {
 };
 
 struct SaveResult {
-    enum class Kind { Accepted, Conflict, Refused, Failed };
+    // NotApplied: the service did not take a difference (it does not fit the document it
+    // holds, or it does not read differences); the caller sends the document whole.
+    enum class Kind { Accepted, Conflict, Refused, Failed, NotApplied };
     Kind kind = Kind::Failed;
     qint64 version = 0;     // Accepted: the new version; Conflict: the service's version
     QString error;          // Refused: the text for the user; Failed: what went wrong
@@ -56,17 +59,39 @@ struct ConflictResult {
     QString failure;
 };
 
+// What the service says it can do beyond the whole-document contract, in the header
+// "X-Kavri-Features" of its replies (a comma-separated list).
+struct ServiceFeatures {
+    bool diff = false;   // POST /api/v2/data takes {"version", "diff"} (see json/diff.h)
+
+    static ServiceFeatures parse(const QByteArray &header);
+};
+
 class ServiceClient {
 public:
     ServiceClient(Transport *transport, QUrl baseUrl);
 
     const QUrl &baseUrl() const { return m_base; }
-    void setBaseUrl(QUrl url) { m_base = std::move(url); }
+    void setBaseUrl(QUrl url)
+    {
+        m_base = std::move(url);
+        m_heard->base = m_base;
+        m_heard->features = {};
+    }
+    // As announced by the service's latest reply that carried the header.
+    const ServiceFeatures &features() const { return m_heard->features; }
 
     void loadDocument(const QString &token, std::function<void(LoadResult)> done);
     // Sends `data` whole with its own `version` (0 when it has none).
     void saveDocument(const QString &token, const json::Value &data,
                       std::function<void(SaveResult)> done);
+    // Sends only what changed since the document of version `base` (a patch made by
+    // json::diff); only when features().diff.
+    void saveDifference(const QString &token, qint64 base, const json::Value &patch,
+                        std::function<void(SaveResult)> done);
+    // Revokes the token on the service. An older service without the route answers 404;
+    // callers sign out locally whatever the answer.
+    void logout(const QString &token, std::function<void(JsonReply)> done = {});
     void readVersion(const QString &token, std::function<void(VersionResult)> done);
 
     void login(const QString &login, const QString &password,
@@ -96,8 +121,16 @@ private:
     void request(const QByteArray &method, const QString &path, const QString *token,
                  const json::Value *body, std::function<void(JsonReply)> done);
 
+    static SaveResult saveOutcome(const JsonReply &r);
+
     Transport *m_transport;
     QUrl m_base;
+    // Shared with replies on their way, which may outlive the client.
+    struct Heard {
+        QUrl base;
+        ServiceFeatures features;
+    };
+    std::shared_ptr<Heard> m_heard = std::make_shared<Heard>();
 };
 
 } // namespace service

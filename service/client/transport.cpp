@@ -8,6 +8,14 @@
 
 namespace service {
 
+std::optional<QByteArray> Reply::header(const QByteArray &name) const
+{
+    for (const auto &[n, v] : headers)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return std::nullopt;
+}
+
 NetworkTransport::NetworkTransport(QNetworkAccessManager *manager)
     : m_manager(manager ? manager : new QNetworkAccessManager)
     , m_ownsManager(manager == nullptr)
@@ -57,8 +65,11 @@ void NetworkTransport::send(const QByteArray &method, const QUrl &url, const Hea
                          const QVariant status =
                              reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
                          if (status.isValid() && status.toInt() > 0) {
+                             // Also when Qt reports an error (409, 413, 500): the status
+                             // and the body are the answer.
                              r.status = status.toInt();
                              r.body = reply->readAll();
+                             r.headers = reply->rawHeaderPairs();
                          } else {
                              r.error = reply->errorString();
                              if (r.error.isEmpty())

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -20,8 +21,10 @@ struct Reply {
     int status = 0;       // HTTP status; 0 when no reply arrived
     QByteArray body;
     QString error;        // why no reply arrived (no connection, time-out, too large)
+    Headers headers;      // the reply's headers, as received
 
     bool transportFailed() const { return status == 0; }
+    std::optional<QByteArray> header(const QByteArray &name) const;
 };
 
 class Transport {

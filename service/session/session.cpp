@@ -3,12 +3,41 @@
 #include "host/platform/dialogs.h"
 #include "host/platform/log.h"
 #include "host/platform/secretstore.h"
+#include "service/json/diff.h"
+#include "service/session/pendingstore.h"
 
 #include <QPointer>
 
 namespace service {
 
 const QString Session::conflictMessage = QStringLiteral("Данные обновились с другого устройства");
+
+namespace {
+
+// Members the service writes itself; a difference leaves them out on both ends.
+json::Value withoutServiceMembers(const json::Value &doc)
+{
+    return doc.without(u"version").without(u"role").without(u"teachers").without(u"student_names");
+}
+
+} // namespace
+
+QString Session::encodeStoredToken(const QString &serviceKey, const QString &token)
+{
+    return serviceKey.isEmpty() ? token : serviceKey + QLatin1Char('\n') + token;
+}
+
+std::optional<QString> Session::decodeStoredToken(const QString &serviceKey, const QString &stored)
+{
+    const qsizetype cut = stored.lastIndexOf(QLatin1Char('\n'));
+    const QString key = cut < 0 ? QString() : stored.left(cut);
+    const QString token = cut < 0 ? stored : stored.mid(cut + 1);
+    // A token issued by another service (or stored before tokens named theirs) is not
+    // sent to this one.
+    if (key != serviceKey || token.isEmpty())
+        return std::nullopt;
+    return token;
+}
 
 
 Session::Session(ServiceClient *client, SecretStore *secrets, Dialogs *dialogs, QObject *parent,
@@ -84,6 +113,8 @@ std::vector<Session::Done> Session::abandon()
         done.push_back(std::move(d));
     m_waitingDone.clear();
     m_waiting.reset();
+    m_changedWhileResolving = false;
+    m_refusalRead = false;
     if (m_phase != Phase::Idle)
         setPhase(Phase::Idle);
     return done;
@@ -108,8 +139,12 @@ void Session::start()
         }
         // A sign-in that came first wins over the stored token.
         if (gen == self->m_generation && stored && !stored->isEmpty()) {
-            self->m_token = *stored;
-            self->m_changes.token = true;
+            if (auto token = decodeStoredToken(self->m_serviceKey, *stored)) {
+                self->m_token = *token;
+                self->m_changes.token = true;
+            } else {
+                qCInfo(lcAuth) << "the stored sign-in belongs to another service; signing in again";
+            }
         }
         self->publish();
         if (gen == self->m_generation && self->m_token)
@@ -121,9 +156,12 @@ void Session::signIn(const QString &token)
 {
     if (token.isEmpty())
         return;
-    m_secrets->write(token);
+    m_secrets->write(encodeStoredToken(m_serviceKey, token));
     ++m_generation;
     std::vector<Done> abandoned = abandon();
+    m_unsent = false;
+    m_confirmed.reset();
+    m_sending.reset();
     m_token = token;
     m_changes.token = true;
     if (m_document)
@@ -141,8 +179,17 @@ void Session::signIn(const QString &token)
 void Session::signOut()
 {
     m_secrets->remove();
+    // The token dies on the service too; the answer does not matter (an older service
+    // does not know the route), and it comes after the generation below has moved on.
+    if (m_token && m_revokeAtSignOut)
+        m_client->logout(*m_token);
     ++m_generation;
     std::vector<Done> abandoned = abandon();
+    if (m_unsent)
+        qCWarning(lcSync) << "signed out with changes the service has not accepted; they are dropped";
+    forgetUnsent();
+    m_confirmed.reset();
+    m_sending.reset();
     if (m_token) {
         m_token.reset();
         m_changes.token = true;
@@ -160,13 +207,64 @@ void Session::load()
     m_client->loadDocument(*m_token, [self = QPointer(this), gen](LoadResult r) {
         if (!self || gen != self->m_generation)
             return;
+        std::optional<AccountDocument> kept;
+        if (self->m_pending && !self->m_document)
+            kept = self->m_pending->load(self->owner());
         if (!r.ok) {
             qCWarning(lcSync) << "load fail:" << r.failure;
+            // Without the service, the changes kept from the last run are the best
+            // document there is: work goes on with them, and they are sent when the
+            // service answers again.
+            if (kept && !self->m_document) {
+                qCInfo(lcSync) << "working offline on the unsent changes of the last run";
+                self->adoptUnsent(*kept);
+                self->publish();
+            }
             return;
         }
-        self->setDocument(AccountDocument::fromServiceReply(r.document));
+        if (self->m_document && self->m_unsent) {
+            // Offline work already under way on the kept changes: they go out now.
+            self->m_confirmed = AccountDocument::fromServiceReply(r.document);
+            if (self->m_phase == Phase::Idle)
+                self->beginSave(*self->m_document);
+            self->publish();
+            return;
+        }
+        AccountDocument loaded = AccountDocument::fromServiceReply(r.document);
+        self->m_confirmed = loaded;
+        self->setDocument(loaded);
         self->publish();
+        if (kept) {
+            qCInfo(lcSync) << "sending the unsent changes of the last run, base version" << kept->version();
+            self->update(*kept);
+        }
     });
+}
+
+void Session::adoptUnsent(const AccountDocument &doc)
+{
+    setDocument(doc);
+    m_unsent = true;
+}
+
+QString Session::owner() const
+{
+    return PendingStore::owner(m_serviceKey, m_token.value_or(QString()));
+}
+
+void Session::forgetUnsent()
+{
+    m_unsent = false;
+    if (m_pending)
+        m_pending->clear();
+}
+
+bool Session::keepUnsent()
+{
+    // A change being undone after a refusal or conflict is not kept: the user was told.
+    if (!m_unsent || !m_token || !m_document || !m_pending || m_phase == Phase::Resolving)
+        return false;
+    return m_pending->save(owner(), *m_document);
 }
 
 void Session::update(AccountDocument next, Done onDone)
@@ -178,6 +276,7 @@ void Session::update(AccountDocument next, Done onDone)
         return;
     }
     setDocument(std::move(next));
+    m_unsent = true;
     switch (m_phase) {
     case Phase::Idle:
         m_inFlightDone.push_back(std::move(onDone));
@@ -192,31 +291,51 @@ void Session::update(AccountDocument next, Done onDone)
         break;
     case Phase::Resolving:
         // Built on a document that is about to be replaced by the service's: it goes
-        // with the change being dropped, under the same message.
+        // with the change being dropped. Once the refusal's message has been read, it
+        // says nothing about this one, so the user hears of it after the reload.
+        if (m_refusalRead)
+            m_changedWhileResolving = true;
         m_inFlightDone.push_back(std::move(onDone));
         break;
     }
     publish();
 }
 
-void Session::beginSave(const AccountDocument &doc)
+void Session::beginSave(const AccountDocument &doc, bool whole)
 {
     setPhase(Phase::Saving);
+    m_sending = doc;
     const quint64 gen = m_generation;
-    qCDebug(lcSync) << "save sent, base version" << doc.version();
-    m_client->saveDocument(*m_token, doc.root(), [self = QPointer(this), gen](SaveResult r) {
+    auto done = [self = QPointer(this), gen](SaveResult r) {
         if (!self || gen != self->m_generation)
             return;
         self->onSaved(r);
-    });
+    };
+    // Only what changed, when the service reads differences and holds the document this
+    // one was built on.
+    if (!whole && m_client->features().diff && m_confirmed && m_confirmed->version() == doc.version()) {
+        const json::Value patch = json::diff(withoutServiceMembers(m_confirmed->root()),
+                                             withoutServiceMembers(doc.root()));
+        qCDebug(lcSync) << "difference sent, base version" << doc.version();
+        m_client->saveDifference(*m_token, doc.version(), patch, std::move(done));
+        return;
+    }
+    qCDebug(lcSync) << "save sent, base version" << doc.version();
+    m_client->saveDocument(*m_token, doc.root(), std::move(done));
 }
 
 void Session::onSaved(const SaveResult &r)
 {
     using Kind = SaveResult::Kind;
     switch (r.kind) {
+    case Kind::NotApplied:
+        qCInfo(lcSync) << "difference not taken; sending the document whole";
+        beginSave(*m_sending, true);
+        publish();
+        return;
     case Kind::Accepted: {
-        qCDebug(lcSync) << "save accepted, version" << r.version;
+        qCInfo(lcSync) << "save accepted, version" << r.version;
+        m_confirmed = m_sending->withVersion(r.version);
         std::vector<Done> finished = std::exchange(m_inFlightDone, {});
         if (m_waiting) {
             AccountDocument next = m_waiting->withVersion(r.version);
@@ -227,6 +346,7 @@ void Session::onSaved(const SaveResult &r)
         } else {
             setDocument(m_document->withVersion(r.version));
             setPhase(Phase::Idle);
+            forgetUnsent();
         }
         publish();
         runAll(std::move(finished));
@@ -244,6 +364,9 @@ void Session::onSaved(const SaveResult &r)
             beginSave(next);
         } else {
             setPhase(Phase::Idle);
+            // Kept on disk at once: the program may be closed before the service is
+            // back. The poll sends it again.
+            keepUnsent();
         }
         publish();
         runAll(std::move(finished));
@@ -273,6 +396,7 @@ void Session::onSaved(const SaveResult &r)
     m_dialogs->message(r.error, [self = QPointer(this), gen] {
         if (!self || gen != self->m_generation)
             return;
+        self->m_refusalRead = true;
         self->reloadAfterDrop(false);
     });
 }
@@ -284,13 +408,23 @@ void Session::reloadAfterDrop(bool showConflict)
         if (!self || gen != self->m_generation)
             return;
         std::vector<Done> finished = std::exchange(self->m_inFlightDone, {});
-        if (r.ok)
-            self->setDocument(AccountDocument::fromServiceReply(r.document));
-        else
+        const bool changedMeanwhile = std::exchange(self->m_changedWhileResolving, false);
+        self->m_refusalRead = false;
+        if (r.ok) {
+            const AccountDocument loaded = AccountDocument::fromServiceReply(r.document);
+            self->m_confirmed = loaded;
+            self->setDocument(loaded);
+            self->forgetUnsent();
+        } else {
+            // The changed document stays current and unsent: it goes again with the
+            // poll, and meets the same answer and message then.
             qCCritical(lcSync) << "save error: reload failed:" << r.failure;
+        }
         self->setPhase(Phase::Idle);
         self->publish();
-        if (r.ok && showConflict)
+        // After a refusal its message came before the reload; a change made since is
+        // gone with the reload, and the user must hear of that too.
+        if (r.ok && (showConflict || changedMeanwhile))
             self->m_dialogs->message(conflictMessage);
         runAll(std::move(finished));
     });
@@ -300,6 +434,14 @@ void Session::tick()
 {
     if (!m_token || !m_document || m_phase != Phase::Idle || m_pollInFlight)
         return;
+    if (m_unsent) {
+        // Changes the service has not accepted go first, through the normal save (their
+        // base version; a conflict takes the conflict path). A reload would drop them.
+        qCInfo(lcSync) << "sending unsent changes again";
+        beginSave(*m_document);
+        publish();
+        return;
+    }
     m_pollInFlight = true;
     const quint64 gen = m_generation;
     const quint64 epoch = m_pollEpoch;
@@ -327,7 +469,9 @@ void Session::tick()
                 qCWarning(lcSync) << "poll fail:" << r.failure;
                 return;
             }
-            self->setDocument(AccountDocument::fromServiceReply(r.document));
+            const AccountDocument loaded = AccountDocument::fromServiceReply(r.document);
+            self->m_confirmed = loaded;
+            self->setDocument(loaded);
             self->publish();
         });
     });

@@ -21,6 +21,8 @@ class SecretStore;
 
 namespace service {
 
+class PendingStore;
+
 class Session : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -44,7 +46,18 @@ public:
             QObject *parent = nullptr, TimerFactory timers = makeQtTimer);
     ~Session() override;
 
-    // Reads the stored token; with one, loads its document.
+    // The service the session talks to, as the stored token records it ("" in tests):
+    // a token stored for another service is never sent to this one. Set before start().
+    void setServiceKey(const QString &key) { m_serviceKey = key; }
+    // Where changes the service has not accepted are kept between runs; nullptr keeps
+    // them in memory only. Set before start().
+    void setPendingStore(PendingStore *store) { m_pending = store; }
+    // Sign-out also revokes the token on the service (POST /api/logout). The program
+    // turns it on; scripted tests leave the one extra request out.
+    void setRevokeAtSignOut(bool on) { m_revokeAtSignOut = on; }
+
+    // Reads the stored token; with one, loads its document, and then sends again the
+    // changes a previous run could not send.
     void start();
     // A sign-in or registration succeeded: store the token, make it current, load.
     void signIn(const QString &token);
@@ -66,6 +79,14 @@ public:
     bool saving() const { return m_phase != Phase::Idle; }
     SyncState syncState() const;
     bool pollActive() const;
+    // The current document holds changes that the service has not accepted yet.
+    bool hasUnsentChanges() const { return m_unsent; }
+    // At exit: keeps unsent changes on disk for the next start. True when some were kept.
+    bool keepUnsent();
+
+    // What a stored token looks like: bound to the service it was issued by.
+    static QString encodeStoredToken(const QString &serviceKey, const QString &token);
+    static std::optional<QString> decodeStoredToken(const QString &serviceKey, const QString &stored);
 
 signals:
     void initialisedChanged();
@@ -86,7 +107,10 @@ private:
     static void runAll(std::vector<Done> callbacks);
 
     void load();
-    void beginSave(const AccountDocument &doc);
+    void beginSave(const AccountDocument &doc, bool whole = false);
+    void adoptUnsent(const AccountDocument &doc);
+    QString owner() const;
+    void forgetUnsent();
     void onSaved(const SaveResult &result);
     void reloadAfterDrop(bool showConflict);
     void tick();
@@ -108,6 +132,15 @@ private:
     quint64 m_pollEpoch = 0;    // a new one at every restart of the poll
     bool m_pollInFlight = false;
     Changes m_changes;
+
+    QString m_serviceKey;
+    PendingStore *m_pending = nullptr;
+    bool m_revokeAtSignOut = false;
+    bool m_unsent = false;                       // see hasUnsentChanges()
+    bool m_refusalRead = false;                  // the refusal's box is closed, its reload under way
+    bool m_changedWhileResolving = false;        // a change made after the user read it
+    std::optional<AccountDocument> m_confirmed;  // as the service last confirmed it
+    std::optional<AccountDocument> m_sending;    // the document of the save under way
 };
 
 } // namespace service

@@ -7,6 +7,8 @@ Surface {
     property string num: ""
     property string lbl: ""
     property int stripeIndex: 0
+    // The value's colour: "" ordinary, "ok" green, "bad" red.
+    property string tone: ""
 
     width: parent && parent.cellWidth !== undefined ? parent.cellWidth : implicitWidth
     implicitWidth: 200
@@ -40,7 +42,7 @@ Surface {
             font.pixelSize: 32
             font.weight: Font.ExtraBold
             font.letterSpacing: -0.64
-            color: Theme.text
+            color: card.tone === "ok" ? Theme.ok : card.tone === "bad" ? Theme.bad : Theme.text
             bottomPadding: 6
         }
         PlainText {

@@ -168,3 +168,25 @@ TEST(DialogHost, OneRequestAtATimeInOrder)
     EXPECT_EQ(log, (QStringList{"closed", "yes"}));
     host.answer(true);   // nothing pending: ignored
 }
+
+// A sign-out while the credential store is still failing a write: the fallback file must
+// not be written after the removal, or the next start would sign in again.
+TEST(SecretStore, RemovalWinsOverAWriteStillUnderWay)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kavri_token");
+    KeychainSecretStore store(path);
+    QEventLoop loop;
+    int finished = 0;
+    auto count = [&] {
+        if (++finished == 2)
+            loop.quit();
+    };
+    store.write("secret-token", count);
+    store.remove(count);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(finished, 2);
+    EXPECT_FALSE(QFile::exists(path));
+}

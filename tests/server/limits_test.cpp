@@ -142,14 +142,16 @@ TEST(Limits, AHugeBodyIsRefusedWhileStillArriving)
     EXPECT_EQ(client.get(QStringLiteral("/privacy.html")).status, 200) << "the service stopped serving";
 }
 
-TEST(Limits, DefaultLimitIsSixteenMebibytes)
+// The default limit is far above the largest studio (the large demo is about 18 MB).
+TEST(Limits, DefaultLimitTakesALargeStudio)
 {
     World &w = world();
     QByteArray body = R"({"data":{"pad":")";
-    body += QByteArray(16 * 1024 * 1024, 'x');
-    body += R"("},"version":0})";
+    body += QByteArray(20 * 1024 * 1024, 'x');
+    // A stale version: read whole and answered, without changing the studio for later tests.
+    body += R"("},"version":999999})";
     const HttpReply r = http().post(QStringLiteral("/api/v2/data"), body, w.borisToken);
-    EXPECT_EQ(r.status, 413);
+    EXPECT_EQ(r.status, 409);
     EXPECT_EQ(http().get(QStringLiteral("/api/v2/version"), w.borisToken).status, 200);
 }
 

@@ -66,6 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
               },
               "POST", "/api/v2/data", true,
               R"({"data":{"students":[],"x_unknown":"keep"},"version":0})"},
+        Shape{"difference",
+              [](ServiceClient &c) {
+                  c.saveDifference(kToken, 7, json::Value::object({{"m", json::Value::object()}}),
+                                   [](SaveResult) {});
+              },
+              "POST", "/api/v2/data", true, R"({"version":7,"diff":{"m":{}}})"},
+        Shape{"logout", [](ServiceClient &c) { c.logout(kToken); }, "POST", "/api/logout", true, "{}"},
         Shape{"version", [](ServiceClient &c) { c.readVersion(kToken, [](VersionResult) {}); },
               "GET", "/api/v2/version", true, {}},
         Shape{"login",
@@ -219,6 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"conflict_not_json", FakeTransport::json("Conflict", 409), K::Failed, 0, "*"},
         SaveCase{"neither_version_nor_error", FakeTransport::json("{}", 500), K::Failed, 0, "*"},
         SaveCase{"version_not_a_number", FakeTransport::json(R"({"version":"8"})"), K::Failed, 0,
+                 "*"},
+        // A proxy in front of the service that refuses the size in HTML.
+        SaveCase{"too_large_not_json", FakeTransport::json("<html>413</html>", 413), K::Refused, 0,
                  "*"}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -6,7 +6,11 @@
 #include "host/platform/secretstore.h"
 #include "service/client/faketransport.h"
 #include "service/client/serviceclient.h"
+#include "service/session/pendingstore.h"
 #include "service/session/session.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -589,6 +593,243 @@ TEST_F(SessionTest, TokenNeverReachesTheLog)
     // Every request carried it, so it was there to leak.
     for (const auto &r : net.sent)
         EXPECT_EQ(r.header("Authorization").value_or(""), "Bearer " + token.toUtf8());
+}
+
+// --- changes the service has not accepted ------------------------------------------
+
+class Unsent : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        session->setPendingStore(&store);
+    }
+    // A program restart: a new session on the same disk.
+    void restart()
+    {
+        net.sent.clear();
+        session = std::make_unique<Session>(&client, &secrets, &dialogs, nullptr, clock.factory());
+        session->setPendingStore(&store);
+        session->start();
+    }
+    QTemporaryDir dir;
+    PendingStore store{dir.filePath(QStringLiteral("data/unsent.json"))};
+};
+
+TEST_F(Unsent, KeptOnDiskOwnerOnlyAndSentAgainAtTheNextStart)
+{
+    signedIn();
+    session->update(changed("next_id", 9));
+    net.answer(FakeTransport::failure("Connection refused"));
+    ASSERT_TRUE(store.exists());
+    EXPECT_FALSE(QFile::permissions(store.path())
+                 & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
+
+    restart();
+    ASSERT_EQ(requests(), QStringList{"GET /api/v2/data"});
+    net.answer(FakeTransport::json(R"({"students":[],"version":5,"next_id":3})"));
+    // The kept change is current at once and goes out through the normal save.
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 9);
+    ASSERT_EQ(requests(), (QStringList{"GET /api/v2/data", "POST /api/v2/data"}));
+    EXPECT_EQ(sentBody(1)[u"version"].toInt(), 5);
+    EXPECT_EQ(sentBody(1)[u"data"][u"next_id"].toInt(), 9);
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    EXPECT_FALSE(store.exists());
+    EXPECT_FALSE(session->hasUnsentChanges());
+}
+
+TEST_F(Unsent, AConflictAtTheNextStartTakesTheConflictPath)
+{
+    signedIn();
+    session->update(changed("next_id", 9));
+    net.answer(FakeTransport::failure("Connection refused"));
+    restart();
+    net.answer(FakeTransport::json(R"({"version":7,"next_id":3})"));
+    net.answer(FakeTransport::json(R"({"version":7})", 409));
+    net.answer(FakeTransport::json(R"({"version":7,"next_id":4})"));
+    EXPECT_EQ(dialogs.shown, QStringList{kConflict});
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 4);
+    EXPECT_FALSE(store.exists());
+}
+
+TEST_F(Unsent, WithTheServiceDownAtStartWorkGoesOnAndIsSentWhenItAnswers)
+{
+    signedIn();
+    session->update(changed("next_id", 9));
+    net.answer(FakeTransport::failure("Connection refused"));
+    restart();
+    net.answer(FakeTransport::failure("Connection refused"));   // the load
+    ASSERT_TRUE(session->hasDocument());
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 9);
+    EXPECT_TRUE(session->hasUnsentChanges());
+
+    // More work offline, then the service answers on the next tick.
+    session->update(changed("a", 1));
+    net.answer(FakeTransport::failure("Connection refused"));
+    clock.advance(Session::pollIntervalMs);
+    ASSERT_EQ(net.pendingCount(), 1);
+    EXPECT_EQ(net.pending().method, "POST");
+    EXPECT_EQ(sentBody(int(net.sent.size()) - 1)[u"version"].toInt(), 5);
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    EXPECT_EQ(version(), 6);
+    EXPECT_EQ(doc()[u"a"].toInt(), 1);
+    EXPECT_FALSE(store.exists());
+}
+
+TEST_F(Unsent, ThePollSendsThemInsteadOfReloadingOverThem)
+{
+    signedIn();
+    session->update(changed("a", 1));
+    net.answer(FakeTransport::failure("Connection refused"));
+    clock.advance(Session::pollIntervalMs);
+    EXPECT_EQ(versionRequests(), 0);
+    ASSERT_EQ(net.pendingCount(), 1);
+    EXPECT_EQ(net.pending().method, "POST");
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    EXPECT_FALSE(session->hasUnsentChanges());
+    clock.advance(Session::pollIntervalMs);
+    EXPECT_EQ(versionRequests(), 1);
+}
+
+TEST_F(Unsent, KeptAtExitOnlyWhenTheServiceHasNotAcceptedThem)
+{
+    signedIn();
+    EXPECT_FALSE(session->keepUnsent());
+    session->update(changed("a", 1));   // still in flight at exit
+    EXPECT_TRUE(session->keepUnsent());
+    EXPECT_TRUE(store.exists());
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    EXPECT_FALSE(store.exists());
+    EXPECT_FALSE(session->keepUnsent());
+}
+
+TEST_F(Unsent, AnotherAccountNeverGetsThem)
+{
+    signedIn();
+    session->update(changed("a", 1));
+    net.answer(FakeTransport::failure("Connection refused"));
+    secrets.secret = QStringLiteral("tok-B");
+    net.sent.clear();
+    session = std::make_unique<Session>(&client, &secrets, &dialogs, nullptr, clock.factory());
+    session->setPendingStore(&store);
+    session->start();
+    net.answer(FakeTransport::json(R"({"version":1})"));
+    EXPECT_EQ(requests(), QStringList{"GET /api/v2/data"});
+    EXPECT_FALSE(doc().contains(u"a"));
+}
+
+// --- mends ---------------------------------------------------------------------------
+
+TEST_F(SessionTest, AChangeMadeWhileARefusedOneIsUndoneIsNotLostSilently)
+{
+    signedIn();
+    session->update(changed("a", 1));
+    net.answer(FakeTransport::json(R"({"error":"Нельзя"})"));
+    dialogs.closeNext();                  // the reload starts
+    int done = 0;
+    session->update(changed("b", 2), [&] { ++done; });
+    net.answer(FakeTransport::json(R"({"version":5,"next_id":3})"));
+    EXPECT_FALSE(doc().contains(u"b"));
+    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("message: Нельзя"), kConflict}));
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(SessionTest, AStoredTokenGoesOnlyToTheServiceThatIssuedIt)
+{
+    struct Case {
+        const char *stored;
+        bool used;
+    };
+    const QString key = QStringLiteral("https://s.example");
+    for (const Case c : {Case{"https://s.example\ntok-A", true}, Case{"https://other.example\ntok-A", false},
+                         Case{"tok-A", false}, Case{"https://s.example\n", false}}) {
+        net.sent.clear();
+        session = std::make_unique<Session>(&client, &secrets, &dialogs, nullptr, clock.factory());
+        session->setServiceKey(key);
+        secrets.secret = QString::fromUtf8(c.stored);
+        session->start();
+        EXPECT_EQ(session->hasToken(), c.used) << c.stored;
+        EXPECT_EQ(net.pendingCount(), c.used ? 1 : 0) << c.stored;
+        while (net.pendingCount() > 0)
+            net.answer(FakeTransport::failure("x"));
+    }
+    session->signIn(QStringLiteral("tok-N"));
+    EXPECT_EQ(secrets.secret.value_or(""), QStringLiteral("https://s.example\ntok-N"));
+}
+
+TEST_F(SessionTest, SignOutRevokesTheTokenAndNothingLeavesAfterIt)
+{
+    session->setRevokeAtSignOut(true);
+    signedIn();
+    session->update(changed("a", 1));     // a save in flight
+    clock.advance(Session::pollIntervalMs);
+    session->signOut();
+    ASSERT_EQ(net.sent.size(), 2);
+    EXPECT_EQ(net.sent.last().path(), QStringLiteral("/api/logout"));
+    EXPECT_EQ(net.sent.last().header("Authorization").value_or(""), "Bearer tok-A");
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    net.answer(FakeTransport::json(R"({"error":"not found"})", 404));
+    clock.advance(3 * Session::pollIntervalMs);
+    EXPECT_EQ(net.sent.size(), 2);
+    EXPECT_FALSE(session->hasDocument());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// --- the difference save -------------------------------------------------------------
+
+class Difference : public SessionTest {
+protected:
+    static Reply announced(const char *body, int status = 200)
+    {
+        Reply r = FakeTransport::json(body, status);
+        r.headers = {{"X-Kavri-Features", "diff"}};
+        return r;
+    }
+    void signedInWithDiff()
+    {
+        secrets.secret = token;
+        session->start();
+        net.answer(announced(R"({"students":[{"id":1,"name":"a"}],"version":5,"next_id":3})"));
+        net.sent.clear();
+    }
+};
+
+TEST_F(Difference, OnlyWhatChangedGoesWhenTheServiceReadsIt)
+{
+    signedInWithDiff();
+    session->update(session->document().setRecordFields(RecordList::Students, 1,
+                                                        {{QStringLiteral("name"), json::Value("b")}}));
+    json::Value body = sentBody(0);
+    EXPECT_FALSE(body.contains(u"data"));
+    EXPECT_EQ(body[u"version"].toInt(), 5);
+    EXPECT_EQ(json::stringify(body[u"diff"]), R"({"m":{"students":{"a":[[0,{"m":{"name":{"=":"b"}}}]]}}})");
+    net.answer(announced(R"({"version":6})"));
+
+    // The next one is against what the service now holds.
+    session->update(changed("next_id", 4));
+    body = sentBody(1);
+    EXPECT_EQ(body[u"version"].toInt(), 6);
+    EXPECT_EQ(json::stringify(body[u"diff"]), R"({"m":{"next_id":{"=":4}}})");
+}
+
+TEST_F(Difference, ANotAppliedDifferenceIsSentWholeAndAConflictIsAConflict)
+{
+    signedInWithDiff();
+    session->update(changed("next_id", 4));
+    net.answer(announced(R"({"error":"не подходит"})", 422));
+    ASSERT_EQ(net.sent.size(), 2);
+    EXPECT_EQ(sentBody(1)[u"version"].toInt(), 5);
+    EXPECT_EQ(sentBody(1)[u"data"][u"next_id"].toInt(), 4);
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    EXPECT_EQ(version(), 6);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    session->update(changed("next_id", 5));
+    EXPECT_TRUE(sentBody(2).contains(u"diff"));
+    net.answer(announced(R"({"version":9,"error":"Данные обновились с другого устройства"})", 409));
+    net.answer(announced(R"({"version":9,"next_id":7})"));
+    EXPECT_EQ(dialogs.shown, QStringList{kConflict});
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 7);
 }
 
 } // namespace

@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Layouts
+import Kavri
+import Kavri.Core
+
+// The Finance page: the month, its four totals, the form for an income or an expense and
+// the month's transactions.
+PageFrame {
+    id: page
+    objectName: "financePage"
+
+    FinancePageModel {
+        id: finance
+        objectName: "financeModel"
+        app: App
+    }
+
+    PageHead { title: "Финансы" }
+
+    // The month picker: YYYY-MM, or empty for all time.
+    AddRow {
+        Btn {
+            objectName: "monthBack"
+            variant: "ghost"
+            text: "‹"
+            onClicked: finance.shiftMonth(-1)
+        }
+        Field {
+            objectName: "monthField"
+            implicitWidth: 140
+            placeholderText: "ГГГГ-ММ"
+            text: finance.month
+            inputMethodHints: Qt.ImhDigitsOnly
+            validator: RegularExpressionValidator { regularExpression: /^(\d{0,4}|\d{4}-\d{0,2})$/ }
+            onTextEdited: if (text === "" || /^\d{4}-\d{2}$/.test(text)) finance.month = text
+        }
+        Btn {
+            objectName: "monthForward"
+            variant: "ghost"
+            text: "›"
+            onClicked: finance.shiftMonth(1)
+        }
+    }
+
+    Cards {
+        objectName: "financeCards"
+        Repeater {
+            model: finance.cards
+            StatCard {
+                required property var modelData
+                objectName: "card" + modelData.label
+                num: modelData.value
+                lbl: modelData.label
+                tone: modelData.tone
+            }
+        }
+    }
+
+    // The form.
+    AddRow {
+        objectName: "financeForm"
+        BusinessSelect {
+            id: kindSelect
+            objectName: "kindSelect"
+            implicitWidth: 130
+            textRole: "label"
+            valueRole: "value"
+            model: [{ value: "income", label: "Доход" }, { value: "expense", label: "Расход" }]
+            currentIndex: finance.kind === "expense" ? 1 : 0
+            onActivated: finance.kind = currentValue
+        }
+        BusinessSelect {
+            objectName: "categorySelect"
+            implicitWidth: 150
+            model: finance.categories
+            currentIndex: finance.categories.indexOf(finance.category)
+            onActivated: finance.category = currentText
+        }
+        Field {
+            objectName: "amountField"
+            implicitWidth: 120
+            width: 120
+            placeholderText: "Сумма ₽"
+            text: finance.amount
+            inputMethodHints: Qt.ImhFormattedNumbersOnly
+            onTextEdited: finance.amount = text
+            onAccepted: finance.add()
+        }
+        Field {
+            objectName: "noteField"
+            property bool addRowField: true
+            width: parent.fieldWidth
+            placeholderText: "Комментарий (аренда зала, реклама)"
+            text: finance.note
+            onTextEdited: finance.note = text
+            onAccepted: finance.add()
+        }
+        Btn {
+            objectName: "addButton"
+            text: "Добавить"
+            onClicked: finance.add()
+        }
+    }
+
+    Sub {
+        objectName: "noRows"
+        width: parent.width
+        visible: finance.empty
+        text: "За этот месяц операций нет (уроки считаются автоматически)"
+    }
+
+    model: finance.rows
+    delegate: ListRow {
+        id: row
+        required property var transactionId
+        required property string title
+        required property string sub
+        required property string amount
+        required property bool income
+        x: page.columnX
+        width: page.columnWidth
+        Name { Layout.fillWidth: true; text: row.title }
+        Sub { Layout.fillWidth: true; text: row.sub }
+        actions: [
+            Tag {
+                kind: row.income ? "ok" : "bad"
+                text: row.amount
+            },
+            Btn {
+                objectName: "delete" + row.transactionId
+                variant: "ghost"
+                text: "Удалить"
+                onClicked: finance.remove(row.transactionId)
+            }
+        ]
+    }
+}

@@ -1,0 +1,258 @@
+import QtQuick
+import QtQuick.Controls.Basic as C
+import Kavri
+import Kavri.Core
+
+// The Groups page: heading, the creation row, and one block per group with its details,
+// its actions and, when open, its member panel.
+PageFrame {
+    id: page
+    objectName: "groupsPage"
+    spacing: 10
+
+    GroupsPageModel {
+        id: groups
+        objectName: "groupsModel"
+        app: App
+    }
+
+    H1 {
+        width: parent.width
+        text: "Группы"
+        bottomPadding: spaceBelow
+    }
+    Sub {
+        width: parent.width
+        text: "Групповые занятия — пакет уроков списывается с баланса группы"
+        bottomPadding: 16
+    }
+
+    // `add-row`
+    AddRow {
+        id: addRow
+        visible: !groups.teacherRole
+        Field {
+            objectName: "groupName"
+            readonly property bool addRowField: true
+            width: addRow.fieldWidth
+            placeholderText: "Название группы (гитара-начальные)"
+            text: groups.newName
+            onTextEdited: groups.newName = text
+        }
+        ImportColumnSelect {
+            objectName: "newGroupTeacher"
+            width: 220
+            model: groups.newGroupTeachers
+            currentIndex: groups.newTeacherIndex
+            onActivated: (index) => groups.newTeacherIndex = index
+        }
+        Btn {
+            objectName: "createGroupButton"
+            text: "Создать группу"
+            onClicked: groups.createGroup()
+        }
+    }
+
+    Sub {
+        objectName: "emptyText"
+        width: parent.width
+        visible: groups.noGroups
+        text: "Пока нет групп — создайте первую!"
+    }
+
+    model: groups.groups
+    delegate: Surface {
+        id: row
+        required property var groupId
+        required property string name
+        required property string members
+        required property string tag
+        required property bool tagBad
+        required property int teacherIndex
+        required property var memberList
+        required property string topUpText
+        required property bool panelOpen
+
+        x: page.columnX
+        width: page.columnWidth
+        height: block.implicitHeight + 2 * Theme.rowPadV
+        // The open panel's suggestions hang over the rows below.
+        z: panelOpen ? 1 : 0
+        shadow: "sm"
+
+        Column {
+            id: block
+            x: Theme.rowPadH
+            y: Theme.rowPadV
+            width: row.width - 2 * Theme.rowPadH
+            spacing: 12
+
+            Flow {
+                width: parent.width
+                spacing: 12
+                Column {
+                    width: Math.max(200, block.width - actions.naturalWidth - 12)
+                    Name { width: parent.width; text: row.name }
+                    Sub { width: parent.width; text: row.members }
+                    TagRow {
+                        width: parent.width
+                        topPadding: 6
+                        Tag {
+                            objectName: "packageTag_" + row.groupId
+                            kind: row.tagBad ? "bad" : "ok"
+                            text: row.tag
+                        }
+                    }
+                }
+                RowActions {
+                    id: actions
+                    width: Math.min(naturalWidth, block.width)
+                    ImportColumnSelect {
+                        objectName: "groupTeacher_" + row.groupId
+                        visible: !groups.teacherRole
+                        width: 160
+                        model: groups.rowTeachers
+                        currentIndex: row.teacherIndex
+                        onActivated: (index) => groups.assignTeacher(row.groupId, index)
+                    }
+                    Field {
+                        objectName: "topUpAmount_" + row.groupId
+                        width: 70
+                        implicitWidth: 70
+                        inputMethodHints: Qt.ImhFormattedNumbersOnly
+                        validator: DoubleValidator { bottom: 1 }
+                        text: row.topUpText
+                        onTextEdited: groups.setTopUpText(row.groupId, text)
+                    }
+                    Btn {
+                        objectName: "topUp_" + row.groupId
+                        text: "Пополнить"
+                        onClicked: groups.topUp(row.groupId)
+                    }
+                    Btn {
+                        objectName: "members_" + row.groupId
+                        variant: "ghost"
+                        text: row.panelOpen ? "Готово" : "Состав"
+                        onClicked: groups.togglePanel(row.groupId)
+                    }
+                    Btn {
+                        objectName: "deleteGroup_" + row.groupId
+                        visible: !groups.teacherRole
+                        variant: "ghost"
+                        text: "Удалить"
+                        onClicked: groups.deleteGroup(row.groupId)
+                    }
+                }
+            }
+
+            // The member panel.
+            Column {
+                visible: row.panelOpen
+                width: parent.width
+                Sub { width: parent.width; text: "Состав группы — крестик убирает ученика:" }
+                TagRow {
+                    width: parent.width
+                    visible: row.memberList.length > 0
+                    Repeater {
+                        model: row.memberList
+                        Tag {
+                            id: memberTag
+                            required property var modelData
+                            kind: "ok"
+                            implicitWidth: memberLine.implicitWidth + 20
+                            implicitHeight: memberLine.implicitHeight + 6
+                            Row {
+                                id: memberLine
+                                anchors.centerIn: parent
+                                spacing: 6
+                                PlainText {
+                                    text: memberTag.modelData.name
+                                    font.pixelSize: Theme.fontTag
+                                    font.weight: Font.Medium
+                                    color: Theme.ok
+                                }
+                                PlainText {
+                                    objectName: "removeMember_" + memberTag.modelData.studentId
+                                    text: "×"
+                                    font.bold: true
+                                    font.pixelSize: Theme.fontTag
+                                    color: Theme.ok
+                                    opacity: 0.7
+                                    HoverHandler { id: crossHover; cursorShape: Qt.PointingHandCursor }
+                                    TapHandler { onTapped: groups.removeMember(row.groupId, memberTag.modelData.studentId) }
+                                    C.ToolTip.visible: crossHover.hovered
+                                    C.ToolTip.text: "Убрать из группы"
+                                    C.ToolTip.delay: 500
+                                }
+                            }
+                        }
+                    }
+                }
+                Sub {
+                    visible: row.memberList.length === 0
+                    width: parent.width
+                    text: "пока пусто — добавьте через поиск ниже"
+                }
+                Item { width: 1; height: 10 }
+                Field {
+                    id: memberSearch
+                    objectName: "memberSearch"
+                    width: Math.min(360, parent.width)
+                    placeholderText: "🔍 Добавить ученика: начните печатать имя..."
+                    text: row.panelOpen ? groups.search : ""
+                    onTextEdited: groups.search = text
+                    Component.onCompleted: if (row.panelOpen) forceActiveFocus()
+
+                    // Suggestions, or the word that nobody matched, over what follows.
+                    Surface {
+                        objectName: "suggestions"
+                        y: parent.height + 4
+                        width: parent.width
+                        z: 10
+                        radius: 10
+                        shadow: groups.suggestions.length > 0 ? "lg" : ""
+                        visible: row.panelOpen && (groups.suggestions.length > 0 || groups.nothingFound !== "")
+                        height: list.implicitHeight
+                        Column {
+                            id: list
+                            width: parent.width
+                            Repeater {
+                                model: row.panelOpen ? groups.suggestions : []
+                                Item {
+                                    id: suggestion
+                                    required property var modelData
+                                    width: list.width
+                                    height: entry.implicitHeight
+                                    Rectangle {
+                                        anchors.fill: parent
+                                        radius: 10
+                                        color: entryHover.hovered ? Theme.bgSubtle : "transparent"
+                                    }
+                                    PlainText {
+                                        id: entry
+                                        objectName: "suggestion_" + suggestion.modelData.studentId
+                                        width: parent.width
+                                        topPadding: 10; bottomPadding: 10; leftPadding: 14; rightPadding: 14
+                                        text: "➕ " + suggestion.modelData.name
+                                        elide: Text.ElideRight
+                                    }
+                                    HoverHandler { id: entryHover; cursorShape: Qt.PointingHandCursor }
+                                    TapHandler { onTapped: groups.addMember(suggestion.modelData.studentId) }
+                                }
+                            }
+                            PlainText {
+                                objectName: "nothingFound"
+                                visible: groups.suggestions.length === 0
+                                width: parent.width
+                                topPadding: 10; bottomPadding: 10; leftPadding: 14; rightPadding: 14
+                                text: groups.nothingFound
+                                wrapMode: Text.Wrap
+                                color: Theme.textSub
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

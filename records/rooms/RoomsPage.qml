@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Layouts
+import Kavri
+import Kavri.Core
+
+// The Rooms page: heading, the add row, and one row per room.
+PageFrame {
+    id: page
+    objectName: "roomsPage"
+    spacing: 10
+
+    RoomsPageModel {
+        id: rooms
+        objectName: "roomsModel"
+        app: App
+    }
+
+    H1 {
+        width: parent.width
+        text: "Кабинеты"
+        bottomPadding: spaceBelow
+    }
+    Sub {
+        width: parent.width
+        text: "Учебные комнаты студии — привязывайте их к урокам в расписании"
+        bottomPadding: 16
+    }
+
+    // `add-row`: only the button adds.
+    AddRow {
+        id: addRow
+        Field {
+            objectName: "roomName"
+            readonly property bool addRowField: true
+            width: addRow.fieldWidth
+            placeholderText: "Название кабинета (зал 1, класс вокала)"
+            text: rooms.name
+            onTextEdited: rooms.name = text
+        }
+        Btn {
+            objectName: "addRoomButton"
+            text: "Добавить"
+            onClicked: rooms.add()
+        }
+    }
+
+    Sub {
+        objectName: "emptyText"
+        width: parent.width
+        visible: rooms.noRooms
+        text: rooms.emptyText
+    }
+
+    model: rooms.rooms
+    delegate: ListRow {
+        required property var roomId
+        required property string name
+        x: page.columnX
+        width: page.columnWidth
+        Name {
+            Layout.fillWidth: true
+            text: name
+        }
+        actions: Btn {
+            objectName: "removeRoom_" + roomId
+            variant: "ghost"
+            text: "Удалить"
+            onClicked: rooms.remove(roomId)
+        }
+    }
+}
