@@ -4,6 +4,8 @@
 
 #include "host/platform/log.h"
 
+#include <QQmlEngine>
+#include <QQmlError>
 #include <QtQuickTest/quicktest.h>
 
 #include <atomic>
@@ -29,6 +31,18 @@ inline void handler(QtMsgType type, const QMessageLogContext &ctx, const QString
         ++faults();
     if (previous())
         previous()(type, ctx, msg);
+}
+
+// While a test function runs, Qt Test takes the message handler and keeps what it logs to
+// itself, so the engine's own warnings are counted too.
+inline void watch(QQmlEngine *engine)
+{
+    QObject::connect(engine, &QQmlEngine::warnings, engine, [](const QList<QQmlError> &warnings) {
+        for (const QQmlError &w : warnings) {
+            if (diaglog::isQmlFault(w.toString()))
+                ++faults();
+        }
+    });
 }
 
 inline int finish(int result)

@@ -105,7 +105,43 @@ private:
 class Studio : public QObject {
     Q_OBJECT
 public:
-    Studio(service::Session *session, FakeDialogs *dialogs) : m_session(session), m_dialogs(dialogs) {}
+    Studio(service::Session *session, service::FakeTransport *net, FakeDialogs *dialogs)
+        : m_session(session), m_net(net), m_dialogs(dialogs) {}
+
+    // Replaces the members `json` names (an object's text) in the current document, and
+    // answers the save that follows.
+    Q_INVOKABLE bool setDocument(const QString &json)
+    {
+        const std::optional<json::Value> parsed = json::parse(json.toUtf8());
+        if (!parsed || !parsed->isObject())
+            return false;
+        AccountDocument doc = m_session->document();
+        for (const auto &[key, value] : parsed->toObject())
+            doc = doc.setMember(key, value);
+        m_session->update(doc);
+        answerSaves();
+        return true;
+    }
+    // Answers every save under way; the number answered.
+    Q_INVOKABLE int answerSaves()
+    {
+        int n = 0;
+        while (m_net->pendingCount() > 0 && m_net->pending().method == "POST") {
+            m_net->answer(service::FakeTransport::json(
+                QByteArray("{\"version\":") + QByteArray::number(m_session->document().version() + 1) + "}"));
+            ++n;
+        }
+        return n;
+    }
+    Q_INVOKABLE int pendingSaves() const
+    {
+        int n = 0;
+        for (int i = 0; i < m_net->pendingCount(); ++i)
+            n += m_net->pending(i).method == "POST";
+        return n;
+    }
+    // The current document's text.
+    Q_INVOKABLE QString document() const { return QString::fromUtf8(json::stringify(m_session->document().root())); }
 
     // Makes the document hold `count` students: names, tags, notes and balances that
     // exercise every part of a card.
@@ -211,6 +247,7 @@ private:
     QStringList m_paths;
     QTemporaryDir m_tmp;
     service::Session *m_session;
+    service::FakeTransport *m_net;
     FakeDialogs *m_dialogs;
 };
 
@@ -225,6 +262,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
+        qmlguard::watch(engine);
         registerKavriTypes();
         // One bench for every test file of the run; it lives until the process ends, so
         // saves never answered are not torn down under the session.
@@ -234,7 +272,7 @@ public slots:
             b->signInWith(QStringLiteral(R"({"version":1,"next_id":1,"students":[]})"));
             return b;
         }();
-        static Studio *studio = new Studio(&bench->session, &bench->dialogs);
+        static Studio *studio = new Studio(&bench->session, &bench->net, &bench->dialogs);
         qmlRegisterSingletonInstance("Kavri.Core", 1, 0, "App", &bench->context);
         qmlRegisterSingletonInstance("Kavri.Test", 1, 0, "Bench", bench);
         qmlRegisterSingletonInstance("KavriTest", 1, 0, "Studio", studio);

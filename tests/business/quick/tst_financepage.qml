@@ -9,7 +9,8 @@ Item {
     width: 1200
     height: 800
 
-    Component { id: shellComponent; ShellModel { app: App } }
+    // One shell for the file: it outlives every layout made from it, as in the program.
+    ShellModel { id: shellModel; app: App }
     Component {
         id: layoutComponent
         DesktopLayout { anchors.fill: parent }
@@ -37,7 +38,7 @@ Item {
         function openPage(doc) {
             Bench.reset()
             Bench.signInWith(doc)
-            const shell = createTemporaryObject(shellComponent, root)
+            const shell = shellModel
             const layout = createTemporaryObject(layoutComponent, root, { shell: shell })
             App.root.goToPage("finance")
             tryVerify(() => findChild(layout, "financeModel") !== null)

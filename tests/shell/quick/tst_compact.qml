@@ -9,7 +9,8 @@ Item {
     width: 500
     height: 800
 
-    Component { id: shellComponent; ShellModel { app: App } }
+    // One shell for the file: it outlives every layout made from it, as in the program.
+    ShellModel { id: shellModel; app: App }
     Component { id: layoutComponent; CompactLayout { anchors.fill: parent } }
 
     TestCase {
@@ -24,7 +25,7 @@ Item {
         }
 
         function makeLayout() {
-            const shell = createTemporaryObject(shellComponent, root)
+            const shell = shellModel
             const layout = createTemporaryObject(layoutComponent, root, { shell: shell })
             waitForRendering(layout)
             return layout
