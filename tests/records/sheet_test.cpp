@@ -257,7 +257,7 @@ Case biff8Records()
             lines({"Имя|Заметка|Число|Итог",
                    "abcdeёжики|Анна|#-1.5|#42",
                    "#-3|#12.34|#0.5|Анна!",
-                   "TRUE|·|FALSE|·",
+                   "TRUE|#DIV/0!|FALSE|#DIV/0!",   // errors read as their text, as in .xlsx
                    "Конец|#7|·|·"})};
 }
 
