@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 const RoleTable<teachers::Row> kRoles{&teachers::Row::id, {
@@ -88,7 +90,11 @@ void TeachersPageModel::remove(qint64 teacherId)
         return;
     QPointer<TeachersPageModel> self(this);
     teachers::remove(*app()->client(), app()->session()->token(), teacherId, [self, teacherId] {
-        if (self)
+        if (!self)
+            return;
+        // A second press answered after the first: the teacher is already gone.
+        const std::vector<teachers::Row> rows = teachers::rows(self->document());
+        if (std::any_of(rows.begin(), rows.end(), [teacherId](const teachers::Row &r) { return r.id == teacherId; }))
             self->update(teachers::withoutTeacher(self->document(), teacherId));
     });
 }

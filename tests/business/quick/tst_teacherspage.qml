@@ -136,7 +136,10 @@ Item {
             compare(model.rows.count, 1)
             compare(model.message, "")
 
+            // Pressed twice before the answer: one change of the document.
             remove()
+            remove()
+            Bench.answer('{"ok":true}')
             Bench.answer('{"ok":true}')
             compare(model.rows.count, 0)
             verify(findChild(layout, "noTeachers").visible)
