@@ -256,18 +256,6 @@ public:
     Q_INVOKABLE void closeMessage() { m_dialogs->closeNext(); }
     // Answers the oldest question asked.
     Q_INVOKABLE void answerQuestion(bool yes) { m_dialogs->answerNext(yes); }
-    // A path in this run's temporary folder, and a file's bytes as text (UTF-8, a byte
-    // order mark kept as U+FEFF); "" when it cannot be read.
-    Q_INVOKABLE QString tempPath(const QString &name) const { return m_tmp.filePath(name); }
-    Q_INVOKABLE QString fileText(const QString &path) const
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        return utf8(f.readAll());
-    }
-
     // Where a run asked for pictures of the page (KAVRI_GRAB_DIR), or "".
     Q_INVOKABLE QString grabDir() const { return qEnvironmentVariable("KAVRI_GRAB_DIR"); }
 

@@ -114,7 +114,7 @@ Item {
             Studio.choosePath(path)
             compare(Studio.lastDialog(), "message: ✅ Файл сохранён:\n" + path)
             Studio.closeMessage()
-            compare(Studio.fileText(path),
+            compare(Studio.readFile(path),
                     "\uFEFFУченик;Проведено;Отменено;Посещаемость %;Оплачено руб;Остаток пакета\n"
                     + "Анна;3;1;75;3000.5;5\n"
                     + "\"Вера; мл.\";0;1;0;0;2\n"
