@@ -144,6 +144,8 @@ PageFrame {
                         count: leads.columns[index].count
                         cards: leads.columnRows(index)
                         height: columns.tallest
+                        // Long columns scroll inside the window's height.
+                        maxBodyHeight: Math.max(Theme.leadsBoard.columnMinHeight, page.height - 200)
                         onOpened: (id) => leads.openLead(id)
                     }
                 }
