@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls.Basic as C
 import Kavri
 import Kavri.Core
 
@@ -9,8 +10,10 @@ Surface {
     property string title: ""
     property int count: 0
     property var cards: null
+    property real maxBodyHeight: 600
     // The height the head and the cards ask for.
-    readonly property real naturalHeight: head.height + body.implicitHeight + 2 * Theme.leadsBoard.bodyPad
+    readonly property real naturalHeight: head.height + (count === 0 ? emptyText.implicitHeight : body.height)
+                                          + 2 * Theme.leadsBoard.bodyPad
     signal opened(var id)
 
     width: Theme.leadsBoard.columnWidth
@@ -68,32 +71,42 @@ Surface {
         }
     }
 
-    // `kanban-body`
-    Column {
-        id: body
+    // `kanban-body`: the cards, made only while in view. A column grows with its cards up
+    // to `maxBodyHeight`, then scrolls by itself, so a funnel of thousands of leads opens
+    // as fast as a short one.
+    PlainText {
+        id: emptyText
+        objectName: "empty"
+        visible: column.count === 0
         x: Theme.leadsBoard.bodyPad
         y: head.height + Theme.leadsBoard.bodyPad
         width: parent.width - 2 * Theme.leadsBoard.bodyPad
+        topPadding: 24
+        bottomPadding: 24
+        horizontalAlignment: Text.AlignHCenter
+        text: "пусто"
+        color: Theme.textMuted
+        font.pixelSize: Theme.leadsBoard.subFont
+        font.italic: true
+    }
+    ListView {
+        id: body
+        objectName: "cards"
+        visible: column.count > 0
+        x: Theme.leadsBoard.bodyPad
+        y: head.height + Theme.leadsBoard.bodyPad
+        width: parent.width - 2 * Theme.leadsBoard.bodyPad
+        height: visible ? Math.min(Math.ceil(contentHeight), column.maxBodyHeight) : 0
         spacing: Theme.leadsBoard.cardSpacing
-        // `k-empty`
-        PlainText {
-            objectName: "empty"
-            visible: column.count === 0
-            width: parent.width
-            topPadding: 24
-            bottomPadding: 24
-            horizontalAlignment: Text.AlignHCenter
-            text: "пусто"
-            color: Theme.textMuted
-            font.pixelSize: Theme.leadsBoard.subFont
-            font.italic: true
-        }
-        Repeater {
-            model: column.cards
-            LeadCard {
-                width: body.width
-                onOpened: (id) => column.opened(id)
-            }
+        model: column.cards
+        interactive: contentHeight > height
+        clip: interactive
+        boundsBehavior: Flickable.StopAtBounds
+        reuseItems: true
+        C.ScrollBar.vertical: ScrollBar { visible: body.interactive }
+        delegate: LeadCard {
+            width: body.width
+            onOpened: (id) => column.opened(id)
         }
     }
 }

@@ -21,8 +21,10 @@ Modal {
     }
     Component.onCompleted: dialog.forceActiveFocus()
 
+    // Escape closes the dialog, unless a question or message of the program is over it.
     Shortcut {
         sequences: [StandardKey.Cancel]
+        enabled: !App.dialogHost || App.dialogHost.kind === ""
         onActivated: dialog.model.closeDialog()
     }
 

@@ -101,50 +101,63 @@ PageFrame {
         }
     }
 
-    // `kanban`: the six columns side by side, scrolling sideways.
-    Flickable {
-        id: kanban
-        objectName: "kanban"
+    // `kanban`: the six columns side by side, scrolling sideways, the scroll bar under them.
+    Item {
         width: parent.width
-        height: columns.height + 4 + 16
-        topMargin: 4
-        leftMargin: 2
-        rightMargin: 2
-        contentWidth: columns.width
-        contentHeight: columns.height
-        flickableDirection: Flickable.HorizontalFlick
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-        C.ScrollBar.horizontal: ScrollBar { height: Theme.leadsBoard.scrollBarHeight }
+        height: 4 + columns.height + Theme.leadsBoard.scrollBarHeight + 16
+        Flickable {
+            id: kanban
+            objectName: "kanban"
+            x: 2
+            y: 4
+            width: parent.width - 4
+            height: columns.height
+            contentWidth: columns.width
+            contentHeight: columns.height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            C.ScrollBar.horizontal: boardBar
 
-        Row {
-            id: columns
-            spacing: Theme.leadsBoard.columnSpacing
-            // As in a flex row, every column is as high as the highest.
-            readonly property real tallest: {
-                let h = Theme.leadsBoard.columnMinHeight
-                for (let i = 0; i < columnRepeater.count; ++i) {
-                    const c = columnRepeater.itemAt(i)
-                    if (c) h = Math.max(h, c.naturalHeight)
+            Row {
+                id: columns
+                spacing: Theme.leadsBoard.columnSpacing
+                // As in a flex row, every column is as high as the highest.
+                readonly property real tallest: {
+                    let h = Theme.leadsBoard.columnMinHeight
+                    for (let i = 0; i < columnRepeater.count; ++i) {
+                        const c = columnRepeater.itemAt(i)
+                        if (c) h = Math.max(h, c.naturalHeight)
+                    }
+                    return Math.ceil(h)
                 }
-                return h
-            }
-            // One column per stage, made once; their titles, counts and cards follow the
-            // document without the columns being made anew.
-            Repeater {
-                id: columnRepeater
-                model: leads.stages
-                LeadColumn {
-                    required property var modelData
-                    required property int index
-                    objectName: "column_" + modelData.key
-                    title: modelData.text
-                    count: leads.columns[index].count
-                    cards: leads.columnRows(index)
-                    height: columns.tallest
-                    onOpened: (id) => leads.openLead(id)
+                // One column per stage, made once; their titles, counts and cards follow the
+                // document without the columns being made anew.
+                Repeater {
+                    id: columnRepeater
+                    model: leads.stages
+                    LeadColumn {
+                        required property var modelData
+                        required property int index
+                        objectName: "column_" + modelData.key
+                        title: modelData.text
+                        count: leads.columns[index].count
+                        cards: leads.columnRows(index)
+                        height: columns.tallest
+                        // Long columns scroll inside the window's height.
+                        maxBodyHeight: Math.max(Theme.leadsBoard.columnMinHeight, page.height - 200)
+                        onOpened: (id) => leads.openLead(id)
+                    }
                 }
             }
+        }
+        ScrollBar {
+            id: boardBar
+            x: kanban.x
+            y: kanban.y + kanban.height
+            width: kanban.width
+            height: Theme.leadsBoard.scrollBarHeight
+            orientation: Qt.Horizontal
         }
     }
 

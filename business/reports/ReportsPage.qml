@@ -29,7 +29,6 @@ PageFrame {
             inputMethodHints: Qt.ImhDigitsOnly
             validator: RegularExpressionValidator { regularExpression: /^(\d{0,4}|\d{4}-\d{0,2})$/ }
             onTextEdited: if (text === "" || /^\d{4}-\d{2}$/.test(text)) reports.month = text
-            onAccepted: reports.download()
         }
         Btn {
             objectName: "downloadButton"

@@ -24,11 +24,18 @@ PageFrame {
             onClicked: today.testNotification()
         }
     }
-    Sub {
-        objectName: "dateLine"
+    // Whole pixels: a head of fractional height makes the view round its position, and
+    // it then no longer follows the head back to the top when the head grows.
+    Item {
         width: parent.width
-        topPadding: 0
-        text: today.dateLine
+        height: Math.ceil(dateLine.implicitHeight)
+        Sub {
+            id: dateLine
+            objectName: "dateLine"
+            width: parent.width
+            topPadding: 0
+            text: today.dateLine
+        }
     }
 
     // The counters: label and value side by side in a dark-lined box each.
@@ -48,8 +55,8 @@ PageFrame {
                 readonly property string tone: modelData.tone
                 line: Theme.todayPage.counterLine
                 radius: Theme.todayPage.counterRadius
-                width: counterLine.implicitWidth + 2 * Theme.rowPadH
-                height: counterLine.implicitHeight + 2 * Theme.rowPadV
+                width: Math.ceil(counterLine.implicitWidth) + 2 * Theme.rowPadH
+                height: Math.ceil(counterLine.implicitHeight) + 2 * Theme.rowPadV
                 Row {
                     id: counterLine
                     x: Theme.rowPadH
@@ -86,46 +93,39 @@ PageFrame {
 
         x: page.columnX
         width: page.columnWidth
-        height: shown.item ? shown.item.height : 0
+        // Every kind is made and only one shows, so the height is known at once: a row
+        // that grew after the view had placed it would move the view.
+        height: kind === "heading" ? heading.implicitHeight
+              : kind === "empty" ? emptyLine.implicitHeight : row.implicitHeight
 
-        Loader {
-            id: shown
-            width: parent.width
-            sourceComponent: entry.kind === "heading" ? heading
-                           : entry.kind === "empty" ? emptyLine : row
-        }
-
-        Component {
+        H2 {
             id: heading
-            H2 {
-                objectName: "heading"
-                width: entry.width
-                topPadding: entry.index === 0 ? 0 : spaceAbove
-                text: entry.title
-            }
+            objectName: "heading"
+            visible: entry.kind === "heading"
+            width: entry.width
+            topPadding: entry.index === 0 ? 0 : spaceAbove
+            text: visible ? entry.title : ""
         }
-        Component {
+        Sub {
             id: emptyLine
-            Sub {
-                objectName: "noLessons"
-                width: entry.width
-                text: entry.title
-            }
+            objectName: visible ? "noLessons" : ""
+            visible: entry.kind === "empty"
+            width: entry.width
+            text: visible ? entry.title : ""
         }
-        Component {
+        ListRow {
             id: row
-            ListRow {
-                objectName: entry.kind + "Row"
-                width: entry.width
-                Name { Layout.fillWidth: true; text: entry.title }
-                Sub { Layout.fillWidth: true; visible: entry.sub !== ""; text: entry.sub }
-                actions: [
-                    Tag {
-                        kind: entry.tone
-                        text: entry.tag
-                    }
-                ]
-            }
+            objectName: visible ? entry.kind + "Row" : ""
+            visible: entry.kind !== "heading" && entry.kind !== "empty"
+            width: entry.width
+            Name { Layout.fillWidth: true; text: entry.title }
+            Sub { Layout.fillWidth: true; visible: entry.sub !== ""; text: entry.sub }
+            actions: [
+                Tag {
+                    kind: entry.tone
+                    text: entry.tag
+                }
+            ]
         }
     }
 }

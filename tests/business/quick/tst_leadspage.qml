@@ -148,6 +148,8 @@ Item {
             tryVerify(() => model.dialogOpen)
             const dialog = openedDialog()
             compare(model.dialogPhone, "📞 8 912")
+            if (Studio.grabDir() !== "")
+                grabImage(root).save(Studio.grabDir() + "/lead-dialog-" + Theme.name + ".png")
             compare(model.dialogOrigin, "📍 авито • создан " + new Date().toISOString().slice(0, 10))
             mouseClick(findChild(dialog, "stage_trial"))
             compare(lead(50).stage, "trial")

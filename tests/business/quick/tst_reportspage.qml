@@ -23,8 +23,9 @@ Item {
 
         // May 2024: Анна 3 held (one unpaid) and 1 cancelled; a group lesson; Борис only
         // scheduled; Вера's name carries the separator.
+        // A teacher's document: the page is the same for the owner and a teacher.
         readonly property string studio: JSON.stringify({
-            version: 1, next_id: 50,
+            version: 1, next_id: 50, role: "teacher",
             students: [
                 { id: 1, name: "Анна", balance: 5 },
                 { id: 2, name: "Борис", balance: 1 },
@@ -86,6 +87,8 @@ Item {
             verify(model.rows.get(1, "balanceLow"))
             tryVerify(() => findChild(layout, "reportRow1") !== null)
             verify(!findChild(layout, "noRows").visible)
+            if (Studio.grabDir() !== "")
+                grabImage(root).save(Studio.grabDir() + "/reports-teacher-" + Theme.name + ".png")
 
             // A month without held or cancelled lessons.
             setField(findChild(layout, "monthField"), "2024-07")

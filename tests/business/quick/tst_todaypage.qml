@@ -27,8 +27,9 @@ Item {
 
         function studio() {
             const today = dayOffset(0)
+            // A teacher's document: the page is the same for the owner and a teacher.
             return JSON.stringify({
-                version: 1, next_id: 50,
+                version: 1, next_id: 50, role: "teacher",
                 students: [
                     { id: 1, name: "Анна", balance: 0 },
                     { id: 2, name: "Борис" },
@@ -90,6 +91,8 @@ Item {
             // The rows are drawn: the first lesson and the debtor heading are in the view.
             tryVerify(() => findChild(layout, "lessonRow") !== null)
             verify(findChild(layout, "noLessons") === null)
+            if (Studio.grabDir() !== "")
+                grabImage(root).save(Studio.grabDir() + "/today-teacher-" + Theme.name + ".png")
 
             // A change of the document shows at once: the lesson at 14:00 is held.
             Studio.setDocument(JSON.stringify({ students: [{ id: 4, name: "Глеб", balance: 3 }], groups: [] }))
