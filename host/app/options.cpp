@@ -122,9 +122,8 @@ AppOptions parseOptions(const QStringList &args, const QStringList &pageIds)
             o.error = QStringLiteral("unknown option: %1").arg(a);
         }
     }
-    // Showing a document from a file in the window is not there yet: only its dump is.
-    if (o.error.isEmpty() && !o.document.isEmpty() && o.dumpPage.isEmpty())
-        o.error = QStringLiteral("--document is read with --dump-page");
+    if (o.error.isEmpty() && !o.document.isEmpty() && (o.demo || !o.serviceUrl.isEmpty()))
+        o.error = QStringLiteral("--document is shown without a service: not with --demo or --service");
     return o;
 }
 
@@ -141,7 +140,8 @@ QString usageText()
         "                     service runs inside the program with data in the user's folder\n"
         "  --demo SIZE        a fresh demo studio (small or large) on a temporary folder\n"
         "  --dump-sheet FILE  print what the student import reads from FILE as JSON\n"
-        "  --document FILE    show an account document from a JSON file, without a service\n"
+        "  --document FILE    show an account document from a JSON file (a backup), without a\n"
+        "                     service; changes are not saved\n"
         "  --dump-page ID     print what page ID shows as JSON, without a window (with\n"
         "                     --document FILE or --demo); the clock is --now, the time zone TZ\n"
         "  --week-offset N, --room all|none|ID, --student ID, --month YYYY-MM, --role R\n"
