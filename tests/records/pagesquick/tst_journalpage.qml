@@ -124,6 +124,29 @@ Rectangle {
             compare(lesson(20).topic, "")
             Studio.answerSaves()
             tryCompare(findChild(page, "topicLine_20"), "text", "тема не указана")
+
+            mouseClick(findChild(page, "reportButton"))
+            grabPictures(page)
+        }
+
+        // KAVRI_GRAB_DIR=folder saves the page in both themes, wide and narrow, to look at.
+        function grabPictures(page) {
+            const dir = Studio.grabDir()
+            if (dir === "")
+                return
+            for (const theme of ["light", "dark"]) {
+                for (const width of [1000, 500]) {
+                    Theme.name = theme
+                    Theme.compactLayout = width < 768
+                    page.width = width
+                    wait(400)
+                    let done = false
+                    page.grabToImage(r => { r.saveToFile(dir + "/journal-" + theme + "-" + width + ".png"); done = true })
+                    tryVerify(() => done)
+                }
+            }
+            Theme.name = "light"
+            page.width = Qt.binding(() => root.width)
         }
 
         function test_parentReport() {
