@@ -3,6 +3,7 @@ import Kavri
 
 // `cal-ev`: one lesson in a cell, its look by status (`scheduled`, `done`, `cancelled`);
 // who on the first line (`cal-who`), time, duration and room on the second (`cal-sub`).
+// Kept to a few plain items: a busy studio's week holds thousands of them.
 Item {
     id: ev
     property var eventId: 0
@@ -13,31 +14,33 @@ Item {
     readonly property bool cancelled: status === "cancelled"
 
     objectName: "calEvent_" + eventId
-    implicitHeight: box.implicitHeight + 4
+    implicitHeight: lines.implicitHeight + 2 * Theme.calendar.cellPadV + 4
     opacity: cancelled ? Theme.calendar.cancelledOpacity : 1
 
-    Surface {
+    Item {
         id: box
         y: 2
         width: ev.width
-        height: implicitHeight
-        implicitHeight: lines.implicitHeight + 2 * Theme.calendar.cellPadV
-        radius: Theme.calendar.eventRadius
-        lineWidth: 0
-        line: "transparent"
-        fill: "transparent"
-        shadow: hover.hovered ? "sm" : ""
+        height: ev.height - 4
+        // On hover: 2 to the right, with the small shadow.
         transform: Translate {
             x: hover.hovered ? 2 : 0
             Behavior on x { NumberAnimation { duration: Theme.hoverDuration } }
         }
 
-        // The tinted fill (the two stops differ little, so a straight gradient stands in
-        // for the diagonal one) with its left bar.
+        Rectangle {
+            visible: hover.hovered
+            y: 1
+            width: parent.width
+            height: parent.height
+            radius: Theme.calendar.eventRadius
+            color: Qt.rgba(0, 0, 0, Theme.shadowSmAlpha * 2)
+        }
+        // The tinted fill (its two stops differ little, so a straight gradient stands in
+        // for the diagonal one) with the left bar.
         Rectangle {
             anchors.fill: parent
             radius: Theme.calendar.eventRadius
-            clip: true
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop {
@@ -51,11 +54,11 @@ Item {
                          : ev.cancelled ? Theme.calendar.cancelledTo : Theme.calendar.scheduledTo
                 }
             }
-            Rectangle {
-                width: 3
-                height: parent.height
-                color: ev.done ? Theme.ok : ev.cancelled ? Theme.bad : Theme.accent
-            }
+        }
+        Rectangle {
+            width: 3
+            height: parent.height
+            color: ev.done ? Theme.ok : ev.cancelled ? Theme.bad : Theme.accent
         }
         Column {
             id: lines

@@ -4,7 +4,10 @@
 
 #include <QVariantMap>
 
-CalendarPageModel::CalendarPageModel(QObject *parent) : PageModel(parent) {}
+CalendarPageModel::CalendarPageModel(QObject *parent)
+    : PageModel(parent), m_hours(new RowsModel({"label", "cells"}, this))
+{
+}
 
 void CalendarPageModel::setWeekOffset(int offset)
 {
@@ -59,7 +62,7 @@ void CalendarPageModel::rederive()
         days << QVariantMap{{QStringLiteral("head"), d.head},
                             {QStringLiteral("date"), d.date.toString(Qt::ISODate)},
                             {QStringLiteral("today"), d.today}};
-    QVariantList hours;
+    std::vector<RowsModel::Row> hours;
     for (int h = 0; h < calendar::kHours; ++h) {
         QVariantList cells;
         for (const calendar::Day &d : week.days) {
@@ -71,10 +74,9 @@ void CalendarPageModel::rederive()
                                       {QStringLiteral("status"), e.status}};
             cells << QVariant(events);
         }
-        hours << QVariantMap{{QStringLiteral("label"), calendar::hourLabel(calendar::kFirstHour + h)},
-                             {QStringLiteral("cells"), cells}};
+        hours.push_back({h, {calendar::hourLabel(calendar::kFirstHour + h), cells}});
     }
     m_days = days;
-    m_hours = hours;
     emit viewChanged();
+    m_hours->setRows(std::move(hours));
 }

@@ -4,6 +4,7 @@
 
 #include "records/calendar/calendar.h"
 #include "shell/kit/pagemodel.h"
+#include "shell/kit/rowsmodel.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -23,9 +24,9 @@ class CalendarPageModel : public PageModel {
     Q_PROPERTY(int roomIndex READ roomIndex WRITE setRoomIndex NOTIFY viewChanged)
     // Seven maps {head, date, today}, Monday first.
     Q_PROPERTY(QVariantList days READ days NOTIFY viewChanged)
-    // Fourteen maps {label, cells}: cells holds seven lists of events {eventId, who,
-    // detail, status}, in document order.
-    Q_PROPERTY(QVariantList hours READ hours NOTIFY viewChanged)
+    // Fourteen rows (roles label, cells): cells holds seven lists of events {eventId,
+    // who, detail, status}, in document order. A row changes only where its events do.
+    Q_PROPERTY(RowsModel *hours READ hours CONSTANT)
 public:
     explicit CalendarPageModel(QObject *parent = nullptr);
 
@@ -37,7 +38,7 @@ public:
     int roomIndex() const;
     void setRoomIndex(int index);
     QVariantList days() const { return m_days; }
-    QVariantList hours() const { return m_hours; }
+    RowsModel *hours() const { return m_hours; }
 
     // "← Неделя", "Сегодня", "Неделя →".
     Q_INVOKABLE void previousWeek() { setWeekOffset(m_offset - 1); }
@@ -58,5 +59,5 @@ private:
     qint64 m_room = calendar::kAllRooms;
     std::vector<calendar::Option> m_options;
     QVariantList m_days;
-    QVariantList m_hours;
+    RowsModel *m_hours;
 };

@@ -75,18 +75,22 @@ Rectangle {
             compare(heads(page), ["Пн 30", "Вт 31", "Ср 1", "Чт 2", "Пт 3", "Сб 4", "Вс 5"])
             for (let i = 0; i < 7; ++i)
                 compare(findChild(page, "calDay_" + i).today, i === 2, "day " + i)
-            compare(findChild(page, "calCell_2_2").color, Theme.calendar.todayFill)
+            verify(findChild(page, "calCell_2_2").today)
+            verify(!findChild(page, "calCell_3_2").today)
 
             // Placed by the starting hour, in document order within the hour.
             compare(texts(page, 10), ["Анна", "10:30 • 1 ч 30 мин • 🚪 Зал 1"])
             compare(texts(page, 11), ["👥 Гитара", "10:05 • 1 ч"])
-            compare(model.hours[2].cells[2].map(e => e.eventId), [10, 11])
+            compare(model.hours.get(2, "cells")[2].map(e => e.eventId), [10, 11])
             verify(findChild(findChild(page, "calCell_2_2"), "calEvent_10") !== null)
             // 21:59 in the last row, cancelled and dimmed; 07:59 nowhere.
+            page.positionViewAtEnd()
+            tryVerify(() => findChild(page, "calCell_0_13") !== null)
             verify(findChild(findChild(page, "calCell_0_13"), "calEvent_12") !== null)
             compare(findChild(page, "calEvent_12").opacity, Theme.calendar.cancelledOpacity)
             verify(findChild(findChild(page, "calEvent_12"), "calWho").font.strikeout)
             verify(!shown(page, 13))
+            page.positionViewAtBeginning()
 
             // The week moves without a limit and comes back; no column is today elsewhere.
             mouseClick(findChild(page, "nextWeek"))
@@ -107,6 +111,7 @@ Rectangle {
         function test_roomFilter() {
             const page = createTemporaryObject(pageComponent, root)
             const select = findChild(page, "roomFilter")
+            page.cacheBuffer = 2000   // every hour row made, to look for events anywhere
             compare(select.model, ["Все кабинеты", "Без кабинета", "🚪 Зал 1"])
             tryVerify(() => shown(page, 10) && shown(page, 11) && shown(page, 12))
 
@@ -133,14 +138,15 @@ Rectangle {
 
         function test_narrowGridScrollsSideways() {
             const page = createTemporaryObject(narrowComponent, root)
-            const scroller = findChild(page, "calScroller")
-            tryVerify(() => scroller.width > 0)
-            verify(scroller.contentWidth >= Theme.calendar.tableMinWidth)
-            verify(scroller.contentWidth > scroller.width)
-            // The page itself never scrolls sideways.
+            tryVerify(() => findChild(page, "calRow_0") !== null)
+            verify(page.tableWidth >= Theme.calendar.tableMinWidth)
+            // The page itself never scrolls sideways; the grid's rows and head follow the bar.
             verify(findChild(page, "calWrap").width <= page.width)
-            scroller.contentX = scroller.contentWidth - scroller.width
-            tryVerify(() => scroller.contentX > 0)
+            const bar = findChild(page, "calSideways")
+            verify(bar.visible)
+            mouseDrag(bar, 5, bar.height / 2, bar.width, 0)
+            tryCompare(page, "scrollX", page.maxScrollX)
+            verify(page.maxScrollX > 0)
         }
     }
 }
