@@ -107,7 +107,8 @@ int runApplication(const AppConfig &config, int argc, char **argv)
         };
         auto ready = [&root, &options] {
             const QString v = root.view();
-            return options.demo ? (v == QLatin1String("desktop") || v == QLatin1String("compact")) : !v.isEmpty();
+            const bool signedIn = options.demo || !options.document.isEmpty();
+            return signedIn ? (v == QLatin1String("desktop") || v == QLatin1String("compact")) : !v.isEmpty();
         };
         if (ready()) {
             shoot();

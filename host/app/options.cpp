@@ -144,9 +144,8 @@ AppOptions parseOptions(const QStringList &args, const QStringList &pageIds)
     }
     if (o.error.isEmpty() && !o.exportKind.isEmpty() && (o.document.isEmpty() || o.out.isEmpty()))
         o.error = QStringLiteral("--export needs --document FILE and --out PATH");
-    // Showing a document from a file in the window is not there yet: only its dump is.
-    if (o.error.isEmpty() && !o.document.isEmpty() && o.dumpPage.isEmpty() && o.exportKind.isEmpty())
-        o.error = QStringLiteral("--document is read with --dump-page");
+    if (o.error.isEmpty() && !o.document.isEmpty() && (o.demo || !o.serviceUrl.isEmpty()))
+        o.error = QStringLiteral("--document is shown without a service: not with --demo or --service");
     return o;
 }
 
@@ -164,7 +163,8 @@ QString usageText()
         "                     service runs inside the program with data in the user's folder\n"
         "  --demo SIZE        a fresh demo studio (small or large) on a temporary folder\n"
         "  --dump-sheet FILE  print what the student import reads from FILE as JSON\n"
-        "  --document FILE    show an account document from a JSON file, without a service\n"
+        "  --document FILE    show an account document from a JSON file (a backup), without a\n"
+        "                     service; changes are not saved\n"
         "  --dump-page ID     print what page ID shows as JSON, without a window (with\n"
         "                     --document FILE or --demo); the clock is --now, the time zone TZ\n"
         "  --week-offset N, --room all|none|ID, --student ID, --month YYYY-MM, --role R\n"

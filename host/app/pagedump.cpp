@@ -1,14 +1,15 @@
 #include "host/app/pagedump.h"
 
+#include "host/app/documentfile.h"
+
 #include "records/calendar/calendar.h"
 #include "records/groups/groups.h"
 #include "records/journal/journal.h"
 #include "records/rooms/rooms.h"
 #include "records/schedule/schedule.h"
+#include "records/students/students.h"
 #include "server/demo.h"
 #include "shell/dump/pagedump.h"
-
-#include <QFile>
 
 #include <cstdio>
 
@@ -16,6 +17,7 @@ namespace {
 
 // Page id -> its dump. A page folder that can show itself as data adds its line here.
 const pagedump::Entry kPages[] = {
+    {"students", &students::dumpPage},
     {"schedule", &schedule::dumpPage},
     {"calendar", &calendar::dumpPage},
     {"journal", &journal::dumpPage},
@@ -42,21 +44,9 @@ std::optional<AccountDocument> dumpDocument(const AppOptions &options, const QDa
                                             QString *error)
 {
     if (!options.document.isEmpty()) {
-        QFile file(options.document);
-        if (!file.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("cannot read %1: %2").arg(options.document, file.errorString());
+        const std::optional<json::Value> value = documentfile::read(options.document, error);
+        if (!value)
             return std::nullopt;
-        }
-        json::ParseError parseError;
-        const auto value = json::parse(file.readAll(), &parseError);
-        if (!value) {
-            *error = QStringLiteral("%1 is not JSON: %2").arg(options.document, parseError.message);
-            return std::nullopt;
-        }
-        if (!value->isObject()) {
-            *error = QStringLiteral("%1 does not hold an account document").arg(options.document);
-            return std::nullopt;
-        }
         return AccountDocument::fromServiceReply(*value);
     }
     const auto size = options.demo && *options.demo == QLatin1String("large") ? kavri::server::demo::Size::Large

@@ -1,6 +1,7 @@
 #include "host/app/program.h"
 
 #include "business/today/reminderdriver.h"
+#include "host/app/documentfile.h"
 #include "host/hostcommands.h"
 #include "host/platform/desktop.h"
 #include "host/platform/device.h"
@@ -86,6 +87,7 @@ struct Program::Parts {
     std::optional<HostCommands> hostCommands;
     std::unique_ptr<kavri::server::AccountService> embedded;
     service::NetworkTransport transport;
+    std::optional<DocumentFileTransport> fileTransport;   // --document: no service at all
     std::optional<service::ServiceClient> client;
     std::optional<service::PendingStore> unsent;
     std::optional<service::Session> session;
@@ -111,8 +113,18 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     installQtTranslations();
 
+    // --document shows a file: no service, nothing of the user's read or written.
+    const bool fromFile = !options.document.isEmpty();
+    if (fromFile) {
+        QString readError;
+        const std::optional<json::Value> file = documentfile::read(options.document, &readError);
+        if (!file)
+            return fail(QStringLiteral("kavri-crm: ") + readError, 1);
+        d->fileTransport.emplace(*file);
+    }
+
     // A demo runs on a fresh temporary folder and never touches the user's token.
-    if (options.demo) {
+    if (options.demo || fromFile) {
         d->demoDir = std::make_unique<QTemporaryDir>();
         d->settings = std::make_unique<QtSettingsStore>(d->demoDir->filePath(QStringLiteral("settings.ini")));
         d->secrets = std::make_unique<FakeSecretStore>();
@@ -130,7 +142,7 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
     };
     SettingsStore *settings = d->settings.get();
     auto lookupSettings = [settings](const QString &name) { return settings->value(name); };
-    const service::ServiceUrl configured = options.demo ? service::ServiceUrl{}
+    const service::ServiceUrl configured = options.demo || fromFile ? service::ServiceUrl{}
                                                         : service::resolveServiceUrl(rawArgs, lookupEnv, lookupSettings);
     if (!configured.error.isEmpty())
         return fail(QStringLiteral("kavri-crm: ") + configured.error, 2);
@@ -141,7 +153,10 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
     // A stored token names the service that issued it; the embedded one is known by its
     // database, since its port changes at every start.
     QString serviceKey = configured.url.toString(QUrl::StripTrailingSlash);
-    if (!configured.configured()) {
+    if (fromFile) {
+        baseUrl = QUrl(QStringLiteral("file:///document"));
+        serviceKey = QStringLiteral("document:") + options.document;
+    } else if (!configured.configured()) {
         kavri::server::ServiceOptions so;
         QDir().mkpath(dataDir);
         so.databasePath = dataDir + QStringLiteral("/kavri.sqlite");
@@ -175,18 +190,21 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
         }
     }
 
-    d->client.emplace(&d->transport, baseUrl);
+    d->client.emplace(fromFile ? static_cast<service::Transport *>(&*d->fileTransport) : &d->transport, baseUrl);
     d->session.emplace(&*d->client, d->secrets.get(), &d->dialogs);
-    d->unsent.emplace(dataDir + QStringLiteral("/unsent.json"));
     d->session->setServiceKey(serviceKey);
-    d->session->setPendingStore(&*d->unsent);
-    d->session->setRevokeAtSignOut(true);
-    d->reminders.emplace(&d->notifier, &*d->hostCommands, d->settings.get());
+    if (!fromFile) {
+        d->unsent.emplace(dataDir + QStringLiteral("/unsent.json"));
+        d->session->setPendingStore(&*d->unsent);
+        d->session->setRevokeAtSignOut(true);
+        // Someone else's document, looked at, raises no reminders on this desktop.
+        d->reminders.emplace(&d->notifier, &*d->hostCommands, d->settings.get());
+    }
 
     Root::Deps rootDeps;
     rootDeps.session = &*d->session;
     rootDeps.settings = d->settings.get();
-    rootDeps.reminders = &*d->reminders;
+    rootDeps.reminders = d->reminders ? &*d->reminders : nullptr;
     rootDeps.phoneOrTablet = device::isPhoneOrTabletIdentity(device::platformIdentity());
     rootDeps.systemPrefersDark = device::systemPrefersDark();
     rootDeps.initialWidth = options.width > 0 ? options.width : config.initialSize.width();
@@ -212,6 +230,8 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
         root.goToPage(options.page);
     if (!options.nav.isEmpty())
         root.setNavPos(options.nav);
+    if (fromFile)
+        root.signIn(QStringLiteral("document"));
     if (options.demo) {
         d->client->login(demoLogin, demoPassword, [&root](service::AuthResult r) {
             if (r.ok && r.reply[u"token"].isString())

@@ -58,10 +58,14 @@ bool writeTextFile(const QString &path, const QString &text, QString *error)
 
 } // namespace files
 
-void SystemDesktop::setClipboardText(const QString &text)
+bool SystemDesktop::setClipboardText(const QString &text)
 {
-    if (auto *cb = QGuiApplication::clipboard())
-        cb->setText(text);
+    QClipboard *cb = QGuiApplication::clipboard();
+    if (!cb)
+        return false;
+    cb->setText(text);
+    // The platform reports no failure; a clipboard that refused still holds something else.
+    return cb->text() == text;
 }
 
 bool SystemDesktop::openUrl(const QUrl &url)

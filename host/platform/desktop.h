@@ -12,7 +12,8 @@
 class Desktop {
 public:
     virtual ~Desktop() = default;
-    virtual void setClipboardText(const QString &text) = 0;
+    // False when the clipboard did not take the text (no clipboard, access refused).
+    virtual bool setClipboardText(const QString &text) = 0;
     virtual bool openUrl(const QUrl &url) = 0;
     // Writes the bytes into the Downloads folder under `suggestedName`, never over an
     // existing file ("name (1).ext", "name (2).ext", …). Returns the path written.
@@ -21,14 +22,20 @@ public:
 
 class SystemDesktop final : public Desktop {
 public:
-    void setClipboardText(const QString &text) override;
+    bool setClipboardText(const QString &text) override;
     bool openUrl(const QUrl &url) override;
     std::optional<QString> download(const QString &suggestedName, const QByteArray &bytes) override;
 };
 
 class FakeDesktop final : public Desktop {
 public:
-    void setClipboardText(const QString &text) override { clipboard = text; }
+    bool setClipboardText(const QString &text) override
+    {
+        if (clipboardRefuses)
+            return false;
+        clipboard = text;
+        return true;
+    }
     bool openUrl(const QUrl &url) override
     {
         opened << url.toString();
@@ -42,6 +49,7 @@ public:
     }
 
     QString clipboard;
+    bool clipboardRefuses = false;
     QStringList opened;
     QStringList downloads;
     QByteArray lastDownload;

@@ -3,6 +3,7 @@
 // and the builders of the next document for create, save, delete and the editor's tags.
 
 #include "service/document/accountdocument.h"
+#include "shell/dump/pagedump.h"
 
 #include <QHash>
 #include <QString>
@@ -117,5 +118,8 @@ AccountDocument deleteStudent(const AccountDocument &doc, qint64 id);
 // (exact comparison). The field is emptied in every case.
 json::Value addTag(const json::Value &copy, const QString &text);
 json::Value removeTag(const json::Value &copy, const QString &tag);
+
+// The page as data, as it opens.
+json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &options);
 
 } // namespace students

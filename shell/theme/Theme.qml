@@ -178,6 +178,33 @@ QtObject {
         readonly property int scrollBarHeight: 8
     }
 
+    readonly property QtObject calendar: QtObject {
+        readonly property int tableMinWidth: 800
+        readonly property int cellMinWidth: 100
+        readonly property int cellHeight: 50
+        readonly property int cellPadV: 6
+        readonly property int cellPadH: 8
+        readonly property int tableFont: 13
+        readonly property int timeFont: 11
+        readonly property int eventFont: 12
+        readonly property int eventSubFont: 11
+        readonly property int eventRadius: 6
+        readonly property color todayFill: "#146366f1"   // #6366f114
+        // Event fills at 15 %, by status, and their left bars.
+        readonly property color scheduledFrom: "#266366f1"
+        readonly property color scheduledTo: "#268b5cf6"
+        readonly property color doneFrom: "#2610b981"
+        readonly property color doneTo: "#26059669"
+        readonly property color cancelledFrom: "#26ef4444"
+        readonly property color cancelledTo: "#26dc2626"
+        readonly property real cancelledOpacity: 0.6
+    }
+    readonly property QtObject journal: QtObject {
+        readonly property color starOn: "#f59e0b"
+        readonly property color starOff: theme.textMuted
+        readonly property int starFont: 22
+    }
+
     // Motion (milliseconds).
     readonly property int slideDuration: 300
     readonly property int themeFadeDuration: 300

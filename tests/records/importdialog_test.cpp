@@ -161,7 +161,7 @@ TEST_F(ImportDialog, TemplateGoesToDownloads)
 
 class FailingDesktop final : public Desktop {
 public:
-    void setClipboardText(const QString &) override {}
+    bool setClipboardText(const QString &) override { return true; }
     bool openUrl(const QUrl &) override { return false; }
     std::optional<QString> download(const QString &, const QByteArray &) override { return std::nullopt; }
 };

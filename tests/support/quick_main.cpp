@@ -15,6 +15,7 @@
 #include "service/client/faketransport.h"
 #include "service/client/serviceclient.h"
 #include "service/session/session.h"
+#include "service/time.h"
 #include "shell/root/appcontext.h"
 #include "shell/root/root.h"
 
@@ -75,6 +76,8 @@ public:
     Q_INVOKABLE QStringList downloads() const { return desktop.downloads; }
     // The notifications shown so far, each "title|body".
     Q_INVOKABLE QStringList notifications() const { return notifier.shown; }
+    Q_INVOKABLE QString clipboard() const { return desktop.clipboard; }
+    Q_INVOKABLE void setClipboardRefused(bool refused) { desktop.clipboardRefuses = refused; }
     Q_INVOKABLE QString galleryFolder() const { return qEnvironmentVariable("KAVRI_GALLERY"); }
 
     service::FakeTransport net;
@@ -145,6 +148,10 @@ public:
             n += m_net->pending(i).method == "POST";
         return n;
     }
+    // Fixes the program's clock at an ISO 8601 instant (without a zone: a local time);
+    // "" returns to the system clock.
+    Q_INVOKABLE void setNow(const QString &iso) { dates::setNow(QDateTime::fromString(iso, Qt::ISODateWithMs)); }
+
     // The current document's text.
     Q_INVOKABLE QString document() const { return QString::fromUtf8(json::stringify(m_session->document().root())); }
 

@@ -1,0 +1,245 @@
+import QtQuick
+import Kavri
+import Kavri.Core
+
+// The week calendar: heading, the week and room controls, and the grid of days and hours
+// (read-only; pressing a lesson does nothing). The grid's head row sits in the page's
+// head and its fourteen hour rows are the page's list, so a busy week builds only the
+// rows in view. Narrower than its table, the grid scrolls sideways: every row follows
+// one offset, moved by the bar under the head row or a sideways wheel.
+PageFrame {
+    id: page
+    objectName: "calendarPage"
+    spacing: 0
+
+    // The table `cal`: eight equal columns (the hour labels' too), each at least 100 wide.
+    readonly property real tableWidth: Math.max(Theme.calendar.tableMinWidth, 8 * Theme.calendar.cellMinWidth,
+                                                columnWidth - 2)
+    readonly property real cellWidth: tableWidth / 8
+    property real scrollX: 0
+    readonly property real maxScrollX: Math.max(0, tableWidth - (columnWidth - 2))
+    onMaxScrollXChanged: scrollX = Math.min(scrollX, maxScrollX)
+    function scrollBy(dx) { scrollX = Math.max(0, Math.min(maxScrollX, scrollX + dx)) }
+
+    CalendarPageModel {
+        id: cal
+        objectName: "calendarModel"
+        app: App
+    }
+
+    H1 {
+        width: parent.width
+        text: "Календарь"
+        bottomPadding: spaceBelow + 8
+    }
+
+    // `add-row`
+    AddRow {
+        id: controls
+        Btn {
+            id: previousButton
+            objectName: "previousWeek"
+            variant: "ghost"
+            text: "← Неделя"
+            onClicked: cal.previousWeek()
+        }
+        Btn {
+            id: thisWeekButton
+            objectName: "thisWeek"
+            variant: "ghost"
+            text: "Сегодня"
+            onClicked: cal.thisWeek()
+        }
+        Btn {
+            id: nextButton
+            objectName: "nextWeek"
+            variant: "ghost"
+            text: "Неделя →"
+            onClicked: cal.nextWeek()
+        }
+        // The rest of the line, or a line of its own when less than 160 is left.
+        ImportColumnSelect {
+            objectName: "roomFilter"
+            readonly property real rest: controls.width - previousButton.implicitWidth - thisWeekButton.implicitWidth
+                                         - nextButton.implicitWidth - 3 * controls.spacing
+            width: rest >= 160 ? rest : controls.width
+            model: cal.roomOptions
+            currentIndex: cal.roomIndex
+            onActivated: (index) => cal.roomIndex = index
+        }
+    }
+
+    // `cal-wrap`, top: its rounded edge and the head row.
+    Item {
+        objectName: "calWrap"
+        width: parent.width
+        height: Theme.calendar.cellHeight + 1 + (sideways.visible ? sideways.height : 0)
+        clip: true
+        Rectangle {
+            width: parent.width
+            height: parent.height + Theme.radius
+            radius: Theme.radius
+            color: Theme.bgSubtle
+            border.width: 1
+            border.color: Theme.border
+        }
+        Item {
+            x: 1
+            y: 1
+            width: parent.width - 2
+            height: Theme.calendar.cellHeight
+            clip: true
+            Row {
+                x: -page.scrollX
+                Item {
+                    width: page.cellWidth
+                    height: Theme.calendar.cellHeight
+                    CalendarCellLines {}
+                }
+                Repeater {
+                    model: cal.days
+                    Item {
+                        required property var modelData
+                        required property int index
+                        readonly property bool today: modelData.today
+                        objectName: "calDay_" + index
+                        width: page.cellWidth
+                        height: Theme.calendar.cellHeight
+                        Rectangle {
+                            anchors.fill: parent
+                            visible: parent.today
+                            color: Theme.calendar.todayFill
+                        }
+                        PlainText {
+                            objectName: "calDayHead_" + parent.index
+                            x: Theme.calendar.cellPadH
+                            y: Theme.calendar.cellPadV
+                            width: parent.width - 2 * Theme.calendar.cellPadH
+                            text: parent.modelData.head
+                            font.pixelSize: Theme.calendar.tableFont
+                            font.weight: Font.DemiBold
+                            color: parent.today ? Theme.accent : Theme.textSub
+                            elide: Text.ElideRight
+                        }
+                        CalendarCellLines { lineRight: parent.index < 6 }
+                    }
+                }
+            }
+        }
+        ScrollBar {
+            id: sideways
+            objectName: "calSideways"
+            orientation: Qt.Horizontal
+            x: 1
+            y: Theme.calendar.cellHeight + 1
+            width: parent.width - 2
+            visible: page.maxScrollX > 0
+            size: (page.columnWidth - 2) / page.tableWidth
+            position: page.scrollX / page.tableWidth
+            onPositionChanged: if (pressed) page.scrollX = position * page.tableWidth
+        }
+    }
+
+    // The fourteen hour rows.
+    model: cal.hours
+    delegate: Item {
+        id: hourRow
+        required property string label
+        required property var cells
+        required property int index
+        readonly property bool last: index === 13
+        objectName: "calRow_" + index
+        x: page.columnX
+        width: page.columnWidth
+        height: rowHeight + (last ? 1 : 0)
+        readonly property real rowHeight: {
+            let h = Theme.calendar.cellHeight
+            for (let i = 0; i < cellRepeater.count; ++i) {
+                const c = cellRepeater.itemAt(i)
+                if (c)
+                    h = Math.max(h, c.contentHeight + 2 * Theme.calendar.cellPadV)
+            }
+            return h
+        }
+
+        // The wrap's fill and side lines; the last row closes it with rounded corners.
+        Item {
+            anchors.fill: parent
+            clip: true
+            Rectangle {
+                y: -Theme.radius
+                width: parent.width
+                height: parent.height + (hourRow.last ? 1 : 2) * Theme.radius
+                radius: Theme.radius
+                color: Theme.bgElevated
+                border.width: 1
+                border.color: Theme.border
+            }
+        }
+        WheelHandler {
+            orientation: Qt.Horizontal
+            onWheel: (event) => page.scrollBy(-(event.angleDelta.x || 0) / 2)
+        }
+        Item {
+            x: 1
+            width: parent.width - 2
+            height: hourRow.rowHeight
+            clip: true
+            Row {
+                x: -page.scrollX
+                Item {
+                    width: page.cellWidth
+                    height: hourRow.rowHeight
+                    PlainText {
+                        x: Theme.calendar.cellPadH
+                        y: Theme.calendar.cellPadV
+                        width: parent.width - 2 * Theme.calendar.cellPadH
+                        horizontalAlignment: Text.AlignRight
+                        text: hourRow.label
+                        font.pixelSize: Theme.calendar.timeFont
+                        font.weight: Font.Medium
+                        color: Theme.textMuted
+                    }
+                    CalendarCellLines { lineBottom: !hourRow.last }
+                }
+                Repeater {
+                    id: cellRepeater
+                    model: hourRow.cells
+                    Item {
+                        id: cell
+                        required property var modelData
+                        required property int index
+                        readonly property real contentHeight: events.implicitHeight
+                        objectName: "calCell_" + index + "_" + hourRow.index
+                        readonly property bool today: cal.days[index] !== undefined && cal.days[index].today
+                        width: page.cellWidth
+                        height: hourRow.rowHeight
+                        Rectangle {
+                            anchors.fill: parent
+                            visible: cell.today
+                            color: Theme.calendar.todayFill
+                        }
+                        Column {
+                            id: events
+                            x: Theme.calendar.cellPadH
+                            y: Theme.calendar.cellPadV
+                            width: cell.width - 2 * Theme.calendar.cellPadH
+                            Repeater {
+                                model: cell.modelData
+                                CalendarEvent {
+                                    required property var modelData
+                                    width: events.width
+                                    eventId: modelData.eventId
+                                    who: modelData.who
+                                    detail: modelData.detail
+                                    status: modelData.status
+                                }
+                            }
+                        }
+                        CalendarCellLines { lineBottom: !hourRow.last; lineRight: cell.index < 6 }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,152 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kavri
+import Kavri.Core
+
+// The Journal page: the student choice and the parent report, the banner, three counters
+// and one block per held lesson with its stars and its topic field.
+PageFrame {
+    id: page
+    objectName: "journalPage"
+    spacing: Theme.listSpacing
+
+    JournalPageModel {
+        id: journal
+        objectName: "journalModel"
+        app: App
+    }
+
+    H1 {
+        width: parent.width
+        text: "Электронный журнал"
+        bottomPadding: spaceBelow + 8
+    }
+
+    // `add-row`
+    AddRow {
+        id: addRow
+        // The rest of the line, or a line of its own when less than 160 is left.
+        ImportColumnSelect {
+            objectName: "studentChoice"
+            readonly property real rest: addRow.width - (reportButton.visible ? reportButton.implicitWidth + addRow.spacing : 0)
+            width: rest >= 160 ? rest : addRow.width
+            model: journal.students
+            currentIndex: journal.studentIndex
+            onActivated: (index) => journal.studentIndex = index
+        }
+        Btn {
+            id: reportButton
+            objectName: "reportButton"
+            visible: journal.studentExists
+            text: "📋 Отчёт родителю"
+            onClicked: journal.copyReport()
+        }
+    }
+
+    PayMsg {
+        objectName: "banner"
+        width: parent.width
+        visible: journal.message !== ""
+        text: journal.message
+    }
+
+    Cards {
+        objectName: "journalCards"
+        visible: journal.studentExists
+        Repeater {
+            model: journal.studentExists ? journal.cards : []
+            StatCard {
+                required property var modelData
+                objectName: "card_" + modelData.label
+                num: modelData.value
+                lbl: modelData.label
+            }
+        }
+    }
+
+    Sub {
+        objectName: "emptyText"
+        width: parent.width
+        visible: journal.studentExists && journal.noLessons
+        text: journal.emptyText
+    }
+
+    model: journal.studentExists ? journal.lessons : null
+    delegate: Surface {
+        id: row
+        required property var lessonId
+        required property string when
+        required property string topicLine
+        required property string topic
+        required property int grade
+
+        x: page.columnX
+        width: page.columnWidth
+        height: block.implicitHeight + 2 * Theme.rowPadV
+        shadow: "sm"
+
+        // The field is filled when the row is first shown and then left alone, so what is
+        // typed survives other changes; a row shown again starts from the stored topic.
+        function fillTopic() { topicField.text = row.topic }
+        Component.onCompleted: fillTopic()
+        ListView.onReused: fillTopic()
+
+        Column {
+            id: block
+            x: Theme.rowPadH
+            y: Theme.rowPadV
+            width: row.width - 2 * Theme.rowPadH
+            spacing: 8
+
+            Flow {
+                width: parent.width
+                spacing: 8
+                Column {
+                    width: Math.max(200, block.width - stars.implicitWidth - 8)
+                    Name { width: parent.width; text: row.when }
+                    Sub {
+                        objectName: "topicLine_" + row.lessonId
+                        width: parent.width
+                        text: row.topicLine
+                    }
+                }
+                // `row-actions`: the grades 1 to 5.
+                Row {
+                    id: stars
+                    spacing: 2
+                    Repeater {
+                        model: 5
+                        T.Button {
+                            id: star
+                            required property int index
+                            readonly property int n: index + 1
+                            readonly property bool on: n <= row.grade
+                            objectName: "star_" + row.lessonId + "_" + n
+                            focusPolicy: Qt.TabFocus
+                            padding: 2
+                            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                            implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                            contentItem: PlainText {
+                                text: "★"
+                                font.pixelSize: Theme.journal.starFont
+                                color: star.on ? Theme.journal.starOn
+                                     : star.hovered ? Theme.textSub : Theme.journal.starOff
+                            }
+                            background: Item {}
+                            HoverHandler { cursorShape: Qt.PointingHandCursor }
+                            onClicked: journal.setGrade(row.lessonId, n)
+                        }
+                    }
+                }
+            }
+            // `topic-input`
+            Field {
+                id: topicField
+                objectName: "topic_" + row.lessonId
+                width: parent.width
+                placeholderText: "Тема урока (аккорды, гаммы, вокал)..."
+                onActiveFocusChanged: if (!activeFocus && journal) journal.setTopic(row.lessonId, text)
+            }
+        }
+    }
+}

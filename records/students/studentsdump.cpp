@@ -1,0 +1,44 @@
+// The Students page as data (page id `students`), as it opens: no search, sorted by name,
+// every tag.
+
+#include "records/students/students.h"
+
+namespace students {
+
+json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &)
+{
+    const PageView view = derivePage(doc, PageState{});
+    json::Array sections{
+        pagedump::section(QStringLiteral("head"), {QStringLiteral("Ученики"), QString::number(view.total),
+                                                   QStringLiteral("📥"), QStringLiteral("+ Новый ученик")}),
+        pagedump::section(QStringLiteral("search"), {QStringLiteral("Имя, теги, заметка, баланс...")}),
+        pagedump::section(QStringLiteral("sort"),
+                          {QStringLiteral("Сорт:"), QStringLiteral("Имя"), QStringLiteral("Баланс"), QStringLiteral("Уроки")})
+            .with(QStringLiteral("sort"), json::Value(sortKeyId(SortKey::Name))),
+    };
+    if (!view.tags.isEmpty())
+        sections.push_back(pagedump::section(QStringLiteral("tags"), QStringList{QStringLiteral("Все")} + view.tags));
+    if (view.noStudents()) {
+        sections.push_back(pagedump::section(QStringLiteral("empty"),
+                                             {QStringLiteral("👥"), QStringLiteral("Пока никого нет"),
+                                              QStringLiteral("Добавьте первого ученика или импортируйте из Excel"),
+                                              QStringLiteral("+ Добавить ученика"), QStringLiteral("📥 Импорт из Excel")}));
+    }
+    json::Array cards;
+    for (int i = 0; i < view.count(); ++i) {
+        const Card &c = view.card(i);
+        QStringList t{c.avatar, c.name.isEmpty() ? noNameText() : c.name};
+        t << c.tags;
+        if (!c.lessons.isEmpty())
+            t << c.lessons;
+        if (!c.note.isEmpty())
+            t << c.note;
+        t << c.balance << QStringLiteral("урок.");
+        cards.push_back(pagedump::row(t, {{QStringLiteral("id"), json::Value(c.id)},
+                                          {QStringLiteral("state"), json::Value(balanceStateName(c.state))}}));
+    }
+    sections.push_back(pagedump::section(QStringLiteral("list"), {}, std::move(cards), true));
+    return pagedump::page(QStringLiteral("students"), std::move(sections));
+}
+
+} // namespace students
