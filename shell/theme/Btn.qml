@@ -27,6 +27,9 @@ T.Button {
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(Theme.controlMinHeight, implicitContentHeight + topPadding + bottomPadding)
 
+    // The pointing hand, as on every clickable thing.
+    HoverHandler { cursorShape: btn.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor }
+
     readonly property real _lift: hovered && !pressed ? 1 : 0
     transform: Translate { y: -btn._lift }
 

@@ -13,6 +13,12 @@ Surface {
     implicitHeight: column.implicitHeight + 2 * Theme.rowPadV
     fill: Theme.bgElevated
     shadow: open ? "md" : "sm"
+    // Reachable with Tab, opened with Enter or Space like a button.
+    activeFocusOnTab: true
+    line: activeFocus ? Theme.accent : Theme.border
+    Keys.onReturnPressed: open = !open
+    Keys.onEnterPressed: open = !open
+    Keys.onSpacePressed: open = !open
 
     Column {
         id: column
