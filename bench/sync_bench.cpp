@@ -36,8 +36,12 @@ public:
     {
         sentBytes += body.size();
         m_net.send(method, url, headers, body, [this, done = std::move(done)](service::Reply r) {
-            if (!announceDiff)
+            // An empty list, not a missing header: the client keeps what it heard last
+            // until a reply says otherwise.
+            if (!announceDiff) {
                 r.headers.removeIf([](const auto &h) { return h.first.compare("X-Kavri-Features", Qt::CaseInsensitive) == 0; });
+                r.headers.append({QByteArray("X-Kavri-Features"), QByteArray()});
+            }
             done(std::move(r));
         });
     }

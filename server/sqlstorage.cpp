@@ -84,9 +84,15 @@ const std::vector<std::vector<const char *>> kMigrations = {
     },
     {
         // A change is a patch in the journal; the base text is rewritten only when the
-        // journal is folded into it.
-        "ALTER TABLE studios ADD COLUMN base_version {int} NOT NULL DEFAULT 0",
-        "UPDATE studios SET base_version = version",
+        // journal is folded into it. The text has a table of its own: a row is written
+        // whole, and a save must not rewrite 17 MB to count its version.
+        "CREATE TABLE document_bases ("
+        " studio_id {int} PRIMARY KEY REFERENCES studios(id),"
+        " base_version {int} NOT NULL,"
+        " document {blob} NOT NULL)",
+        "INSERT INTO document_bases (studio_id, base_version, document)"
+        " SELECT id, version, document FROM studios",
+        "ALTER TABLE studios DROP COLUMN document",
         "CREATE TABLE document_patches ("
         " studio_id {int} NOT NULL REFERENCES studios(id),"
         " version {int} NOT NULL,"
@@ -339,13 +345,20 @@ Created SqlStorage::createOwner(const NewAccount &account, const QByteArray &ini
         return {Outcome::Failed};
     qint64 studioId = 0;
     {
-        Query studio = query("INSERT INTO studios (document, version, base_version) VALUES (?, 0, 0) RETURNING id");
-        studio.bind(initialDocument);
+        Query studio = query("INSERT INTO studios (version) VALUES (0) RETURNING id");
         if (!studio.exec() || !studio.next()) {
             rollback();
             return {Outcome::Failed};
         }
         studioId = studio.value(0).toLongLong();
+    }
+    {
+        Query base = query("INSERT INTO document_bases (studio_id, base_version, document) VALUES (?, 0, ?)");
+        base.bind(studioId).bind(initialDocument);
+        if (!base.exec()) {
+            rollback();
+            return {Outcome::Failed};
+        }
     }
     const Created made = insertAccount(studioId, account);
     if (made.outcome != Outcome::Done) {
@@ -592,7 +605,8 @@ std::optional<qint64> SqlStorage::documentVersion(qint64 studioId)
 
 std::optional<DocumentBase> SqlStorage::documentBase(qint64 studioId)
 {
-    Query s = query("SELECT document, base_version, version FROM studios WHERE id = ?");
+    Query s = query("SELECT b.document, b.base_version, s.version FROM studios s"
+                    " JOIN document_bases b ON b.studio_id = s.id WHERE s.id = ?");
     s.bind(studioId);
     if (!s.exec() || !s.next())
         return std::nullopt;
@@ -649,11 +663,13 @@ SaveResult SqlStorage::changeDocument(qint64 studioId, qint64 baseVersion,
         rollback();
         return SaveResult{Outcome::Refused, baseVersion, next.refusalStatus, next.refusal};
     }
-    Query write = query("UPDATE studios SET document = ?, version = ?, base_version = ? WHERE id = ?");
-    write.bind(*next.json).bind(baseVersion + 1).bind(baseVersion + 1).bind(studioId);
+    Query version = query("UPDATE studios SET version = ? WHERE id = ?");
+    version.bind(baseVersion + 1).bind(studioId);
+    Query write = query("UPDATE document_bases SET document = ?, base_version = ? WHERE studio_id = ?");
+    write.bind(*next.json).bind(baseVersion + 1).bind(studioId);
     Query drop = query("DELETE FROM document_patches WHERE studio_id = ?");
     drop.bind(studioId);
-    if (!write.exec() || !drop.exec()) {
+    if (!version.exec() || !write.exec() || !drop.exec()) {
         rollback();
         return saved(Outcome::Failed);
     }
@@ -690,9 +706,9 @@ Outcome SqlStorage::compactDocument(qint64 studioId, qint64 version, const QByte
     if (!begin())
         return Outcome::Failed;
     // The base moves only forward, and only to a version the journal reached.
-    Query fold = query("UPDATE studios SET document = ?, base_version = ?"
-                       " WHERE id = ? AND base_version < ? AND version >= ?");
-    fold.bind(json).bind(version).bind(studioId).bind(version).bind(version);
+    Query fold = query("UPDATE document_bases SET document = ?, base_version = ?"
+                       " WHERE studio_id = ? AND base_version < ?");
+    fold.bind(json).bind(version).bind(studioId).bind(version);
     Query drop = query("DELETE FROM document_patches WHERE studio_id = ? AND version <= ?");
     drop.bind(studioId).bind(version);
     if (!fold.exec()) {
