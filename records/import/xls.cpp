@@ -577,7 +577,7 @@ private:
             }
             case kBoolErr:
                 need(*r, 8);
-                add(u16(d, 0), u16(d, 2), d[7] ? Cell{} : booleanCell(d[6]));
+                add(u16(d, 0), u16(d, 2), d[7] ? errorCell(d[6]) : booleanCell(d[6]));
                 break;
             case kFormula:
                 need(*r, 14);
@@ -603,6 +603,21 @@ private:
 
     static Cell booleanCell(char value) { return Cell::str(value ? QStringLiteral("TRUE") : QStringLiteral("FALSE")); }
 
+    // An error result reads as its text, as the .xlsx reader gives it.
+    static Cell errorCell(char code)
+    {
+        switch (quint8(code)) {
+        case 0x00: return Cell::str(QStringLiteral("#NULL!"));
+        case 0x07: return Cell::str(QStringLiteral("#DIV/0!"));
+        case 0x0F: return Cell::str(QStringLiteral("#VALUE!"));
+        case 0x17: return Cell::str(QStringLiteral("#REF!"));
+        case 0x1D: return Cell::str(QStringLiteral("#NAME?"));
+        case 0x24: return Cell::str(QStringLiteral("#NUM!"));
+        case 0x2A: return Cell::str(QStringLiteral("#N/A"));
+        default: return {};
+        }
+    }
+
     // The cached result: a number, or (when the top two bytes are 0xFFFF) text that
     // follows in a STRING record, a boolean, an error or an empty text.
     static Cell formulaResult(QByteArrayView d, std::optional<std::pair<int, int>> *pendingString)
@@ -612,7 +627,8 @@ private:
         switch (quint8(d[6])) {
         case 0: *pendingString = std::pair<int, int>(u16(d, 0), u16(d, 2)); return {};
         case 1: return booleanCell(d[8]);
-        default: return {};   // an error or an empty text
+        case 2: return errorCell(d[8]);
+        default: return {};   // an empty text
         }
     }
 

@@ -6,6 +6,10 @@
 //
 //   server_load --server build/kavri-server [--db URL] [--devices 1000] [--savers 20]
 //               [--studios 50] [--seconds 20] [--doc-kb 200] [--save-every-ms 100] [--active N]
+//               [--flood N]
+// --flood adds N connections that sign in with a wrong password in a tight loop (the
+// attempt limits are off, so every attempt costs a password hash): the saves and polls of
+// the other studios must keep their latencies meanwhile.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -161,12 +165,15 @@ int main(int argc, char **argv)
     const QCommandLineOption active("active", "Devices polling in a tight loop; the others poll every "
                                               "30 s, as the program does (default: all).", "n");
     const QCommandLineOption saveEvery("save-every-ms", "Pause of a saver between saves (default 100).", "ms", "100");
-    p.addOptions({server, db, dbPassword, devices, savers, studios, seconds, docKb, saveEvery, active});
+    const QCommandLineOption flood("flood", "Connections signing in with a wrong password in a tight "
+                                            "loop (default 0).", "n", "0");
+    p.addOptions({server, db, dbPassword, devices, savers, studios, seconds, docKb, saveEvery, active, flood});
     p.process(app);
     const int nDevices = p.value(devices).toInt(), nSavers = p.value(savers).toInt();
     const int nStudios = std::max(1, p.value(studios).toInt()), duration = p.value(seconds).toInt();
     const qint64 saveEveryMs = p.value(saveEvery).toLongLong();
     const int nActive = p.isSet(active) ? p.value(active).toInt() : nDevices;
+    const int nFlood = std::max(0, p.value(flood).toInt());
 
     // Room for a thousand sockets on both sides (the service inherits it).
     rlimit files{};
@@ -285,6 +292,33 @@ int main(int argc, char **argv)
                 QTimer::singleShot(30000, [&, i] { next(fleet[size_t(i)]); });
         });
     }
+    // The sign-in flood: wrong passwords for the first studio's login.
+    const QByteArray wrongSignIn = QJsonDocument(QJsonObject{{"login", "load-0"}, {"password", "wrong-password"}})
+                                       .toJson(QJsonDocument::Compact);
+    std::vector<std::unique_ptr<Conn>> flooders;
+    std::vector<qint64> floodNs;
+    qint64 floodAttempts = 0;
+    std::function<void(Conn &)> floodNext = [&](Conn &c) {
+        if (!running)
+            return;
+        ++inFlight;
+        c.send("POST", "/api/login", {}, wrongSignIn);
+    };
+    for (int i = 0; i < nFlood; ++i) {
+        flooders.push_back(std::make_unique<Conn>(port, [&, i](const Reply &r) {
+            --inFlight;
+            ++floodAttempts;
+            floodNs.push_back(r.nanoseconds);
+            if (r.status >= 500 || r.status <= 0 || r.status == 200)
+                violations << QStringLiteral("wrong sign-in answered %1").arg(r.status);
+            floodNext(*flooders[size_t(i)]);
+        }));
+    }
+    for (auto &c : flooders)
+        if (!c->connected()) {
+            std::fprintf(stderr, "server_load: cannot open %d flood connections\n", nFlood);
+            return 2;
+        }
     for (Device &d : fleet)
         if (!d.conn->connected()) {
             std::fprintf(stderr, "server_load: cannot open %d connections\n", nDevices);
@@ -293,6 +327,8 @@ int main(int argc, char **argv)
     clock.restart();
     for (Device &d : fleet)
         next(d);
+    for (auto &c : flooders)
+        floodNext(*c);
     QTimer::singleShot(duration * 1000, [&] { running = false; });
     while (running || inFlight > 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
@@ -321,6 +357,7 @@ int main(int argc, char **argv)
     }
     const qint64 peak = peakKib(service.processId());
     fleet.clear();
+    flooders.clear();
     service.terminate();
     service.waitForFinished(10000);
 
@@ -332,6 +369,10 @@ int main(int argc, char **argv)
     std::printf("saves  %9.1f/s  p50 %6.2f ms  p99 %6.2f ms  (%lld accepted, %lld conflicts, %d KiB each)\n",
                 double(saves) / elapsed, double(percentile(saveNs, 0.5)) / 1e6,
                 double(percentile(saveNs, 0.99)) / 1e6, saves, conflicts, p.value(docKb).toInt());
+    if (nFlood > 0)
+        std::printf("flood  %9.1f/s  p50 %6.2f ms  p99 %6.2f ms  (%lld wrong sign-ins on %d connections)\n",
+                    double(floodAttempts) / elapsed, double(percentile(floodNs, 0.5)) / 1e6,
+                    double(percentile(floodNs, 0.99)) / 1e6, floodAttempts, nFlood);
     std::printf("service peak memory %.1f MiB\n", double(peak) / 1024.0);
     if (!violations.isEmpty()) {
         std::printf("INVARIANTS BROKEN (%lld):\n", qint64(violations.size()));

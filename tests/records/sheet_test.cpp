@@ -257,7 +257,7 @@ Case biff8Records()
             lines({"Имя|Заметка|Число|Итог",
                    "abcdeёжики|Анна|#-1.5|#42",
                    "#-3|#12.34|#0.5|Анна!",
-                   "TRUE|·|FALSE|·",
+                   "TRUE|#DIV/0!|FALSE|#DIV/0!",   // errors read as their text, as in .xlsx
                    "Конец|#7|·|·"})};
 }
 
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"libreoffice_formulas", fixture("students-formula.xls"),
              lines({"Имя|Телефон|Баланс|Цена урока|Оплачено|Заметка",
                     "Иван Иванов|+79991234567|#3.5|#1500|TRUE|Подготовка к ЕГЭ",
-                    "Мария Петрова|+79997654321|#4|#1200|#0|·",
+                    "Мария Петрова|+79997654321|#4|#1200|#0|#DIV/0!",
                     "Олег|#79990001122|#-2|#0.1|·|#12.34"})},
         // As the xlwt library writes it.
         Case{"xlwt", fixture("students.xls"),
