@@ -46,6 +46,9 @@ bool DocumentCache::catchUp(qint64 studioId, Entry &entry, qint64 version)
 
 bool DocumentCache::load(qint64 studioId, Entry &entry)
 {
+    // Versions held from before stay true (a version is stored once), and still answer
+    // readers who hold them.
+    const std::map<qint64, json::Value> earlier = std::move(entry.trees);
     // Another instance may fold the journal between reading the base and the journal:
     // then the journal no longer starts right after the base, and both are read again.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -62,8 +65,13 @@ bool DocumentCache::load(qint64 studioId, Entry &entry)
         entry = Entry{};
         entry.textBytes = base->json.size();
         keep(entry, base->baseVersion, std::move(*doc));
-        if (base->version == base->baseVersion || catchUp(studioId, entry, base->version))
+        if (base->version == base->baseVersion || catchUp(studioId, entry, base->version)) {
+            const qint64 first = entry.trees.begin()->first;
+            for (const auto &[version, doc] : earlier)
+                if (version < first && int(entry.trees.size()) < m_versionsKept)
+                    entry.trees.emplace(version, doc);
             return true;
+        }
     }
     qCWarning(lcServer) << "the journal of studio" << studioId << "does not follow its base";
     return false;
