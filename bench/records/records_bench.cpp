@@ -6,6 +6,7 @@
 #include "records/calendar/calendar.h"
 #include "records/journal/journal.h"
 #include "records/schedule/schedule.h"
+#include "records/schedule/schedulepagemodel.h"
 #include "server/demo.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,54 @@ void ScheduleListAfterHeld(benchmark::State &state)
     }
 }
 BENCHMARK(ScheduleListAfterHeld)->Unit(benchmark::kMillisecond);
+
+// The page's list model as a view gets it: the order, the ids, and a screen of rows.
+void ScheduleRowsModel(benchmark::State &state)
+{
+    const AccountDocument &doc = studio();
+    for (auto _ : state) {
+        LazyRowsModel rows(schedule::rowRoleNames());
+        rows.setSource(schedule::listSource(doc, nullptr));
+        for (int i = 0; i < 20; ++i)
+            benchmark::DoNotOptimize(rows.get(i, "detail"));
+    }
+}
+BENCHMARK(ScheduleRowsModel)->Unit(benchmark::kMillisecond);
+
+// The list model following a change: one lesson held (and its student's package), or a
+// 52-week series sorted in.
+void ScheduleRowsModelFollows(benchmark::State &state, bool series)
+{
+    const AccountDocument &doc = studio();
+    AccountDocument changed;
+    if (series) {
+        schedule::Form form;
+        form.who = record::id(doc.list(RecordList::Students)[0]);
+        form.date = kToday.toString(Qt::ISODate);
+        form.repeat = 52;
+        changed = schedule::buildSeries(doc, form).document;
+    } else {
+        for (const json::Value &l : doc.list(RecordList::Lessons)) {
+            if (l["status"].toString() == QLatin1StringView("scheduled")) {
+                changed = *schedule::setStatus(doc, record::id(l), schedule::kDone);
+                break;
+            }
+        }
+    }
+    LazyRowsModel rows(schedule::rowRoleNames());
+    auto source = schedule::listSource(doc, nullptr);
+    rows.setSource(source);
+    bool there = false;
+    for (auto _ : state) {
+        // Back and forth: each step is the change or its undoing.
+        source = schedule::listSource(there ? doc : changed, source.get());
+        rows.setSource(source);
+        there = !there;
+        benchmark::DoNotOptimize(rows.count());
+    }
+}
+BENCHMARK_CAPTURE(ScheduleRowsModelFollows, held, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScheduleRowsModelFollows, series, true)->Unit(benchmark::kMillisecond);
 
 void CalendarWeek(benchmark::State &state)
 {

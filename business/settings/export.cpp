@@ -90,4 +90,6 @@ SupportLinks supportLinks(const QUrl &serviceBase, const QString &supportEmail)
             QUrl(base + QStringLiteral("/privacy.html"))};
 }
 
+QString defaultSupportEmail() { return QStringLiteral("support@kavri.ru"); }
+
 } // namespace exports

@@ -39,5 +39,7 @@ struct SupportLinks {
     QUrl privacy;       // {base}/privacy.html
 };
 SupportLinks supportLinks(const QUrl &serviceBase, const QString &supportEmail);
+// The address the mail button uses unless the settings name another (`support_email`).
+QString defaultSupportEmail();
 
 } // namespace exports

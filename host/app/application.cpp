@@ -1,5 +1,6 @@
 #include "host/app/application.h"
 
+#include "host/app/fileexport.h"
 #include "host/app/options.h"
 #include "host/app/pagedump.h"
 #include "host/app/program.h"
@@ -62,6 +63,10 @@ int runApplication(const AppConfig &config, int argc, char **argv)
     if (!options.dumpSheet.isEmpty()) {
         QCoreApplication app(argc, argv);
         return dumpSheet(options.dumpSheet);
+    }
+    if (!options.exportKind.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return fileexport::run(options);
     }
     if (!options.dumpPage.isEmpty()) {
         QCoreApplication app(argc, argv);

@@ -4,6 +4,17 @@
 
 #include <cstdlib>
 
+namespace {
+bool validExportKind(const QString &kind)
+{
+    if (kind == QLatin1String("backup") || kind == QLatin1String("students"))
+        return true;
+    static const QLatin1String report("report:");
+    return kind.startsWith(report) && kind.size() == report.size() + 7
+           && QDate::fromString(kind.mid(report.size()) + QStringLiteral("-01"), Qt::ISODate).isValid();
+}
+} // namespace
+
 AppOptions parseOptions(const QStringList &args, const QStringList &pageIds)
 {
     AppOptions o;
@@ -100,6 +111,15 @@ AppOptions parseOptions(const QStringList &args, const QStringList &pageIds)
                     o.error = QStringLiteral("--role takes owner or teacher");
                 o.role = *v;
             }
+        } else if (a == QLatin1String("--export")) {
+            if (auto v = takeValue(i, a)) {
+                if (!validExportKind(*v))
+                    o.error = QStringLiteral("--export takes backup, students or report:YYYY-MM");
+                o.exportKind = *v;
+            }
+        } else if (a == QLatin1String("--out")) {
+            if (auto v = takeValue(i, a))
+                o.out = *v;
         } else if (a == QLatin1String("--width") || a == QLatin1String("--height")) {
             if (auto v = takeValue(i, a)) {
                 bool ok = false;
@@ -122,8 +142,10 @@ AppOptions parseOptions(const QStringList &args, const QStringList &pageIds)
             o.error = QStringLiteral("unknown option: %1").arg(a);
         }
     }
+    if (o.error.isEmpty() && !o.exportKind.isEmpty() && (o.document.isEmpty() || o.out.isEmpty()))
+        o.error = QStringLiteral("--export needs --document FILE and --out PATH");
     // Showing a document from a file in the window is not there yet: only its dump is.
-    if (o.error.isEmpty() && !o.document.isEmpty() && o.dumpPage.isEmpty())
+    if (o.error.isEmpty() && !o.document.isEmpty() && o.dumpPage.isEmpty() && o.exportKind.isEmpty())
         o.error = QStringLiteral("--document is read with --dump-page");
     return o;
 }
@@ -134,6 +156,7 @@ QString usageText()
         "usage: kavri-crm [--service URL] [--demo [small|large]] [--dump-sheet FILE]\n"
         "                 [--document FILE] [--dump-page ID] [--now ISO-8601] [--week-offset N]\n"
         "                 [--room all|none|ID] [--student ID] [--month YYYY-MM] [--role owner|teacher]\n"
+        "                 [--export backup|students|report:YYYY-MM --out PATH]\n"
         "                 [--page ID] [--theme light|dark] [--nav POS] [--overlay]\n"
         "                 [--width W --height H] [--self-test]\n"
         "                 [--screenshot FILE.png]\n"
@@ -147,6 +170,10 @@ QString usageText()
         "  --week-offset N, --room all|none|ID, --student ID, --month YYYY-MM, --role R\n"
         "                     what the dumped page shows: calendar week and room, journal\n"
         "                     student, month, and the owner's or a teacher's view\n"
+        "  --export WHAT      write a file of --document FILE without a window, byte for byte\n"
+        "                     what the program saves: backup (JSON), students (CSV) or\n"
+        "                     report:YYYY-MM (the monthly report); --out PATH is the file, or\n"
+        "                     a folder for the usual name dated by --now (UTC)\n"
         "  --page ID          open on this page (development)\n"
         "  --theme NAME       start with this theme (development)\n"
         "  --nav POS          put the navigation left, right, top or bottom (development)\n"

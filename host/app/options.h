@@ -23,6 +23,8 @@ struct AppOptions {
     qint64 student = 0;    // --student ID (journal)
     QString month;         // --month YYYY-MM
     QString role;          // --role owner|teacher
+    QString exportKind;    // --export backup|students|report:YYYY-MM: write the file, no window
+    QString out;           // --out PATH: the file (or the folder) --export writes
     QString screenshot;    // --screenshot FILE: save the drawn window as PNG and quit
     int screenshotDelayMs = 1500;
     bool selfTest = false; // --self-test: load the interface, quit, non-zero on QML errors

@@ -25,7 +25,7 @@ AddOutcome finishAdd(const AccountDocument &doc, const Form &form)
     return out;
 }
 
-void addLessons(service::ServiceClient &client, const QString &token, const AccountDocument &doc,
+void addLessons(service::ServiceClient *client, const QString &token, const AccountDocument &doc,
                 const Form &form, std::function<void(AddOutcome)> done)
 {
     if (const auto taken = firstDateConflict(doc, form)) {
@@ -35,8 +35,12 @@ void addLessons(service::ServiceClient &client, const QString &token, const Acco
         done(std::move(out));
         return;
     }
+    if (!client) {
+        done(finishAdd(doc, form));
+        return;
+    }
     // Asked also without a room, date or who; a failed request does not stop the add.
-    client.conflictCheck(token, form.date, form.room, startOf(form), form.duration(),
+    client->conflictCheck(token, form.date, form.room, startOf(form), form.duration(),
                          [doc, form, done = std::move(done)](service::ConflictResult r) {
                              if (r.ok && r.conflict) {
                                  AddOutcome out;

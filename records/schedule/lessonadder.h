@@ -28,8 +28,9 @@ struct AddOutcome {
 };
 
 // Runs the add on `doc` and `form` as they were at the press; `done` runs once, after the
-// service has answered (or failed).
-void addLessons(service::ServiceClient &client, const QString &token, const AccountDocument &doc,
+// service has answered (or failed). Without a client (a document opened from a file) the
+// service's check counts as failed.
+void addLessons(service::ServiceClient *client, const QString &token, const AccountDocument &doc,
                 const Form &form, std::function<void(AddOutcome)> done);
 
 // The steps after the service's check, for a reply already known.

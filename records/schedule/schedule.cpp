@@ -103,6 +103,30 @@ QString Names::who(const Lesson &lesson) const
 
 int weeksOf(int repeat) { return std::clamp(repeat, 1, 52); }
 
+int stepped(int value, int direction, FieldRange range)
+{
+    // Off-step values go to the neighbouring multiple, as a number field's arrows do.
+    int next = direction > 0 ? (value < range.min ? range.min : (value / range.step + 1) * range.step)
+                             : (value > range.max ? range.max : ((value + range.step - 1) / range.step - 1) * range.step);
+    if (next > range.max || next < range.min)
+        return std::clamp(value, range.min, range.max);
+    return next;
+}
+
+int fieldInt(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+double fieldNumber(const QString &text)
+{
+    bool ok = false;
+    const double n = QString(text).replace(u',', u'.').trimmed().toDouble(&ok);
+    return ok ? n : 0;
+}
+
 std::vector<Option> whoOptions(const AccountDocument &doc)
 {
     std::vector<Option> out;
@@ -350,8 +374,14 @@ Listing::Listing(const AccountDocument &doc, const Listing &previous)
 {
     const bool sameNames = m_students.sharesStorageWith(previous.m_students)
         && m_groups.sharesStorageWith(previous.m_groups) && m_rooms.sharesStorageWith(previous.m_rooms);
-    // Names change far less often than lessons; a held lesson changes a balance only.
-    m_names = sameNames ? previous.m_names : std::make_shared<const Names>(doc);
+    // Names change far less often than lessons; a held lesson changes a balance only, and
+    // rows keep their names' identity then, so that only the lesson's row counts as changed.
+    if (sameNames) {
+        m_names = previous.m_names;
+    } else {
+        auto fresh = std::make_shared<const Names>(doc);
+        m_names = *fresh == *previous.m_names ? previous.m_names : std::move(fresh);
+    }
 
     const json::Array &now = m_lessons.toArray();
     const json::Array &before = previous.m_lessons.toArray();
@@ -383,12 +413,17 @@ void Listing::sortAll()
 
 qint64 Listing::id(int row) const
 {
-    return record::id(m_lessons.toArray()[std::size_t(m_order[std::size_t(row)])]);
+    return record::id(lessonAt(row));
 }
 
 Row Listing::row(int row) const
 {
-    return makeRow(Lesson::read(m_lessons.toArray()[std::size_t(m_order[std::size_t(row)])]), *m_names);
+    return makeRow(Lesson::read(lessonAt(row)), *m_names);
+}
+
+bool Listing::sameAs(int row, const Listing &previous, int before) const
+{
+    return m_names == previous.m_names && lessonAt(row).sharesStorageWith(previous.lessonAt(before));
 }
 
 Row makeRow(const Lesson &l, const Names &names)

@@ -43,6 +43,7 @@ struct Names {
     QString who(const Lesson &lesson) const;
     // The room's name; "" for a removed room.
     QString room(qint64 id) const { return rooms.value(id); }
+    bool operator==(const Names &other) const = default;
 };
 
 // ---- the add form ---------------------------------------------------------------------
@@ -61,6 +62,22 @@ struct Form {
 
 // The repeat field limited to 1..52; 0 (an emptied field) gives 1.
 int weeksOf(int repeat);
+
+// The ranges of the form's whole-number fields, and the step of their arrows.
+struct FieldRange {
+    int min, max, step;
+};
+inline constexpr FieldRange kHoursRange{0, 12, 1};
+inline constexpr FieldRange kMinutesRange{0, 59, 5};
+inline constexpr FieldRange kRepeatRange{1, 52, 1};
+// What a field's arrow (`direction` +1 or -1) makes of `value`: the next multiple of the
+// step up or down, kept in the range; a step that would leave the range keeps the value.
+int stepped(int value, int direction, FieldRange range);
+// A whole-number field's text as a number: "" (an emptied field) and anything unreadable
+// count as 0.
+int fieldInt(const QString &text);
+// A price field's text: "," or "." before the decimals; "" counts as 0.
+double fieldNumber(const QString &text);
 
 struct Option {
     qint64 value = 0;
@@ -133,9 +150,13 @@ public:
     const std::vector<int> &order() const { return m_order; }   // positions in `lessons`
     qint64 id(int row) const;
     Row row(int row) const;
+    // Whether `row` shows what row `before` of `previous` showed: the same lesson record
+    // under the same names (a record another device rewrote unchanged counts as changed).
+    bool sameAs(int row, const Listing &previous, int before) const;
 
 private:
     void sortAll();
+    const json::Value &lessonAt(int row) const { return m_lessons.toArray()[std::size_t(m_order[std::size_t(row)])]; }
 
     json::Value m_lessons;
     std::shared_ptr<const Names> m_names;

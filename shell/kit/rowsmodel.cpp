@@ -149,3 +149,241 @@ void RowsModel::setRows(std::vector<Row> rows)
     if (before != count())
         emit countChanged();
 }
+
+// ---- LazyRowsModel -------------------------------------------------------------------
+
+namespace {
+
+// Keys of ids[from, to): each id with how many times it came before, counted from `from`.
+std::vector<Key> keysOf(const std::vector<qint64> &ids, int from, int to)
+{
+    std::vector<Key> keys;
+    keys.reserve(std::size_t(to - from));
+    QHash<qint64, int> seen;
+    for (int i = from; i < to; ++i)
+        keys.emplace_back(ids[std::size_t(i)], seen[ids[std::size_t(i)]]++);
+    return keys;
+}
+
+// A memo this big is a view that asked for far more rows than it shows: start afresh.
+constexpr std::size_t kMemoLimit = 512;
+
+} // namespace
+
+LazyRowsModel::LazyRowsModel(QList<QByteArray> roleNames, QObject *parent)
+    : QAbstractListModel(parent), m_roleNames(std::move(roleNames))
+{
+}
+
+LazyRowsModel::~LazyRowsModel() = default;
+
+int LazyRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
+
+QHash<int, QByteArray> LazyRowsModel::roleNames() const
+{
+    QHash<int, QByteArray> names;
+    for (int i = 0; i < m_roleNames.size(); ++i)
+        names.insert(Qt::UserRole + i, m_roleNames[i]);
+    return names;
+}
+
+std::pair<const RowSource *, int> LazyRowsModel::origin(int row) const
+{
+    switch (m_phase) {
+    case Phase::Steady:
+        return {m_source.get(), row};
+    case Phase::Removing:
+        return {m_previous.get(), row < m_cut ? row : m_stayOld[std::size_t(m_cutStay + row - m_cut)]};
+    case Phase::Changing:
+        return {m_source.get(), m_stayNew[std::size_t(row)]};
+    case Phase::Inserting:
+        return {m_source.get(), row < m_cut ? row : m_stayNew[std::size_t(m_cutStay + row - m_cut)]};
+    }
+    return {nullptr, 0};
+}
+
+const QVariantList &LazyRowsModel::valuesAt(int row) const
+{
+    const auto found = m_memo.find(row);
+    if (found != m_memo.end())
+        return found->second;
+    if (m_memo.size() >= kMemoLimit)
+        m_memo.clear();
+    const auto [source, at] = origin(row);
+    ++m_made;
+    return m_memo.emplace(row, source->values(at)).first->second;
+}
+
+QVariant LazyRowsModel::data(const QModelIndex &index, int role) const
+{
+    const int k = role - Qt::UserRole;
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const QVariantList &values = valuesAt(index.row());
+    return k >= 0 && k < values.size() ? values.at(k) : QVariant();
+}
+
+QVariant LazyRowsModel::get(int row, const QByteArray &role) const
+{
+    if (row < 0 || row >= count())
+        return {};
+    return data(index(row), Qt::UserRole + int(m_roleNames.indexOf(role)));
+}
+
+void LazyRowsModel::setSource(std::shared_ptr<const RowSource> next)
+{
+    const int n = m_count;
+    const int m = next ? next->count() : 0;
+    std::vector<qint64> ids(static_cast<std::size_t>(m));
+    for (int i = 0; i < m; ++i)
+        ids[std::size_t(i)] = next->id(i);
+
+    auto finish = [&] {
+        m_phase = Phase::Steady;
+        m_ids = std::move(ids);
+        m_previous.reset();
+        m_stayOld = {};
+        m_stayNew = {};
+        forget();
+        if (n != m)
+            emit countChanged();
+    };
+
+    // The same rows in the same order (a lesson held, a name changed): only values move.
+    if (ids == m_ids) {
+        m_previous = std::exchange(m_source, std::move(next));
+        forget();
+        for (int i = 0; i < m;) {
+            if (!m_previous || m_source->sameAs(i, *m_previous, i)) {
+                ++i;
+                continue;
+            }
+            int end = i;
+            while (end + 1 < m && !m_source->sameAs(end + 1, *m_previous, end + 1))
+                ++end;
+            emit dataChanged(index(i), index(end));
+            i = end + 1;
+        }
+        return finish();
+    }
+
+    // Rows that stay: a common head and tail, then the middle matched by key.
+    int head = 0;
+    while (head < n && head < m && m_ids[std::size_t(head)] == ids[std::size_t(head)])
+        ++head;
+    int tail = 0;
+    while (tail < n - head && tail < m - head
+           && m_ids[std::size_t(n - 1 - tail)] == ids[std::size_t(m - 1 - tail)])
+        ++tail;
+    std::vector<int> stayOld, stayNew;
+    stayOld.reserve(std::size_t(std::min(n, m)));
+    stayNew.reserve(std::size_t(std::min(n, m)));
+    for (int i = 0; i < head; ++i) {
+        stayOld.push_back(i);
+        stayNew.push_back(i);
+    }
+    {
+        const std::vector<Key> newKeys = keysOf(ids, head, m - tail);
+        QHash<Key, int> target;
+        target.reserve(qsizetype(newKeys.size()));
+        for (std::size_t i = 0; i < newKeys.size(); ++i)
+            target.insert(newKeys[i], head + int(i));
+        const std::vector<Key> oldKeys = keysOf(m_ids, head, n - tail);
+        int last = -1;
+        for (std::size_t i = 0; i < oldKeys.size(); ++i) {
+            const auto it = target.constFind(oldKeys[i]);
+            if (it == target.cend())
+                continue;
+            if (*it < last) {
+                // A new order of the rows that stay: views start afresh.
+                beginResetModel();
+                m_source = std::move(next);
+                m_count = m;
+                forget();
+                endResetModel();
+                return finish();
+            }
+            last = *it;
+            stayOld.push_back(head + int(i));
+            stayNew.push_back(*it);
+        }
+    }
+    for (int i = n - tail; i < n; ++i) {
+        stayOld.push_back(i);
+        stayNew.push_back(i + m - n);
+    }
+    m_stayOld = std::move(stayOld);
+    m_stayNew = std::move(stayNew);
+    const int stay = int(m_stayOld.size());
+
+    // Rows that leave, in runs from the end, read from the old source until they go.
+    m_previous = std::exchange(m_source, nullptr);
+    m_phase = Phase::Removing;
+    m_cut = n;
+    m_cutStay = stay;
+    for (int i = n - 1, k = stay - 1; i >= 0;) {
+        if (k >= 0 && m_stayOld[std::size_t(k)] == i) {
+            --i;
+            --k;
+            continue;
+        }
+        const int end = i;
+        while (i >= 0 && !(k >= 0 && m_stayOld[std::size_t(k)] == i))
+            --i;
+        m_cut = end + 1;
+        m_cutStay = k + 1;
+        forget();
+        beginRemoveRows({}, i + 1, end);
+        m_cut = i + 1;
+        m_count -= end - i;
+        forget();
+        endRemoveRows();
+    }
+
+    // The rows that stay now read from the new source; those that differ are announced.
+    m_source = std::move(next);
+    m_phase = Phase::Changing;
+    forget();
+    for (int r = 0; r < stay;) {
+        auto same = [&](int row) {
+            return m_source->sameAs(m_stayNew[std::size_t(row)], *m_previous, m_stayOld[std::size_t(row)]);
+        };
+        if (same(r)) {
+            ++r;
+            continue;
+        }
+        int end = r;
+        while (end + 1 < stay && !same(end + 1))
+            ++end;
+        emit dataChanged(index(r), index(end));
+        r = end + 1;
+    }
+
+    // Rows that come, in runs, walking the new order.
+    m_phase = Phase::Inserting;
+    m_cut = 0;
+    m_cutStay = 0;
+    for (int j = 0, k = 0; j < m;) {
+        if (k < stay && m_stayNew[std::size_t(k)] == j) {
+            ++j;
+            ++k;
+            continue;
+        }
+        int end = j;
+        while (end < m && !(k < stay && m_stayNew[std::size_t(k)] == end))
+            ++end;
+        m_cut = j;
+        m_cutStay = k;
+        forget();
+        beginInsertRows({}, j, end - 1);
+        m_cut = end;
+        m_count += end - j;
+        forget();
+        endInsertRows();
+        j = end;
+    }
+    finish();
+}

@@ -14,6 +14,10 @@
 //
 // Repeated ids (a damaged document) are matched by occurrence: the second row with id 7
 // in the old list is the second row with id 7 in the new one.
+//
+// A list too long to make every row of it up front (the whole schedule) is a
+// LazyRowsModel over a RowSource instead: it keeps only the ids, makes a row's values when
+// a view asks for that row, and asks the source which rows changed.
 
 #include <QAbstractListModel>
 #include <QByteArray>
@@ -22,6 +26,8 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class RowsModel : public QAbstractListModel {
@@ -79,6 +85,15 @@ public:
         return out;
     }
 
+    QVariantList values(const T &item) const
+    {
+        QVariantList out;
+        out.reserve(qsizetype(m_roles.size()));
+        for (const Role &role : m_roles)
+            out << role.value(item);
+        return out;
+    }
+
     RowsModel::Row row(const T &item) const
     {
         RowsModel::Row r{m_id(item), {}};
@@ -101,4 +116,92 @@ public:
 private:
     std::function<qint64(const T &)> m_id;
     std::vector<Role> m_roles;
+};
+
+// The rows of a LazyRowsModel: a list that makes each row only when asked for it.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual int count() const = 0;
+    virtual qint64 id(int row) const = 0;
+    // One value per role, in role order.
+    virtual QVariantList values(int row) const = 0;
+    // Whether `row` reads as row `before` of `previous`, the source this one replaces (the
+    // same kind of source); false when unsure. Only rows that may differ are re-announced.
+    virtual bool sameAs(int row, const RowSource &previous, int before) const = 0;
+};
+
+// A list model over a RowSource: views get the smallest change, as from RowsModel, while
+// only the rows in view are ever made. Its ids are read once per source; values are made
+// on demand and memoised until the next change.
+class LazyRowsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    explicit LazyRowsModel(QList<QByteArray> roleNames, QObject *parent = nullptr);
+    ~LazyRowsModel() override;
+
+    void setSource(std::shared_ptr<const RowSource> source);
+
+    int count() const { return m_count; }
+    qint64 idAt(int row) const { return m_ids.at(std::size_t(row)); }
+    // A role's value by name, for views and tests; invalid for a row or role that is not there.
+    Q_INVOKABLE QVariant get(int row, const QByteArray &role) const;
+    // How many rows have been made since the model was built: what views cost.
+    Q_INVOKABLE int rowsMade() const { return m_made; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+
+private:
+    // Where a row of the model reads from while a change is being announced step by step.
+    enum class Phase { Steady, Removing, Changing, Inserting };
+    std::pair<const RowSource *, int> origin(int row) const;
+    const QVariantList &valuesAt(int row) const;
+    void forget() const { m_memo.clear(); }
+
+    QList<QByteArray> m_roleNames;
+    std::shared_ptr<const RowSource> m_source, m_previous;
+    std::vector<qint64> m_ids;
+    int m_count = 0;
+
+    // The announcement under way: rows below `m_cut` are plain rows of the previous
+    // (Removing) or the new (Inserting) source; from `m_cut` on they are the staying rows,
+    // from the `m_cutStay`-th, at their positions in the previous or new source.
+    Phase m_phase = Phase::Steady;
+    int m_cut = 0, m_cutStay = 0;
+    std::vector<int> m_stayOld, m_stayNew;
+
+    mutable std::unordered_map<int, QVariantList> m_memo;
+    mutable int m_made = 0;
+};
+
+// A RowSource over a page's own list: `List` has size(), id(row), row(row) giving a T,
+// and sameAs(row, const List &previous, before); the role table turns a T into values.
+//
+//     rows->setSource(std::make_shared<TableSource<Row, Listing>>(kRoles, Listing(doc, old)));
+template <class T, class List>
+class TableSource : public RowSource {
+public:
+    TableSource(RoleTable<T> roles, List list) : m_roles(std::move(roles)), m_list(std::move(list)) {}
+
+    const List &list() const { return m_list; }
+
+    int count() const override { return int(m_list.size()); }
+    qint64 id(int row) const override { return m_list.id(row); }
+    QVariantList values(int row) const override { return m_roles.values(m_list.row(row)); }
+    bool sameAs(int row, const RowSource &previous, int before) const override
+    {
+        const auto *p = dynamic_cast<const TableSource *>(&previous);
+        return p && m_list.sameAs(row, p->m_list, before);
+    }
+
+private:
+    RoleTable<T> m_roles;
+    List m_list;
 };

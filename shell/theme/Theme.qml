@@ -143,6 +143,40 @@ QtObject {
         readonly property int rowHeight: 32
         readonly property int rowHeightCompact: 36
     }
+    readonly property QtObject todayPage: QtObject {
+        // The counters: a dark line whatever the theme, and bright value colours.
+        readonly property color counterLine: "#333333"
+        readonly property color counterBad: "#ff6666"
+        readonly property color counterWarn: "#ffcc66"
+        readonly property color counterOk: "#66ff66"
+        readonly property int counterRadius: 12
+        readonly property int counterSpacing: 12
+        readonly property int counterValueFont: 22
+    }
+    readonly property QtObject reportsPage: QtObject {
+        readonly property int sectionFont: 18
+        readonly property int sectionAbove: 28
+        readonly property int sectionBelow: 12
+        readonly property int monthFieldWidth: 160
+    }
+    readonly property QtObject leadsBoard: QtObject {
+        readonly property int columnWidth: theme.compactLayout ? 240 : 260
+        readonly property int columnMinHeight: 300
+        readonly property int columnSpacing: 14
+        readonly property int headPadV: 12
+        readonly property int headPadH: 14
+        readonly property int headFont: 14
+        readonly property int countFont: 11
+        readonly property int countMinWidth: 22
+        readonly property int bodyPad: 10
+        readonly property int cardPad: 12
+        readonly property int cardRadius: 8
+        readonly property int cardSpacing: 8
+        readonly property int nameFont: 14
+        readonly property int subFont: 12
+        readonly property int noteRadius: 6
+        readonly property int scrollBarHeight: 8
+    }
 
     // Motion (milliseconds).
     readonly property int slideDuration: 300

@@ -73,7 +73,7 @@ protected:
     AddOutcome add(const AccountDocument &doc, const Form &form)
     {
         std::optional<AddOutcome> out;
-        addLessons(*client, token, doc, form, [&](AddOutcome o) { out = std::move(o); });
+        addLessons(client.get(), token, doc, form, [&](AddOutcome o) { out = std::move(o); });
         EXPECT_TRUE(waitUntil([&] { return out.has_value(); }));
         return out.value_or(AddOutcome{});
     }

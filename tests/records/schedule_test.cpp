@@ -44,6 +44,28 @@ TEST(ScheduleRules, RepeatIsClamped)
     EXPECT_EQ(weeksOf(-3), 1);
 }
 
+TEST(ScheduleRules, FieldArrowsAndEmptiedFields)
+{
+    struct Case {
+        int value, direction;
+        FieldRange range;
+        int expected;
+    };
+    const Case cases[] = {
+        {7, 1, kMinutesRange, 10}, {7, -1, kMinutesRange, 5}, {10, -1, kMinutesRange, 5},
+        {55, 1, kMinutesRange, 55}, {0, -1, kMinutesRange, 0},
+        {12, 1, kHoursRange, 12}, {0, 1, kHoursRange, 1}, {20, -1, kHoursRange, 12},
+        {0, 1, kRepeatRange, 1}, {1, -1, kRepeatRange, 1}, {60, -1, kRepeatRange, 52}, {51, 1, kRepeatRange, 52},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(stepped(c.value, c.direction, c.range), c.expected) << c.value << " by " << c.direction;
+    EXPECT_EQ(fieldInt(""), 0);
+    EXPECT_EQ(fieldInt("12"), 12);
+    EXPECT_EQ(fieldNumber("750,5"), 750.5);
+    EXPECT_EQ(fieldNumber("1.25"), 1.25);
+    EXPECT_EQ(fieldNumber(""), 0);
+}
+
 // Room 1 holds a 60-minute lesson at 10:00 on 2024-05-06; a cancelled one at 12:00; a
 // zero-duration lesson at 14:00 and one without a duration at 16:00.
 const char *kRooms = R"({"students":[{"id":1,"name":"Анна","balance":3}],

@@ -1,4 +1,4 @@
-// The page kit: the rows model's diff (with repeated ids), the role table, the record
+// The page kit: the rows models' diff (with repeated ids; eager and lazy), the role table, the record
 // editor on a list other than students, and the page model's guards for late answers.
 
 #include "shell/kit/numbers.h"
@@ -72,6 +72,79 @@ INSTANTIATE_TEST_SUITE_P(
         DiffCase{"repeat_changed", {7, 7}, {7, 7}, {7}, {"change 0-1"}},
         DiffCase{"repeat_reordered", {1, 2, 1}, {1, 1, 2}, {}, {"reset"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The same changes through the lazy model: a source of (id, value) rows whose values
+// count how often they were made.
+struct Listed {
+    std::vector<qint64> ids;
+    std::vector<qint64> values;
+    std::shared_ptr<int> made = std::make_shared<int>(0);
+    std::size_t size() const { return ids.size(); }
+    qint64 id(int row) const { return ids[std::size_t(row)]; }
+    std::pair<qint64, qint64> row(int row) const
+    {
+        ++*made;
+        return {ids[std::size_t(row)], values[std::size_t(row)]};
+    }
+    bool sameAs(int row, const Listed &previous, int before) const
+    {
+        return values[std::size_t(row)] == previous.values[std::size_t(before)];
+    }
+};
+using Pair = std::pair<qint64, qint64>;
+const RoleTable<Pair> kPairRoles{[](const Pair &p) { return p.first; }, {
+    {"value", [](const Pair &p) { return p.second; }},
+}};
+
+std::shared_ptr<const RowSource> listed(const std::vector<qint64> &ids, const std::vector<qint64> &changed = {})
+{
+    Listed l;
+    l.ids = ids;
+    for (const RowsModel::Row &r : rows(ids, changed))
+        l.values.push_back(r.values[0].toLongLong());
+    return std::make_shared<TableSource<Pair, Listed>>(kPairRoles, std::move(l));
+}
+
+TEST_P(RowsDiff, LazyModelTellsTheSameChange)
+{
+    const DiffCase &c = GetParam();
+    LazyRowsModel model({"value"});
+    // The tester reads rows around every step: each step must read consistently.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setSource(listed(c.before));
+    Recorder rec(&model);
+    model.setSource(listed(c.after, c.changedIds));
+    EXPECT_EQ(rec.log, c.signals_);
+    ASSERT_EQ(model.rowCount(), int(c.after.size()));
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const qint64 id = c.after[std::size_t(i)];
+        EXPECT_EQ(model.idAt(i), id);
+        EXPECT_EQ(model.get(i, "value").toLongLong(), rows({id}, c.changedIds)[0].values[0].toLongLong());
+    }
+}
+
+TEST(LazyRows, MakesOnlyTheRowsAskedFor)
+{
+    std::vector<qint64> ids(100000);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ids[i] = qint64(i) + 1;
+    LazyRowsModel model({"value"});
+    Recorder rec(&model);
+    model.setSource(listed(ids));
+    EXPECT_EQ(rec.log, QStringList{"insert 0-99999"});
+    EXPECT_EQ(model.count(), 100000);
+    EXPECT_EQ(model.rowsMade(), 0);
+    EXPECT_EQ(model.get(99999, "value").toLongLong(), 1000000);
+    EXPECT_EQ(model.get(99999, "value").toLongLong(), 1000000);
+    EXPECT_EQ(model.rowsMade(), 1);
+
+    // One row changed and one removed: two signals, and no row made to find them.
+    std::vector<qint64> fewer(ids.begin() + 1, ids.end());
+    model.setSource(listed(fewer, {50000}));
+    EXPECT_EQ(rec.log, (QStringList{"insert 0-99999", "remove 0-0", "change 49998-49998"}));
+    EXPECT_EQ(model.rowsMade(), 1);
+    EXPECT_EQ(model.get(49998, "value").toLongLong(), 5000000);
+}
 
 TEST(RoleTable, ReadsEachRoleOfEachRow)
 {

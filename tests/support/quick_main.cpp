@@ -23,6 +23,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -70,6 +71,10 @@ public:
     Q_INVOKABLE QString setting(const QString &key) const { return settings.value(key).value_or(QString()); }
     Q_INVOKABLE void setPermission(const QString &state) { notifier.state = state; }
     Q_INVOKABLE QStringList opened() const { return desktop.opened; }
+    // What went to the Downloads folder, by suggested name.
+    Q_INVOKABLE QStringList downloads() const { return desktop.downloads; }
+    // The notifications shown so far, each "title|body".
+    Q_INVOKABLE QStringList notifications() const { return notifier.shown; }
     Q_INVOKABLE QString galleryFolder() const { return qEnvironmentVariable("KAVRI_GALLERY"); }
 
     service::FakeTransport net;
@@ -224,6 +229,17 @@ public:
         f.write((QStringLiteral("Имя;") + headerText + QStringLiteral("\n") + cellText + QStringLiteral(";x\n")).toUtf8());
         return path;
     }
+    // A path in a folder of the run's own, and a file's text as UTF-8, a byte order mark
+    // kept as U+FEFF ("" when unreadable).
+    Q_INVOKABLE QString tempPath(const QString &name) const { return m_tmp.filePath(name); }
+    Q_INVOKABLE QString readFile(const QString &path) const
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8(f.readAll());
+    }
     // Answers the file chooser with a path.
     Q_INVOKABLE void choosePath(const QString &path) { m_dialogs->chooseNext(path); }
 
@@ -238,7 +254,8 @@ public:
     // What the dialogs were asked, last first.
     Q_INVOKABLE QString lastDialog() const { return m_dialogs->shown.value(m_dialogs->shown.size() - 1); }
     Q_INVOKABLE void closeMessage() { m_dialogs->closeNext(); }
-
+    // Answers the oldest question asked.
+    Q_INVOKABLE void answerQuestion(bool yes) { m_dialogs->answerNext(yes); }
     // Where a run asked for pictures of the page (KAVRI_GRAB_DIR), or "".
     Q_INVOKABLE QString grabDir() const { return qEnvironmentVariable("KAVRI_GRAB_DIR"); }
 

@@ -1,0 +1,99 @@
+import QtQuick
+import Kavri
+
+// `kanban-card`: the lead's name, phone, source and date, and its note; a click opens the
+// lead card dialog.
+Surface {
+    id: card
+    required property var leadId
+    required property string name
+    required property string phone
+    required property string origin
+    required property string note
+    signal opened(var id)
+
+    objectName: "leadCard_" + leadId
+    height: lines.implicitHeight + 2 * Theme.leadsBoard.cardPad
+    radius: Theme.leadsBoard.cardRadius
+    line: hover.hovered ? Theme.accent : Theme.border
+    shadow: hover.hovered ? "md" : "sm"
+    lift: hover.hovered ? 2 : 0
+
+    opacity: 0
+    Component.onCompleted: enter.start()
+    ParallelAnimation {
+        id: enter
+        NumberAnimation { target: card; property: "opacity"; from: 0; to: 1; duration: Theme.slideDuration; easing.type: Easing.OutCubic }
+        NumberAnimation { target: slide; property: "y"; from: 6; to: 0; duration: Theme.slideDuration; easing.type: Easing.OutCubic }
+    }
+    transform: [Translate { id: slide }, Translate { y: -card.lift }]
+
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    TapHandler { onTapped: card.opened(card.leadId) }
+
+    Column {
+        id: lines
+        x: Theme.leadsBoard.cardPad
+        y: Theme.leadsBoard.cardPad
+        width: parent.width - 2 * Theme.leadsBoard.cardPad
+        // `k-name`
+        PlainText {
+            width: parent.width
+            bottomPadding: 4
+            text: card.name
+            font.pixelSize: Theme.leadsBoard.nameFont
+            font.weight: Font.DemiBold
+            wrapMode: Text.Wrap
+        }
+        // `k-sub`
+        PlainText {
+            visible: card.phone !== ""
+            width: parent.width
+            topPadding: 2
+            text: card.phone
+            font.pixelSize: Theme.leadsBoard.subFont
+            color: Theme.textSub
+            wrapMode: Text.Wrap
+        }
+        PlainText {
+            width: parent.width
+            topPadding: 2
+            text: card.origin
+            font.pixelSize: Theme.leadsBoard.subFont
+            color: Theme.textSub
+            wrapMode: Text.Wrap
+        }
+        // `k-note`: 8 above, a 2-pixel accent bar at the left.
+        Item {
+            visible: card.note !== ""
+            width: parent.width
+            height: visible ? noteBox.height + 8 : 0
+            Rectangle {
+                id: noteBox
+                y: 8
+                width: parent.width
+                height: noteText.implicitHeight
+                radius: Theme.leadsBoard.noteRadius
+                color: Theme.bgSubtle
+                Rectangle {
+                    width: 2
+                    height: parent.height
+                    color: Theme.accent
+                }
+                PlainText {
+                    id: noteText
+                    width: parent.width
+                    leftPadding: 8
+                    rightPadding: 8
+                    topPadding: 6
+                    bottomPadding: 6
+                    text: card.note
+                    font.pixelSize: Theme.leadsBoard.subFont
+                    font.italic: true
+                    color: Theme.textSub
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+    }
+}

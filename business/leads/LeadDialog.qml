@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kavri
+import Kavri.Core
+
+// The lead card dialog. The note is saved whenever its field loses focus (also to a stage
+// button or "Закрыть", which take the focus when pressed), and the dialog closes once
+// that save has ended. Pressing the backdrop closes it.
+Modal {
+    id: dialog
+    required property LeadsPageModel model
+
+    objectName: "leadDialog"
+    title: model.dialogName
+    focus: true
+    onBackdropClicked: {
+        // Leaving the field for the backdrop is a focus loss as well.
+        if (noteField.activeFocus)
+            dialog.model.saveNote(noteField.text)
+        dialog.model.closeDialog()
+    }
+    Component.onCompleted: dialog.forceActiveFocus()
+
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        onActivated: dialog.model.closeDialog()
+    }
+
+    PlainText {
+        objectName: "dialogPhone"
+        width: parent.width
+        topPadding: 2
+        text: dialog.model.dialogPhone
+        font.pixelSize: Theme.leadsBoard.subFont
+        color: Theme.textSub
+        wrapMode: Text.Wrap
+    }
+    PlainText {
+        objectName: "dialogOrigin"
+        width: parent.width
+        topPadding: 2
+        text: dialog.model.dialogOrigin
+        font.pixelSize: Theme.leadsBoard.subFont
+        color: Theme.textSub
+        wrapMode: Text.Wrap
+    }
+
+    Sub { width: parent.width; topPadding: 12; text: "Заметка:" }
+    FieldArea {
+        id: noteField
+        objectName: "noteField"
+        inModal: true
+        width: parent.width
+        // Filled once when the dialog opens; typing is not overwritten by later changes.
+        Component.onCompleted: text = dialog.model.dialogNote
+        onActiveFocusChanged: if (!activeFocus && dialog.model.dialogOpen) dialog.model.saveNote(text)
+    }
+
+    Sub { width: parent.width; topPadding: 12; text: "Стадия:" }
+    TagRow {
+        width: parent.width
+        Repeater {
+            model: dialog.model.stages
+            T.AbstractButton {
+                id: stageButton
+                required property var modelData
+                objectName: "stage_" + modelData.key
+                readonly property bool current: dialog.model.dialogStage === modelData.key
+                focusPolicy: Qt.StrongFocus
+                implicitWidth: stageTag.implicitWidth
+                implicitHeight: stageTag.implicitHeight
+                contentItem: Tag {
+                    id: stageTag
+                    kind: stageButton.current ? "ok" : ""
+                    text: stageButton.modelData.text
+                    border.width: stageButton.visualFocus ? 1 : 0
+                    border.color: Theme.accent
+                }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                onClicked: dialog.model.setStage(modelData.key)
+            }
+        }
+    }
+
+    DialogActions {
+        leading: Btn {
+            objectName: "deleteLeadButton"
+            variant: "ghost"
+            focusPolicy: Qt.StrongFocus
+            text: "Удалить"
+            onClicked: dialog.model.deleteLead()
+        }
+        Btn {
+            objectName: "closeLeadButton"
+            focusPolicy: Qt.StrongFocus
+            text: "Закрыть"
+            onClicked: dialog.model.closeDialog()
+        }
+    }
+}

@@ -1,0 +1,156 @@
+import QtQuick
+import QtQuick.Controls.Basic as C
+import Kavri
+import Kavri.Core
+
+// The Leads page: four counters, the new-lead form behind its button, the six-column
+// funnel board and the lead card dialog.
+PageFrame {
+    id: page
+    objectName: "leadsPage"
+
+    LeadsPageModel {
+        id: leads
+        objectName: "leadsModel"
+        app: App
+    }
+
+    PageHead { title: "Воронка лидов" }
+
+    Cards {
+        objectName: "leadCards"
+        topPadding: 0
+        Repeater {
+            model: leads.counters
+            StatCard {
+                required property var modelData
+                objectName: "card" + modelData.label
+                num: modelData.value
+                lbl: modelData.label
+            }
+        }
+    }
+
+    AddRow {
+        Btn {
+            objectName: "newLeadButton"
+            text: "+ Новый лид"
+            onClicked: leads.toggleForm()
+        }
+    }
+
+    // The form: a `row` holding the fields and "Добавить".
+    Item {
+        width: parent.width
+        visible: leads.formOpen
+        height: visible ? form.height + 16 : 0
+        Surface {
+            id: form
+            objectName: "leadForm"
+            width: parent.width
+            height: formLine.implicitHeight + 2 * Theme.rowPadV
+            radius: Theme.radius
+            Flow {
+                id: formLine
+                x: Theme.rowPadH
+                y: Theme.rowPadV
+                width: parent.width - 2 * Theme.rowPadH
+                spacing: 8
+                Field {
+                    id: nameField
+                    objectName: "leadName"
+                    width: 200
+                    placeholderText: "Имя"
+                    text: leads.name
+                    onTextEdited: leads.name = text
+                    onAccepted: leads.add()
+                }
+                Field {
+                    objectName: "leadPhone"
+                    width: 180
+                    placeholderText: "Телефон"
+                    inputMethodHints: Qt.ImhDialableCharactersOnly
+                    text: leads.phone
+                    onTextEdited: leads.phone = text
+                    onAccepted: leads.add()
+                }
+                BusinessSelect {
+                    objectName: "leadSource"
+                    width: 170
+                    textRole: "label"
+                    valueRole: "value"
+                    model: leads.sources
+                    currentIndex: indexOfValue(leads.source)
+                    onActivated: leads.source = currentValue
+                }
+                Field {
+                    objectName: "leadNote"
+                    width: Math.max(200, formLine.width - 200 - 180 - 170 - addButton.implicitWidth - 4 * 8)
+                    placeholderText: "Комментарий"
+                    text: leads.note
+                    onTextEdited: leads.note = text
+                    onAccepted: leads.add()
+                }
+                Btn {
+                    id: addButton
+                    objectName: "addLeadButton"
+                    text: "Добавить"
+                    onClicked: leads.add()
+                }
+            }
+        }
+    }
+
+    // `kanban`: the six columns side by side, scrolling sideways.
+    Flickable {
+        id: kanban
+        objectName: "kanban"
+        width: parent.width
+        height: columns.height + 4 + 16
+        topMargin: 4
+        leftMargin: 2
+        rightMargin: 2
+        contentWidth: columns.width
+        contentHeight: columns.height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        C.ScrollBar.horizontal: ScrollBar { height: Theme.leadsBoard.scrollBarHeight }
+
+        Row {
+            id: columns
+            spacing: Theme.leadsBoard.columnSpacing
+            // As in a flex row, every column is as high as the highest.
+            readonly property real tallest: {
+                let h = Theme.leadsBoard.columnMinHeight
+                for (let i = 0; i < columnRepeater.count; ++i) {
+                    const c = columnRepeater.itemAt(i)
+                    if (c) h = Math.max(h, c.naturalHeight)
+                }
+                return h
+            }
+            // One column per stage, made once; their titles, counts and cards follow the
+            // document without the columns being made anew.
+            Repeater {
+                id: columnRepeater
+                model: leads.stages
+                LeadColumn {
+                    required property var modelData
+                    required property int index
+                    objectName: "column_" + modelData.key
+                    title: modelData.text
+                    count: leads.columns[index].count
+                    cards: leads.columnRows(index)
+                    height: columns.tallest
+                    onOpened: (id) => leads.openLead(id)
+                }
+            }
+        }
+    }
+
+    DialogLoader {
+        objectName: "leadDialogLoader"
+        active: leads.dialogOpen
+        sourceComponent: LeadDialog { model: leads }
+    }
+}

@@ -1,0 +1,68 @@
+#include "business/settings/settingspagemodel.h"
+
+#include "business/settings/export.h"
+#include "business/settings/saveflow.h"
+#include "host/platform/settingsstore.h"
+#include "service/client/serviceclient.h"
+#include "service/time.h"
+
+#include <QVariantMap>
+
+namespace {
+
+exports::SupportLinks linksOf(const AppContext *app)
+{
+    QString mail = exports::defaultSupportEmail();
+    QUrl base;
+    if (app) {
+        if (const SettingsStore *settings = app->platform().settings)
+            mail = settings->value(QStringLiteral("support_email")).value_or(mail);
+        if (app->client())
+            base = app->client()->baseUrl();
+    }
+    return exports::supportLinks(base, mail);
+}
+
+} // namespace
+
+SettingsPageModel::SettingsPageModel(QObject *parent) : PageModel(parent) {}
+
+QVariantList SettingsPageModel::questions() const
+{
+    QVariantList out;
+    for (const exports::Question &q : exports::questions())
+        out << QVariantMap{{QStringLiteral("question"), q.question}, {QStringLiteral("answer"), q.answer}};
+    return out;
+}
+
+QString SettingsPageModel::mailText() const
+{
+    return linksOf(app()).mailText;
+}
+
+void SettingsPageModel::save(const QString &name, const QByteArray &bytes)
+{
+    if (!app())
+        return;
+    saveflow::save(app()->platform().dialogs, app()->platform().desktop, name, bytes);
+}
+
+void SettingsPageModel::saveBackup()
+{
+    save(exports::backupFileName(dates::today()), exports::backupText(document()));
+}
+
+void SettingsPageModel::saveStudents()
+{
+    save(exports::studentsFileName(dates::today()), exports::studentsCsv(document()));
+}
+
+void SettingsPageModel::open(QUrl url) const
+{
+    if (app() && !url.isEmpty())
+        app()->openUrl(url);
+}
+
+void SettingsPageModel::openMail() const { open(linksOf(app()).mail); }
+void SettingsPageModel::openOffer() const { open(linksOf(app()).offer); }
+void SettingsPageModel::openPrivacy() const { open(linksOf(app()).privacy); }

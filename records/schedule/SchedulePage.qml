@@ -1,0 +1,238 @@
+import QtQuick
+import QtQuick.Layouts
+import Kavri
+import Kavri.Core
+
+// The Schedule page: heading, the add row, the conflict banner, and one row per lesson
+// (all of them; rows are made only while in view).
+PageFrame {
+    id: page
+    objectName: "schedulePage"
+
+    SchedulePageModel {
+        id: schedule
+        objectName: "scheduleModel"
+        app: App
+    }
+
+    PageHead { title: "Расписание" }
+
+    // `add-row`
+    AddRow {
+        id: addRow
+        ScheduleSelect {
+            objectName: "whoSelect"
+            readonly property bool addRowField: true
+            width: addRow.fieldWidth
+            model: schedule.whoOptions
+            currentIndex: schedule.whoIndex
+            onActivated: (index) => schedule.whoIndex = index
+        }
+        ScheduleSelect {
+            objectName: "roomSelect"
+            readonly property bool addRowField: true
+            width: addRow.fieldWidth
+            model: schedule.roomOptions
+            currentIndex: schedule.roomIndex
+            onActivated: (index) => schedule.roomIndex = index
+        }
+        Field {
+            objectName: "dateField"
+            readonly property bool addRowField: true
+            width: addRow.fieldWidth
+            placeholderText: "ГГГГ-ММ-ДД"
+            inputMethodHints: Qt.ImhDigitsOnly
+            validator: RegularExpressionValidator { regularExpression: /^\d{0,4}(-\d{0,2}(-\d{0,2})?)?$/ }
+            text: schedule.date
+            onTextEdited: schedule.date = text
+            onAccepted: schedule.add()
+        }
+        Field {
+            objectName: "timeField"
+            readonly property bool addRowField: true
+            width: addRow.fieldWidth
+            placeholderText: "ЧЧ:ММ"
+            inputMethodHints: Qt.ImhDigitsOnly
+            validator: RegularExpressionValidator { regularExpression: /^\d{0,2}(:\d{0,2})?$/ }
+            text: schedule.time
+            onTextEdited: schedule.time = text
+            onAccepted: schedule.add()
+        }
+        // The label `sub` holding the duration's two fields.
+        Row {
+            spacing: 6
+            Sub { anchors.verticalCenter: parent.verticalCenter; text: "Длительность:" }
+            ScheduleNumber {
+                objectName: "hoursField"
+                text: schedule.hours
+                onTextEdited: schedule.hours = text
+                onStep: (direction) => schedule.stepHours(direction)
+                onAccepted: schedule.add()
+            }
+            Sub { anchors.verticalCenter: parent.verticalCenter; text: "ч" }
+            ScheduleNumber {
+                objectName: "minutesField"
+                text: schedule.minutes
+                onTextEdited: schedule.minutes = text
+                onStep: (direction) => schedule.stepMinutes(direction)
+                onAccepted: schedule.add()
+            }
+            Sub { anchors.verticalCenter: parent.verticalCenter; text: "мин" }
+        }
+        Field {
+            objectName: "priceField"
+            readonly property bool addRowField: true
+            width: addRow.fieldWidth
+            inputMethodHints: Qt.ImhFormattedNumbersOnly
+            validator: RegularExpressionValidator { regularExpression: /^\d{0,9}([.,]\d{0,2})?$/ }
+            text: schedule.price
+            onTextEdited: schedule.price = text
+            onAccepted: schedule.add()
+        }
+        Row {
+            spacing: 6
+            Sub { anchors.verticalCenter: parent.verticalCenter; text: "Повторять недель:" }
+            ScheduleNumber {
+                objectName: "repeatField"
+                text: schedule.repeat
+                onTextEdited: schedule.repeat = text
+                onStep: (direction) => schedule.stepRepeat(direction)
+                onAccepted: schedule.add()
+            }
+        }
+        Btn {
+            objectName: "addButton"
+            text: "Добавить"
+            enabled: !schedule.adding
+            onClicked: schedule.add()
+        }
+    }
+
+    // The conflict banner (`pay-msg`), 12 above and below.
+    Item {
+        width: parent.width
+        visible: schedule.banner !== ""
+        height: visible ? banner.height + 24 : 0
+        PayMsg {
+            id: banner
+            objectName: "conflictBanner"
+            y: 12
+            width: parent.width
+            text: schedule.banner
+        }
+    }
+
+    Sub {
+        objectName: "emptyText"
+        width: parent.width
+        visible: schedule.noLessons
+        text: schedule.emptyText
+    }
+
+    model: schedule.lessons
+    delegate: ListRow {
+        id: row
+        required property var lessonId
+        required property string name
+        required property string detail
+        required property string homework
+        required property string statusLabel
+        required property string statusKind
+        required property bool scheduled
+        required property bool paid
+        readonly property bool editing: schedule.homeworkLesson === lessonId
+
+        objectName: "lesson_" + lessonId
+        x: page.columnX
+        width: page.columnWidth
+
+        Name { Layout.fillWidth: true; text: row.name }
+        Sub { Layout.fillWidth: true; text: row.detail }
+        // `sub hw`
+        Sub {
+            objectName: "homework_" + row.lessonId
+            Layout.fillWidth: true
+            visible: row.homework !== "" && !row.editing
+            text: "📚 " + row.homework
+        }
+        // `hw-edit`
+        Column {
+            Layout.fillWidth: true
+            visible: row.editing
+            topPadding: 8
+            spacing: 8
+            FieldArea {
+                id: homeworkArea
+                objectName: "homeworkEditor"
+                width: parent.width
+                lines: 2
+                placeholderText: "Домашнее задание..."
+                text: row.editing ? schedule.homeworkText : ""
+                onTextChanged: if (row.editing) schedule.homeworkText = text
+                Keys.onEscapePressed: schedule.closeHomework()
+                Keys.onPressed: (event) => {
+                    if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                            && (event.modifiers & Qt.ControlModifier)) {
+                        schedule.saveHomework()
+                        event.accepted = true
+                    }
+                }
+            }
+            RowActions {
+                width: parent.width
+                Btn {
+                    objectName: "saveHomework"
+                    text: "Сохранить"
+                    onClicked: schedule.saveHomework()
+                }
+                Btn {
+                    objectName: "cancelHomework"
+                    variant: "ghost"
+                    text: "Отмена"
+                    onClicked: schedule.closeHomework()
+                }
+            }
+        }
+        onEditingChanged: if (editing) homeworkArea.forceActiveFocus()
+
+        actions: [
+            Tag {
+                objectName: "status_" + row.lessonId
+                kind: row.statusKind
+                text: row.statusLabel
+            },
+            Btn {
+                objectName: "held_" + row.lessonId
+                visible: row.scheduled
+                variant: "ghost"
+                text: "Проведён"
+                onClicked: schedule.markHeld(row.lessonId)
+            },
+            Btn {
+                objectName: "cancel_" + row.lessonId
+                visible: row.scheduled
+                variant: "ghost"
+                text: "Отмена"
+                onClicked: schedule.cancelLesson(row.lessonId)
+            },
+            Btn {
+                objectName: "paid_" + row.lessonId
+                variant: row.paid ? "paid" : "ghost"
+                text: row.paid ? "Оплачено" : "Не оплачено"
+                onClicked: schedule.togglePaid(row.lessonId)
+            },
+            Btn {
+                objectName: "editHomework_" + row.lessonId
+                variant: "ghost"
+                text: "📚 ДЗ"
+                onClicked: schedule.editHomework(row.lessonId)
+            },
+            Btn {
+                objectName: "delete_" + row.lessonId
+                variant: "ghost"
+                text: "Удалить"
+                onClicked: schedule.remove(row.lessonId)
+            }
+        ]
+    }
+}
