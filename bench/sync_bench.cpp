@@ -3,6 +3,9 @@
 // whole document against the difference, side by side. Counters: bytes sent per change.
 //
 //   sync_bench [--benchmark_filter=...]
+//
+// With KAVRI_BENCH_PG_STATE set to the folder of a cluster that tests/server/pg-cluster
+// started, the service keeps its data in that PostgreSQL database instead.
 
 #include "host/platform/dialogs.h"
 #include "host/platform/secretstore.h"
@@ -15,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -32,8 +36,12 @@ public:
     {
         sentBytes += body.size();
         m_net.send(method, url, headers, body, [this, done = std::move(done)](service::Reply r) {
-            if (!announceDiff)
+            // An empty list, not a missing header: the client keeps what it heard last
+            // until a reply says otherwise.
+            if (!announceDiff) {
                 r.headers.removeIf([](const auto &h) { return h.first.compare("X-Kavri-Features", Qt::CaseInsensitive) == 0; });
+                r.headers.append({QByteArray("X-Kavri-Features"), QByteArray()});
+            }
             done(std::move(r));
         });
     }
@@ -57,6 +65,17 @@ struct Studio {
     {
         kavri::server::ServiceOptions options;
         options.databasePath = dir.filePath(QStringLiteral("kavri.sqlite"));
+        const QString pgState = qEnvironmentVariable("KAVRI_BENCH_PG_STATE");
+        if (!pgState.isEmpty()) {
+            QFile url(pgState + QStringLiteral("/url"));
+            QString error;
+            if (!url.open(QIODevice::ReadOnly))
+                qFatal("no cluster in %s", qPrintable(pgState));
+            options.database = kavri::server::parseDatabaseUrl(QString::fromUtf8(url.readAll()).trimmed(),
+                                                               pgState + QStringLiteral("/password"), &error);
+            if (!options.database)
+                qFatal("%s", qPrintable(error));
+        }
         options.mailOutboxPath = dir.filePath(QStringLiteral("outbox.txt"));
         QString error;
         service = kavri::server::AccountService::start(options, &error);

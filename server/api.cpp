@@ -72,7 +72,7 @@ const Api::Route Api::kRoutes[] = {
 
 ApiReply jsonReply(const QJsonObject &object, int status)
 {
-    return ApiReply{status, QJsonDocument(object).toJson(QJsonDocument::Compact), "application/json"};
+    return ApiReply{status, QJsonDocument(object).toJson(QJsonDocument::Compact), "application/json", {}};
 }
 
 ApiReply errorReply(int status, const QString &text)
@@ -91,7 +91,7 @@ ApiReply tooManyAttempts()
 }
 
 Api::Api(Storage &storage, Mailer &mailer, ApiSettings settings)
-    : m_storage(storage), m_mailer(mailer), m_settings(std::move(settings))
+    : m_storage(storage), m_mailer(mailer), m_settings(std::move(settings)), m_cache(storage)
 {
     if (!m_settings.nowMs)
         m_settings.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
@@ -139,7 +139,11 @@ ApiReply Api::handle(const ApiRequest &r)
     if (route->access == Access::Owner && who->role != Role::Owner)
         return errorReply(403, QStringLiteral("Доступно только владельцу студии"));
     call.caller = &*who;
-    return (this->*route->handler)(call);
+    ApiReply reply = (this->*route->handler)(call);
+    // The document routes say what this service reads beyond whole documents.
+    if (r.path.startsWith(QLatin1String("/api/v2/")))
+        reply.headers.append(qMakePair(QByteArray("X-Kavri-Features"), QByteArray("diff")));
+    return reply;
 }
 
 std::optional<Account> Api::caller(const QByteArray &authorization, QByteArray *tokenHash)
@@ -182,7 +186,7 @@ ApiReply Api::issueToken(const Account &account)
 
 ApiReply Api::page(const Call &call)
 {
-    return ApiReply{200, pages::page(call.request.path), "text/html; charset=utf-8"};
+    return ApiReply{200, pages::page(call.request.path), "text/html; charset=utf-8", {}};
 }
 
 ApiReply Api::registerAccount(const Call &call)

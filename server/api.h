@@ -4,9 +4,12 @@
 // type. The HTTP front hands every request here, so every rule can be read in one place:
 // the route table in api.cpp says which method of which path who may call.
 
+#include "server/documentcache.h"
 #include "server/storage.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -20,6 +23,7 @@ class Mailer;
 struct ApiRequest {
     QByteArray method;         // "GET", "POST", ...
     QString path;              // without the query
+    QString query;             // after the "?", as sent
     QByteArray authorization;  // the Authorization header, as sent
     QString peer;              // the caller's address, for the abuse limits
     QByteArray body;
@@ -29,6 +33,7 @@ struct ApiReply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;   // further headers of the answer
 };
 
 // At most `count` attempts per `windowMs` (fixed windows), counted in the database so
@@ -58,6 +63,12 @@ struct ApiSettings {
     qint64 tokenIdleMs = 180LL * 24 * 60 * 60 * 1000;   // a token unused this long is gone
     AbuseLimits limits;
     ResetCodeHook onResetCode;
+    // The journal of a studio's document is folded into its base text after this many
+    // patches or bytes of patches. `compact` does it elsewhere (the service's own
+    // thread); without it, at once.
+    int journalPatches = 64;
+    qint64 journalBytes = 1024 * 1024;
+    std::function<void(qint64 studioId, qint64 version, json::Value stored)> compact;
 };
 
 class Api {
@@ -113,9 +124,13 @@ private:
     ApiReply issueToken(const Account &account);
     qint64 now() const;
 
+    ApiReply saveDifference(const Call &call, qint64 baseVersion, const json::Value &patch);
+    void noteJournalGrowth(qint64 studioId, qint64 version, const json::Value &stored, qint64 bytes);
+
     Storage &m_storage;
     Mailer &m_mailer;
     ApiSettings m_settings;
+    DocumentCache m_cache;
 };
 
 // Answers shared by the parts of Api.

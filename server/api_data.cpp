@@ -5,7 +5,10 @@
 #include "server/document.h"
 #include "server/log.h"
 
+#include "service/json/diff.h"
+
 #include <QJsonObject>
+#include <QUrlQuery>
 
 #include <cmath>
 
@@ -15,7 +18,7 @@ namespace {
 
 ApiReply documentReply(const json::Value &doc)
 {
-    return ApiReply{200, json::stringify(doc), "application/json"};
+    return ApiReply{200, json::stringify(doc), "application/json", {}};
 }
 
 } // namespace
@@ -28,20 +31,29 @@ QByteArray Api::initialDocument()
 ApiReply Api::getData(const Call &call)
 {
     const Account &caller = *call.caller;
-    const auto stored = m_storage.document(caller.studioId);
-    if (!stored)
+    const auto version = m_storage.documentVersion(caller.studioId);
+    if (!version)
         return internalError();
-    json::ParseError error;
-    const auto doc = json::parse(stored->json, &error);
-    if (!doc || !doc->isObject()) {
-        qCWarning(lcServer) << "stored document of studio" << caller.studioId
-                            << "is unreadable:" << error.message;
+    const auto current = m_cache.at(caller.studioId, *version);
+    if (!current)
         return internalError();
-    }
     const json::Value teachers = caller.role == Role::Owner
                                      ? document::teacherList(m_storage.teachersOf(caller.studioId))
                                      : json::Value();
-    return documentReply(document::forReader(*doc, stored->version, caller.role, teachers));
+
+    // ?since=V: only what changed after the reader's version V, when that version is
+    // still held here; otherwise the whole document.
+    const QString since = QUrlQuery(call.request.query).queryItemValue(QStringLiteral("since"));
+    bool numeric = false;
+    const qint64 from = since.toLongLong(&numeric);
+    if (numeric && from <= current->version) {
+        if (const json::Value *old = m_cache.held(caller.studioId, from)) {
+            json::Value reply = document::changesSince(*old, current->doc, current->version,
+                                                       caller.role, teachers);
+            return documentReply(reply);
+        }
+    }
+    return documentReply(document::forReader(current->doc, current->version, caller.role, teachers));
 }
 
 ApiReply Api::getVersion(const Call &call)
@@ -52,6 +64,18 @@ ApiReply Api::getVersion(const Call &call)
     return jsonReply(QJsonObject{{QStringLiteral("version"), *version}});
 }
 
+namespace {
+
+ApiReply staleReply(qint64 version)
+{
+    return jsonReply(QJsonObject{{QStringLiteral("version"), version},
+                                 {QStringLiteral("error"),
+                                  QStringLiteral("Данные обновились с другого устройства")}},
+                     409);
+}
+
+} // namespace
+
 ApiReply Api::postData(const Call &call)
 {
     const Account &caller = *call.caller;
@@ -60,34 +84,91 @@ ApiReply Api::postData(const Call &call)
     const auto body = json::parse(call.request.body);
     if (!body || !body->isObject())
         return errorReply(400, QStringLiteral("Тело запроса должно быть JSON-объектом"));
-    const json::Value *data = body->find(u"data");
-    if (!data)
-        return errorReply(400, QStringLiteral("Не хватает поля «data»"));
-    if (!data->isObject())
-        return errorReply(400, QStringLiteral("Поле «data» должно быть объектом"));
     const json::Value *version = body->find(u"version");
+    const json::Value *patch = body->find(u"diff");
+    const json::Value *data = body->find(u"data");
+    if (!data && !patch)
+        return errorReply(400, QStringLiteral("Не хватает поля «data»"));
+    if (data && !data->isObject())
+        return errorReply(400, QStringLiteral("Поле «data» должно быть объектом"));
     if (!version)
         return errorReply(400, QStringLiteral("Не хватает поля «version»"));
     const double base = version->toDouble(std::nan(""));
     if (!version->isNumber() || !std::isfinite(base) || base != std::trunc(base)
         || std::fabs(base) > 9.0e15)
         return errorReply(400, QStringLiteral("Поле «version» должно быть целым числом"));
-
     const qint64 baseVersion = qint64(base);
+    if (!data)
+        return saveDifference(call, baseVersion, *patch);
+
     const json::Value teachers = document::teacherList(m_storage.teachersOf(caller.studioId));
-    const QByteArray json =
-        json::stringify(document::forStore(*data, baseVersion + 1, teachers));
+    json::Value stored = document::forStore(*data, baseVersion + 1, teachers);
+    const QByteArray json = json::stringify(stored);
     const SaveResult result = m_storage.saveDocument(caller.studioId, baseVersion, json);
     if (result.outcome == Outcome::Refused)
         return errorReply(result.refusalStatus, result.refusal);
     if (result.outcome == Outcome::Stale)
-        return jsonReply(QJsonObject{{QStringLiteral("version"), result.version},
-                                     {QStringLiteral("error"),
-                                      QStringLiteral("Данные обновились с другого устройства")}},
-                         409);
+        return staleReply(result.version);
     if (result.outcome != Outcome::Done)
         return internalError();
+    m_cache.put(caller.studioId, result.version, std::move(stored), true, json.size());
     return jsonReply(QJsonObject{{QStringLiteral("version"), result.version}});
+}
+
+// A change sent as a patch against the document at baseVersion, as the caller read it.
+// It is applied to the reader's view of the stored tree, so the outcome is what the
+// caller's whole document would have been, and stored as forStore stores a whole save;
+// only the patch between the two stored trees is written.
+ApiReply Api::saveDifference(const Call &call, qint64 baseVersion, const json::Value &patch)
+{
+    const Account &caller = *call.caller;
+    if (!patch.isNull() && !patch.isObject())
+        return errorReply(400, QStringLiteral("Поле «diff» должно быть объектом"));
+    const json::Value teachers = document::teacherList(m_storage.teachersOf(caller.studioId));
+    json::Value stored;
+    qint64 patchBytes = 0;
+    const SaveResult result = m_storage.appendPatch(
+        caller.studioId, baseVersion, [&](qint64 current) -> DocumentChange {
+            const auto tree = m_cache.at(caller.studioId, current);
+            if (!tree || tree->version != current)
+                return DocumentChange{std::nullopt, 500, {}};
+            const json::Value view = document::forReader(tree->doc, current, caller.role, teachers);
+            QString error;
+            const auto next = json::applyDiff(view, patch, &error);
+            if (!next || !next->isObject())
+                return DocumentChange{
+                    std::nullopt, 422,
+                    QStringLiteral("Изменения не подходят к сохранённым данным (%1); пришлите документ целиком")
+                        .arg(next ? QStringLiteral("не объект") : error)};
+            stored = document::forStore(*next, current + 1, teachers);
+            const QByteArray text = json::stringify(json::diff(tree->doc, stored));
+            patchBytes = text.size();
+            return DocumentChange{text, 0, {}};
+        });
+    if (result.outcome == Outcome::Refused) {
+        if (result.refusalStatus >= 500)
+            return internalError();
+        return errorReply(result.refusalStatus, result.refusal);
+    }
+    if (result.outcome == Outcome::Stale)
+        return staleReply(result.version);
+    if (result.outcome != Outcome::Done)
+        return internalError();
+    m_cache.put(caller.studioId, result.version, stored, false);
+    noteJournalGrowth(caller.studioId, result.version, stored, patchBytes);
+    return jsonReply(QJsonObject{{QStringLiteral("version"), result.version}});
+}
+
+void Api::noteJournalGrowth(qint64 studioId, qint64 version, const json::Value &stored, qint64 bytes)
+{
+    const DocumentCache::Growth growth = m_cache.addPatch(studioId, bytes);
+    if (growth.patches < m_settings.journalPatches && growth.bytes < m_settings.journalBytes)
+        return;
+    m_cache.compacted(studioId);
+    if (m_settings.compact)
+        m_settings.compact(studioId, version, stored);
+    else
+        m_storage.compactDocument(studioId, version, json::stringify(stored));
 }
 
 ApiReply Api::conflictCheck(const Call &call)
@@ -106,13 +187,11 @@ ApiReply Api::conflictCheck(const Call &call)
     if (*room == 0)
         return jsonReply(QJsonObject{{QStringLiteral("conflict"), false}});
 
-    const auto stored = m_storage.document(caller.studioId);
-    if (!stored)
+    const auto version = m_storage.documentVersion(caller.studioId);
+    const auto current = version ? m_cache.at(caller.studioId, *version) : std::nullopt;
+    if (!current)
         return internalError();
-    const auto doc = json::parse(stored->json);
-    if (!doc)
-        return internalError();
-    const auto time = document::roomConflict(*doc, *date, *room, *start, *duration);
+    const auto time = document::roomConflict(current->doc, *date, *room, *start, *duration);
     if (!time)
         return jsonReply(QJsonObject{{QStringLiteral("conflict"), false}});
     return jsonReply(QJsonObject{{QStringLiteral("conflict"), true}, {QStringLiteral("time"), *time}});

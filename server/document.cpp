@@ -1,5 +1,7 @@
 #include "server/document.h"
 
+#include "service/json/diff.h"
+
 namespace kavri::server::document {
 
 namespace {
@@ -57,6 +59,21 @@ json::Value forReader(const json::Value &stored, qint64 version, Role role,
     if (role == Role::Teacher)
         return doc.without(kTeachers).with(kRole, json::Value(QStringLiteral("teacher")));
     return doc.without(kRole).with(kTeachers, teachers);
+}
+
+json::Value changesSince(const json::Value &earlier, const json::Value &current, qint64 version,
+                         Role role, const json::Value &teachers)
+{
+    const auto own = [](const json::Value &doc) {
+        return doc.without(kVersion).without(kRole).without(kTeachers).without(kStudentNames);
+    };
+    json::Members reply{{kVersion, json::Value(version)},
+                        {QStringLiteral("diff"), json::diff(own(earlier), own(current))}};
+    if (role == Role::Teacher)
+        reply.push_back({kRole, json::Value(QStringLiteral("teacher"))});
+    else
+        reply.push_back({kTeachers, teachers});
+    return json::Value::object(std::move(reply));
 }
 
 json::Value teacherList(const QList<Account> &teachers)

@@ -23,6 +23,13 @@ json::Value forStore(const json::Value &posted, qint64 newVersion, const json::V
 json::Value forReader(const json::Value &stored, qint64 version, Role role,
                       const json::Value &teachers);
 
+// What a reader holding the document at an earlier version needs to reach the current
+// one: {"version": V, "diff": PATCH} (json/diff.h) with PATCH between the two stored trees
+// without the service's members, and the reader's own service members (the owner's
+// `teachers`, a teacher's `role`), which the reader sets in place of its own.
+json::Value changesSince(const json::Value &earlier, const json::Value &current, qint64 version,
+                         Role role, const json::Value &teachers);
+
 json::Value teacherList(const QList<Account> &teachers);
 
 // The `time` of the first lesson of `doc` that takes room `roomId` on `date` within

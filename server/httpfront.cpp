@@ -44,6 +44,7 @@ QByteArray reason(int status)
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 409: return "Conflict";
+    case 422: return "Unprocessable Entity";
     case 413: return "Payload Too Large";
     case 429: return "Too Many Requests";
     case 503: return "Service Unavailable";
@@ -51,11 +52,20 @@ QByteArray reason(int status)
     }
 }
 
+QByteArray extraHeaders(const ApiReply &reply)
+{
+    QByteArray out;
+    for (const auto &[name, value] : reply.headers)
+        out += "\r\n" + name + ": " + value;
+    return out;
+}
+
 void writeReply(QTcpSocket *socket, const ApiReply &reply, bool head, bool close)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status)
                      + "\r\nContent-Type: " + reply.contentType
                      + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
+                     + extraHeaders(reply)
                      + "\r\nCache-Control: no-store\r\nConnection: "
                      + (close ? "close" : "keep-alive") + "\r\n\r\n";
     if (!head)
@@ -163,6 +173,7 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     ApiRequest r;
     r.method = methodName(request.method());
     r.path = request.url().path();
+    r.query = request.url().query(QUrl::FullyEncoded);
     r.authorization = request.value("Authorization");
     QHostAddress peer = request.remoteAddress();
     if (m_trustedProxies.contains(peer)) {

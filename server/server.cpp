@@ -110,6 +110,7 @@ struct AccountService::Impl {
     QString outboxPath;
     std::unique_ptr<ServingThread> main;        // HTTP, polls, saves
     std::vector<std::unique_ptr<ServingThread>> hashers;
+    std::unique_ptr<ServingThread> compactor;   // folds journals into their base texts
     std::atomic<int> queued{0};
     int queueLimit = 64;
     HttpFront *front = nullptr;
@@ -196,11 +197,28 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
         mailer = std::make_unique<OutboxMailer>(outboxPath);
     }
 
-    ApiSettings settings{options.bodyLimit, options.clock, options.tokenIdleMs, options.limits,
-                         options.onResetCode};
+    ApiSettings settings;
+    settings.bodyLimit = options.bodyLimit;
+    settings.nowMs = options.clock;
+    settings.tokenIdleMs = options.tokenIdleMs;
+    settings.limits = options.limits;
+    settings.onResetCode = options.onResetCode;
+    settings.journalPatches = options.journalPatches;
+    settings.journalBytes = options.journalBytes;
+    compactor = std::make_unique<ServingThread>(QStringLiteral("kavri-compact"));
+    // Writing 17 MB takes a while: the thread that answers polls and saves only hands
+    // the tree over (trees are immutable and shared safely between threads).
+    settings.compact = [this](qint64 studioId, qint64 version, json::Value stored) {
+        QMetaObject::invokeMethod(compactor->context, [this, studioId, version, stored] {
+            if (compactor->storage)
+                compactor->storage->compactDocument(studioId, version, json::stringify(stored));
+        });
+    };
     main = std::make_unique<ServingThread>(QStringLiteral("kavri-server"));
     if (!main->open(db, *mailer, settings, error))
         return false;   // the schema is in place once the first connection is open
+    if (!compactor->open(db, *mailer, settings, error))
+        return false;
     const int hashThreads = options.hashThreads > 0
                                 ? options.hashThreads
                                 : std::max(1, QThread::idealThreadCount() / 2);
@@ -273,6 +291,8 @@ AccountService::~AccountService()
         });
         d->main.reset();
     }
+    // Last: the serving thread hands it work until it stops.
+    d->compactor.reset();
 }
 
 std::unique_ptr<AccountService> AccountService::start(const ServiceOptions &options,

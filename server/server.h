@@ -57,6 +57,10 @@ struct ServiceOptions {
     QList<QHostAddress> trustedProxies;
     // Called with each issued reset code (see ResetCodeHook), besides the mail.
     ResetCodeHook onResetCode;
+    // A document changed by patches is rewritten whole, on a thread of its own, after
+    // this many patches or bytes of patches (see ApiSettings).
+    int journalPatches = ApiSettings{}.journalPatches;
+    qint64 journalBytes = ApiSettings{}.journalBytes;
 };
 
 class AccountService {

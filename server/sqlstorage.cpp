@@ -1,6 +1,7 @@
 #include "server/sqlstorage.h"
 
 #include "server/log.h"
+#include "service/json/diff.h"
 
 #include <QAtomicInteger>
 #include <QSqlDatabase>
@@ -80,6 +81,23 @@ const std::vector<std::vector<const char *>> kMigrations = {
         " key TEXT PRIMARY KEY,"
         " window_ms {int} NOT NULL,"
         " count {int} NOT NULL)",
+    },
+    {
+        // A change is a patch in the journal; the base text is rewritten only when the
+        // journal is folded into it. The text has a table of its own: a row is written
+        // whole, and a save must not rewrite 17 MB to count its version.
+        "CREATE TABLE document_bases ("
+        " studio_id {int} PRIMARY KEY REFERENCES studios(id),"
+        " base_version {int} NOT NULL,"
+        " document {blob} NOT NULL)",
+        "INSERT INTO document_bases (studio_id, base_version, document)"
+        " SELECT id, version, document FROM studios",
+        "ALTER TABLE studios DROP COLUMN document",
+        "CREATE TABLE document_patches ("
+        " studio_id {int} NOT NULL REFERENCES studios(id),"
+        " version {int} NOT NULL,"
+        " patch {blob} NOT NULL,"
+        " PRIMARY KEY (studio_id, version))",
     },
 };
 
@@ -327,13 +345,20 @@ Created SqlStorage::createOwner(const NewAccount &account, const QByteArray &ini
         return {Outcome::Failed};
     qint64 studioId = 0;
     {
-        Query studio = query("INSERT INTO studios (document, version) VALUES (?, 0) RETURNING id");
-        studio.bind(initialDocument);
+        Query studio = query("INSERT INTO studios (version) VALUES (0) RETURNING id");
         if (!studio.exec() || !studio.next()) {
             rollback();
             return {Outcome::Failed};
         }
         studioId = studio.value(0).toLongLong();
+    }
+    {
+        Query base = query("INSERT INTO document_bases (studio_id, base_version, document) VALUES (?, 0, ?)");
+        base.bind(studioId).bind(initialDocument);
+        if (!base.exec()) {
+            rollback();
+            return {Outcome::Failed};
+        }
     }
     const Created made = insertAccount(studioId, account);
     if (made.outcome != Outcome::Done) {
@@ -536,11 +561,37 @@ int SqlStorage::countAttempt(const QString &key, qint64 windowStartMs)
 
 std::optional<StoredDocument> SqlStorage::document(qint64 studioId)
 {
-    Query s = query("SELECT document, version FROM studios WHERE id = ?");
-    s.bind(studioId);
-    if (!s.exec() || !s.next())
-        return std::nullopt;
-    return StoredDocument{s.value(0).toByteArray(), s.value(1).toLongLong()};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto base = documentBase(studioId);
+        if (!base)
+            return std::nullopt;
+        if (base->version == base->baseVersion)
+            return StoredDocument{base->json, base->version};
+        const auto patches = journal(studioId, base->baseVersion);
+        if (!patches)
+            return std::nullopt;
+        // Another instance may fold the journal between the two reads: then read again.
+        if (patches->isEmpty() || patches->first().version != base->baseVersion + 1)
+            continue;
+        auto doc = json::parse(base->json);
+        if (!doc)
+            return std::nullopt;
+        qint64 version = base->baseVersion;
+        for (const JournalEntry &e : *patches) {
+            const auto patch = json::parse(e.patch);
+            if (e.version != version + 1 || !patch)
+                break;
+            auto next = json::applyDiff(*doc, *patch);
+            if (!next) {
+                qCWarning(lcServer) << "journal of studio" << studioId << "does not apply at version" << e.version;
+                return std::nullopt;
+            }
+            doc = std::move(next);
+            version = e.version;
+        }
+        return StoredDocument{json::stringify(*doc), version};
+    }
+    return std::nullopt;
 }
 
 std::optional<qint64> SqlStorage::documentVersion(qint64 studioId)
@@ -552,47 +603,126 @@ std::optional<qint64> SqlStorage::documentVersion(qint64 studioId)
     return s.value(0).toLongLong();
 }
 
-SaveResult SqlStorage::changeDocument(qint64 studioId, qint64 baseVersion,
-                                      const DocumentChanger &change)
+std::optional<DocumentBase> SqlStorage::documentBase(qint64 studioId)
+{
+    Query s = query("SELECT b.document, b.base_version, s.version FROM studios s"
+                    " JOIN document_bases b ON b.studio_id = s.id WHERE s.id = ?");
+    s.bind(studioId);
+    if (!s.exec() || !s.next())
+        return std::nullopt;
+    return DocumentBase{s.value(0).toByteArray(), s.value(1).toLongLong(), s.value(2).toLongLong()};
+}
+
+std::optional<QList<JournalEntry>> SqlStorage::journal(qint64 studioId, qint64 afterVersion)
+{
+    Query s = query("SELECT version, patch FROM document_patches WHERE studio_id = ? AND version > ?"
+                    " ORDER BY version");
+    s.bind(studioId).bind(afterVersion);
+    if (!s.exec())
+        return std::nullopt;
+    QList<JournalEntry> out;
+    while (s.next())
+        out.append(JournalEntry{s.value(0).toLongLong(), s.value(1).toByteArray()});
+    return out;
+}
+
+SaveResult SqlStorage::lockVersion(qint64 studioId, qint64 baseVersion)
 {
     if (!begin())
         return saved(Outcome::Failed);
-    StoredDocument current;
-    {
-        // SQLite's write lock is already held (BEGIN IMMEDIATE); PostgreSQL locks the row,
-        // and a writer that waited for it reads the version its rival stored.
-        Query read = query(m_config.kind == DatabaseConfig::Kind::PostgreSql
-                               ? "SELECT document, version FROM studios WHERE id = ? FOR UPDATE"
-                               : "SELECT document, version FROM studios WHERE id = ?");
-        read.bind(studioId);
-        if (!read.exec()) {
-            rollback();
-            return saved(Outcome::Failed);
-        }
-        if (!read.next()) {
-            rollback();
-            return saved(Outcome::NotFound);
-        }
-        current = StoredDocument{read.value(0).toByteArray(), read.value(1).toLongLong()};
-    }
-    if (current.version != baseVersion) {
+    // SQLite's write lock is already held (BEGIN IMMEDIATE); PostgreSQL locks the row,
+    // and a writer that waited for it reads the version its rival stored.
+    Query read = query(m_config.kind == DatabaseConfig::Kind::PostgreSql
+                           ? "SELECT version FROM studios WHERE id = ? FOR UPDATE"
+                           : "SELECT version FROM studios WHERE id = ?");
+    read.bind(studioId);
+    if (!read.exec()) {
         rollback();
-        return saved(Outcome::Stale, current.version);
+        return saved(Outcome::Failed);
     }
-    const DocumentChange next = change(current);
+    if (!read.next()) {
+        rollback();
+        return saved(Outcome::NotFound);
+    }
+    const qint64 current = read.value(0).toLongLong();
+    if (current != baseVersion) {
+        rollback();
+        return saved(Outcome::Stale, current);
+    }
+    return saved(Outcome::Done, current);
+}
+
+SaveResult SqlStorage::changeDocument(qint64 studioId, qint64 baseVersion,
+                                      const DocumentChanger &change)
+{
+    const SaveResult locked = lockVersion(studioId, baseVersion);
+    if (locked.outcome != Outcome::Done)
+        return locked;
+    const DocumentChange next = change(baseVersion);
     if (!next.json) {
         rollback();
-        return SaveResult{Outcome::Refused, current.version, next.refusalStatus, next.refusal};
+        return SaveResult{Outcome::Refused, baseVersion, next.refusalStatus, next.refusal};
     }
-    Query write = query("UPDATE studios SET document = ?, version = ? WHERE id = ?");
+    Query version = query("UPDATE studios SET version = ? WHERE id = ?");
+    version.bind(baseVersion + 1).bind(studioId);
+    Query write = query("UPDATE document_bases SET document = ?, base_version = ? WHERE studio_id = ?");
     write.bind(*next.json).bind(baseVersion + 1).bind(studioId);
-    if (!write.exec()) {
+    Query drop = query("DELETE FROM document_patches WHERE studio_id = ?");
+    drop.bind(studioId);
+    if (!version.exec() || !write.exec() || !drop.exec()) {
         rollback();
         return saved(Outcome::Failed);
     }
     if (!commit())
         return saved(Outcome::Failed);
     return saved(Outcome::Done, baseVersion + 1);
+}
+
+SaveResult SqlStorage::appendPatch(qint64 studioId, qint64 baseVersion, const DocumentChanger &change)
+{
+    const SaveResult locked = lockVersion(studioId, baseVersion);
+    if (locked.outcome != Outcome::Done)
+        return locked;
+    const DocumentChange next = change(baseVersion);
+    if (!next.json) {
+        rollback();
+        return SaveResult{Outcome::Refused, baseVersion, next.refusalStatus, next.refusal};
+    }
+    Query add = query("INSERT INTO document_patches (studio_id, version, patch) VALUES (?, ?, ?)");
+    add.bind(studioId).bind(baseVersion + 1).bind(*next.json);
+    Query write = query("UPDATE studios SET version = ? WHERE id = ?");
+    write.bind(baseVersion + 1).bind(studioId);
+    if (!add.exec() || !write.exec()) {
+        rollback();
+        return saved(Outcome::Failed);
+    }
+    if (!commit())
+        return saved(Outcome::Failed);
+    return saved(Outcome::Done, baseVersion + 1);
+}
+
+Outcome SqlStorage::compactDocument(qint64 studioId, qint64 version, const QByteArray &json)
+{
+    if (!begin())
+        return Outcome::Failed;
+    // The base moves only forward, and only to a version the journal reached.
+    Query fold = query("UPDATE document_bases SET document = ?, base_version = ?"
+                       " WHERE studio_id = ? AND base_version < ?");
+    fold.bind(json).bind(version).bind(studioId).bind(version);
+    Query drop = query("DELETE FROM document_patches WHERE studio_id = ? AND version <= ?");
+    drop.bind(studioId).bind(version);
+    if (!fold.exec()) {
+        rollback();
+        return Outcome::Failed;
+    }
+    const bool folded = fold.rowsAffected() == 1;
+    if (folded && !drop.exec()) {
+        rollback();
+        return Outcome::Failed;
+    }
+    if (!commit())
+        return Outcome::Failed;
+    return folded ? Outcome::Done : Outcome::NotFound;
 }
 
 } // namespace kavri::server

@@ -48,8 +48,13 @@ public:
 
     std::optional<StoredDocument> document(qint64 studioId) override;
     std::optional<qint64> documentVersion(qint64 studioId) override;
+    std::optional<DocumentBase> documentBase(qint64 studioId) override;
+    std::optional<QList<JournalEntry>> journal(qint64 studioId, qint64 afterVersion) override;
     SaveResult changeDocument(qint64 studioId, qint64 baseVersion,
                               const DocumentChanger &change) override;
+    SaveResult appendPatch(qint64 studioId, qint64 baseVersion,
+                           const DocumentChanger &change) override;
+    Outcome compactDocument(qint64 studioId, qint64 version, const QByteArray &json) override;
 
 private:
     class Query;
@@ -60,6 +65,9 @@ private:
     bool migrate(QString *error);
     Created insertAccount(qint64 studioId, const NewAccount &account);
     QList<Account> accountsWhere(const char *sql, const QVariant &value);
+    // Begins a writing transaction and checks the version under the row's lock: Done
+    // with the transaction open, or the outcome with it rolled back.
+    SaveResult lockVersion(qint64 studioId, qint64 baseVersion);
 
     DatabaseConfig m_config;
     const Dialect &m_dialect;

@@ -50,16 +50,30 @@ struct Created {
     qint64 id = 0;                       // the new account when Done
 };
 
-// A change of a stored document, decided inside the save's transaction with the stored
-// document in hand (and the row locked): the document to store, or a refusal with the
-// answer's status and text. A whole-document save ignores `current`; a save that sends
-// only what changed, or merges a partial view, builds its result from it.
+// A change of a stored document, decided inside the save's transaction once the version
+// check has passed (the row locked): the text to store, or a refusal with the answer's
+// status and text. It gets the current version, not the stored text, so that a change
+// that does not need the text (a whole save, a patch checked against a tree held in
+// memory) never reads 17 MB of it.
 struct DocumentChange {
     std::optional<QByteArray> json;      // nullopt: refused
     int refusalStatus = 400;
     QString refusal;
 };
-using DocumentChanger = std::function<DocumentChange(const StoredDocument &current)>;
+using DocumentChanger = std::function<DocumentChange(qint64 currentVersion)>;
+
+// The document is kept as a base text at baseVersion and a journal: one patch (json/diff.h,
+// on the stored document, service members included) per version after it, up to `version`.
+struct DocumentBase {
+    QByteArray json;
+    qint64 baseVersion = 0;
+    qint64 version = 0;
+};
+
+struct JournalEntry {
+    qint64 version = 0;    // the patch turns version - 1 into this one
+    QByteArray patch;
+};
 
 struct SaveResult {
     Outcome outcome = Outcome::Failed;   // Done, Stale, Refused, NotFound or Failed
@@ -128,18 +142,33 @@ public:
     // returns the count including this one (0 on failure). Old windows are dropped.
     virtual int countAttempt(const QString &key, qint64 windowStartMs) = 0;
 
+    // The document at its current version: the base with the journal applied.
     virtual std::optional<StoredDocument> document(qint64 studioId) = 0;
     virtual std::optional<qint64> documentVersion(qint64 studioId) = 0;
-    // Stores change(current) when the stored version still equals baseVersion; the new
-    // version is baseVersion + 1. The check, the change and the write are one transaction
-    // with the row locked against every other writer of the same database.
+    virtual std::optional<DocumentBase> documentBase(qint64 studioId) = 0;
+    // The journal's patches of versions after afterVersion, in order; nullopt when the
+    // store failed.
+    virtual std::optional<QList<JournalEntry>> journal(qint64 studioId, qint64 afterVersion) = 0;
+
+    // Stores change(current) as the whole text when the stored version still equals
+    // baseVersion, and empties the journal; the new version is baseVersion + 1. The
+    // check, the change and the write are one transaction with the row locked against
+    // every other writer of the same database.
     virtual SaveResult changeDocument(qint64 studioId, qint64 baseVersion,
                                       const DocumentChanger &change) = 0;
     SaveResult saveDocument(qint64 studioId, qint64 baseVersion, const QByteArray &json)
     {
         return changeDocument(studioId, baseVersion,
-                              [&json](const StoredDocument &) { return DocumentChange{json, 0, {}}; });
+                              [&json](qint64) { return DocumentChange{json, 0, {}}; });
     }
+    // The same check, but change(current) gives the patch from the current version to
+    // the next, which is added to the journal: the base text is not touched.
+    virtual SaveResult appendPatch(qint64 studioId, qint64 baseVersion,
+                                   const DocumentChanger &change) = 0;
+    // Folds the journal into the base: `json` is the document at `version`. Does nothing
+    // when the base is already at or past it (a whole save came in between). Patches up
+    // to `version` are dropped.
+    virtual Outcome compactDocument(qint64 studioId, qint64 version, const QByteArray &json) = 0;
 };
 
 } // namespace kavri::server

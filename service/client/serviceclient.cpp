@@ -80,7 +80,10 @@ void ServiceClient::request(const QByteArray &method, const QString &path, const
     QString basePath = url.path();
     while (basePath.endsWith(u'/'))
         basePath.chop(1);
-    url.setPath(basePath + path);
+    const qsizetype query = path.indexOf(u'?');
+    url.setPath(basePath + path.left(query));
+    if (query >= 0)
+        url.setQuery(path.mid(query + 1));
 
     Headers headers;
     headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
@@ -103,7 +106,17 @@ void ServiceClient::request(const QByteArray &method, const QString &path, const
 
 void ServiceClient::loadDocument(const QString &token, std::function<void(LoadResult)> done)
 {
-    request("GET", QStringLiteral("/api/v2/data"), &token, nullptr,
+    loadFrom(QStringLiteral("/api/v2/data"), token, std::move(done));
+}
+
+void ServiceClient::loadChanges(const QString &token, qint64 since, std::function<void(LoadResult)> done)
+{
+    loadFrom(QStringLiteral("/api/v2/data?since=%1").arg(since), token, std::move(done));
+}
+
+void ServiceClient::loadFrom(const QString &path, const QString &token, std::function<void(LoadResult)> done)
+{
+    request("GET", path, &token, nullptr,
             [done = std::move(done)](JsonReply r) {
                 LoadResult out;
                 if (!r.ok) {

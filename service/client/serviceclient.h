@@ -82,6 +82,11 @@ public:
     const ServiceFeatures &features() const { return m_heard->features; }
 
     void loadDocument(const QString &token, std::function<void(LoadResult)> done);
+    // What changed after version `since`: a reply with "diff" (a patch from the document
+    // of that version, service members left out, with the new `version` and the reader's
+    // `teachers` or `role`), or the whole document when the service no longer holds that
+    // version. Only when features().diff.
+    void loadChanges(const QString &token, qint64 since, std::function<void(LoadResult)> done);
     // Sends `data` whole with its own `version` (0 when it has none).
     void saveDocument(const QString &token, const json::Value &data,
                       std::function<void(SaveResult)> done);
@@ -122,6 +127,7 @@ private:
                  const json::Value *body, std::function<void(JsonReply)> done);
 
     static SaveResult saveOutcome(const JsonReply &r);
+    void loadFrom(const QString &path, const QString &token, std::function<void(LoadResult)> done);
 
     Transport *m_transport;
     QUrl m_base;

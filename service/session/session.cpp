@@ -20,6 +20,27 @@ json::Value withoutServiceMembers(const json::Value &doc)
     return doc.without(u"version").without(u"role").without(u"teachers").without(u"student_names");
 }
 
+// The reply of a whole load, rebuilt from `base` and the changes since its version: the
+// patch leaves the service's members out, so it applies to `base` with them in place,
+// and the reply's own (version, and the owner's teachers or a teacher's role) go on top.
+std::optional<json::Value> withChanges(const json::Value &base, const json::Value &reply)
+{
+    QString error;
+    std::optional<json::Value> doc = json::applyDiff(base, reply[u"diff"], &error);
+    if (!doc || !doc->isObject()) {
+        qCInfo(lcSync) << "changes do not fit the confirmed document:" << error;
+        return std::nullopt;
+    }
+    for (const char *member : {"version", "teachers", "role"}) {
+        const QString name = QString::fromLatin1(member);
+        if (const json::Value *v = reply.find(name))
+            doc = doc->with(name, *v);
+        else if (name != QLatin1String("version"))
+            doc = doc->without(name);
+    }
+    return doc;
+}
+
 } // namespace
 
 QString Session::encodeStoredToken(const QString &serviceKey, const QString &token)
@@ -404,7 +425,7 @@ void Session::onSaved(const SaveResult &r)
 void Session::reloadAfterDrop(bool showConflict)
 {
     const quint64 gen = m_generation;
-    m_client->loadDocument(*m_token, [self = QPointer(this), gen, showConflict](LoadResult r) {
+    fetchCurrent([self = QPointer(this), gen, showConflict](LoadResult r) {
         if (!self || gen != self->m_generation)
             return;
         std::vector<Done> finished = std::exchange(self->m_inFlightDone, {});
@@ -427,6 +448,28 @@ void Session::reloadAfterDrop(bool showConflict)
         if (r.ok && (showConflict || changedMeanwhile))
             self->m_dialogs->message(conflictMessage);
         runAll(std::move(finished));
+    });
+}
+
+void Session::fetchCurrent(std::function<void(LoadResult)> done)
+{
+    if (!m_client->features().diff || !m_confirmed) {
+        m_client->loadDocument(*m_token, std::move(done));
+        return;
+    }
+    const quint64 gen = m_generation;
+    const AccountDocument base = *m_confirmed;
+    m_client->loadChanges(*m_token, base.version(),
+                          [self = QPointer(this), gen, base, done = std::move(done)](LoadResult r) mutable {
+        if (!self || gen != self->m_generation)
+            return;
+        if (!r.ok || !r.document.contains(u"diff"))
+            return done(std::move(r));   // a failure, or the whole document
+        if (auto doc = withChanges(base.root(), r.document)) {
+            r.document = std::move(*doc);
+            return done(std::move(r));
+        }
+        self->m_client->loadDocument(*self->m_token, std::move(done));
     });
 }
 
@@ -461,7 +504,7 @@ void Session::tick()
             return;
         }
         qCInfo(lcSync) << "newer version" << v.version << "on the service; reloading";
-        self->m_client->loadDocument(*self->m_token, [self, current](LoadResult r) {
+        self->fetchCurrent([self, current](LoadResult r) {
             if (!current())
                 return;
             self->m_pollInFlight = false;

@@ -113,6 +113,9 @@ private:
     void forgetUnsent();
     void onSaved(const SaveResult &result);
     void reloadAfterDrop(bool showConflict);
+    // The service's current document: only what changed since the confirmed one when the
+    // service can say so, else (or when that does not fit) the whole document.
+    void fetchCurrent(std::function<void(LoadResult)> done);
     void tick();
 
     ServiceClient *m_client;

@@ -72,6 +72,8 @@ void build(World &w)
     options.mailOutboxPath = w.outboxPath();
     // The contract is about answers, not floods: the abuse tests run a service of their own.
     options.limits = kavri::server::AbuseLimits{{}, {}, {}, {}, {}, {}};
+    // The journal is folded often, so that the document tests cross folds.
+    options.journalPatches = 3;
     World *self = &w;
     options.clock = [self] { return QDateTime::currentMSecsSinceEpoch() + self->clockOffsetMs.load(); };
     QString error;

@@ -10,7 +10,10 @@ HttpReply HttpClient::sendAuthorized(const QByteArray &method, const QString &pa
                                      const QByteArray &body, const QByteArray &authorization)
 {
     QUrl url = m_bases[m_next++ % m_bases.size()];
-    url.setPath(path);
+    const qsizetype query = path.indexOf(QLatin1Char('?'));
+    url.setPath(path.left(query));
+    if (query >= 0)
+        url.setQuery(path.mid(query + 1));
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     if (!authorization.isEmpty())
@@ -26,6 +29,7 @@ HttpReply HttpClient::sendAuthorized(const QByteArray &method, const QString &pa
         out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         out.body = reply->readAll();
         out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        out.headers = reply->rawHeaderPairs();
         const QJsonDocument doc = QJsonDocument::fromJson(out.body);
         if (doc.isObject())
             out.json = doc.object();

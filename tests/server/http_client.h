@@ -13,6 +13,14 @@ struct HttpReply {
     QByteArray body;
     QByteArray contentType;
     QJsonObject json;            // the body when it is a JSON object
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray header(const QByteArray &name) const
+    {
+        for (const auto &h : headers)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                return h.second;
+        return {};
+    }
     QString error() const { return json.value(QStringLiteral("error")).toString(); }
 };
 

@@ -29,6 +29,31 @@ bool waitUntil(const std::function<bool()> &done, int ms = 15'000)
     return done();
 }
 
+// The network, with a record of what went out and what came back.
+class RecordingTransport final : public Transport {
+public:
+    struct Exchange {
+        QByteArray method;
+        QUrl url;
+        QByteArray sent;
+        QByteArray received;
+    };
+    void send(const QByteArray &method, const QUrl &url, const Headers &headers,
+              const QByteArray &body, Done done) override
+    {
+        const qsizetype at = log.size();
+        log.push_back({method, url, body, {}});
+        m_net.send(method, url, headers, body, [this, at, done = std::move(done)](Reply r) {
+            log[at].received = r.body;
+            done(std::move(r));
+        });
+    }
+    QList<Exchange> log;
+
+private:
+    NetworkTransport m_net;
+};
+
 // One device: its own transport, client, secret store, dialogs and poll clock.
 struct Device {
     explicit Device(const QUrl &base)
@@ -36,7 +61,7 @@ struct Device {
         , session(&client, &secrets, &dialogs, nullptr, clock.factory())
     {
     }
-    NetworkTransport transport;
+    RecordingTransport transport;
     ServiceClient client;
     FakeSecretStore secrets;
     FakeDialogs dialogs;
@@ -204,6 +229,60 @@ TEST_F(EndToEnd, SaveToAStoppedServiceKeepsTheChange)
     EXPECT_EQ(d.session.document().member(u"a").toInt(), 1);
     EXPECT_EQ(d.session.document().version(), v);
     EXPECT_TRUE(d.dialogs.shown.isEmpty());
+}
+
+// Once the service has announced that it reads differences, a change travels as a patch
+// against the confirmed document and a poll that finds a newer version fetches only what
+// changed; the second device ends with the very document the first one saved.
+TEST_F(EndToEnd, ChangesTravelAsDifferencesBothWays)
+{
+    const QString token = registerAccount(QStringLiteral("dina"));
+    ASSERT_FALSE(token.isEmpty());
+    Device first(base), second(base);
+    first.session.signIn(token);
+    second.session.signIn(token);
+    ASSERT_TRUE(waitUntil([&] { return first.session.hasDocument() && second.session.hasDocument(); }));
+
+    const auto save = [&](const AccountDocument &next) {
+        bool done = false;
+        first.session.update(next, [&] { done = true; });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        const auto &last = first.transport.log.back();
+        EXPECT_EQ(last.method, QByteArray("POST"));
+        return last;
+    };
+    auto ids = first.session.document().allocateIds(2);
+    AccountDocument next = ids.document.appendRecord(
+        RecordList::Rooms, json::Value::object({{QStringLiteral("id"), json::Value(ids.first)},
+                                                {QStringLiteral("name"), json::Value("Зал 1")}}));
+    const auto firstSave = save(next);
+    next = first.session.document().appendRecord(
+        RecordList::Rooms, json::Value::object({{QStringLiteral("id"), json::Value(ids.first + 1)},
+                                                {QStringLiteral("name"), json::Value("Зал 2")}}));
+    const auto secondSave = save(next);
+    for (const auto &sent : {firstSave, secondSave}) {
+        const auto body = json::parse(sent.sent);
+        ASSERT_TRUE(body);
+        EXPECT_TRUE(body->contains(u"diff")) << sent.sent.toStdString();
+        EXPECT_FALSE(body->contains(u"data"));
+        EXPECT_LT(sent.sent.size(), 400);
+        EXPECT_TRUE(json::parse(sent.received)->contains(u"version")) << sent.received.toStdString();
+    }
+    EXPECT_TRUE(first.dialogs.shown.isEmpty());
+    const qint64 v = first.session.document().version();
+
+    second.clock.advance(Session::pollIntervalMs);
+    ASSERT_TRUE(waitUntil([&] { return second.session.document().version() == v; }));
+    const auto &fetch = second.transport.log.back();
+    EXPECT_EQ(fetch.url.query(), QStringLiteral("since=%1").arg(v - 2));
+    EXPECT_TRUE(json::parse(fetch.received)->contains(u"diff")) << fetch.received.toStdString();
+    EXPECT_EQ(second.session.document().root(), first.session.document().root());
+
+    // A whole load agrees with what the difference built.
+    Device third(base);
+    third.session.signIn(token);
+    ASSERT_TRUE(waitUntil([&] { return third.session.hasDocument(); }));
+    EXPECT_EQ(third.session.document().root(), second.session.document().root());
 }
 
 } // namespace
