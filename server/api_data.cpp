@@ -4,6 +4,7 @@
 #include "server/body.h"
 #include "server/document.h"
 #include "server/log.h"
+#include "server/teacherview.h"
 
 #include "service/json/diff.h"
 
@@ -40,6 +41,10 @@ ApiReply Api::getData(const Call &call)
     const json::Value teachers = caller.role == Role::Owner
                                      ? document::teacherList(m_storage.teachersOf(caller.studioId))
                                      : json::Value();
+    // A teacher reads only their own share of the studio.
+    const auto shown = [&caller](const json::Value &doc) {
+        return caller.role == Role::Teacher ? document::teacherView(doc, caller.id) : doc;
+    };
 
     // ?since=V: only what changed after the reader's version V, when that version is
     // still held here; otherwise the whole document.
@@ -48,12 +53,12 @@ ApiReply Api::getData(const Call &call)
     const qint64 from = since.toLongLong(&numeric);
     if (numeric && from <= current->version) {
         if (const json::Value *old = m_cache.held(caller.studioId, from)) {
-            json::Value reply = document::changesSince(*old, current->doc, current->version,
-                                                       caller.role, teachers);
+            json::Value reply = document::changesSince(shown(*old), shown(current->doc),
+                                                       current->version, caller.role, teachers);
             return documentReply(reply);
         }
     }
-    return documentReply(document::forReader(current->doc, current->version, caller.role, teachers));
+    return documentReply(document::forReader(shown(current->doc), current->version, caller.role, teachers));
 }
 
 ApiReply Api::getVersion(const Call &call)
@@ -102,11 +107,32 @@ ApiReply Api::postData(const Call &call)
         return saveDifference(call, baseVersion, *patch);
 
     const json::Value teachers = document::teacherList(m_storage.teachersOf(caller.studioId));
-    json::Value stored = document::forStore(*data, baseVersion + 1, teachers);
-    const QByteArray json = json::stringify(stored);
-    const SaveResult result = m_storage.saveDocument(caller.studioId, baseVersion, json);
-    if (result.outcome == Outcome::Refused)
+    json::Value stored;
+    QByteArray json;
+    SaveResult result;
+    if (caller.role == Role::Teacher) {
+        // A teacher's save is merged into the document as stored at the checked version.
+        result = m_storage.changeDocument(caller.studioId, baseVersion, [&](qint64 current) -> DocumentChange {
+            const auto tree = m_cache.at(caller.studioId, current);
+            if (!tree || tree->version != current)
+                return DocumentChange{std::nullopt, 500, {}};
+            document::TeacherMerge merged = document::mergeTeacherSave(tree->doc, *data, caller.id);
+            if (!merged.doc)
+                return DocumentChange{std::nullopt, merged.status, merged.refusal};
+            stored = document::forStore(*merged.doc, current + 1, teachers);
+            json = json::stringify(stored);
+            return DocumentChange{json, 0, {}};
+        });
+    } else {
+        stored = document::forStore(*data, baseVersion + 1, teachers);
+        json = json::stringify(stored);
+        result = m_storage.saveDocument(caller.studioId, baseVersion, json);
+    }
+    if (result.outcome == Outcome::Refused) {
+        if (result.refusalStatus >= 500)
+            return internalError();
         return errorReply(result.refusalStatus, result.refusal);
+    }
     if (result.outcome == Outcome::Stale)
         return staleReply(result.version);
     if (result.outcome != Outcome::Done)
@@ -132,7 +158,9 @@ ApiReply Api::saveDifference(const Call &call, qint64 baseVersion, const json::V
             const auto tree = m_cache.at(caller.studioId, current);
             if (!tree || tree->version != current)
                 return DocumentChange{std::nullopt, 500, {}};
-            const json::Value view = document::forReader(tree->doc, current, caller.role, teachers);
+            const bool teacher = caller.role == Role::Teacher;
+            const json::Value view = document::forReader(
+                teacher ? document::teacherView(tree->doc, caller.id) : tree->doc, current, caller.role, teachers);
             QString error;
             const auto next = json::applyDiff(view, patch, &error);
             if (!next || !next->isObject())
@@ -140,7 +168,15 @@ ApiReply Api::saveDifference(const Call &call, qint64 baseVersion, const json::V
                     std::nullopt, 422,
                     QStringLiteral("Изменения не подходят к сохранённым данным (%1); пришлите документ целиком")
                         .arg(next ? QStringLiteral("не объект") : error)};
-            stored = document::forStore(*next, current + 1, teachers);
+            // A teacher's patched view is merged like a whole teacher save.
+            std::optional<json::Value> whole = *next;
+            if (teacher) {
+                document::TeacherMerge merged = document::mergeTeacherSave(tree->doc, *next, caller.id);
+                if (!merged.doc)
+                    return DocumentChange{std::nullopt, merged.status, merged.refusal};
+                whole = std::move(merged.doc);
+            }
+            stored = document::forStore(*whole, current + 1, teachers);
             const QByteArray text = json::stringify(json::diff(tree->doc, stored));
             patchBytes = text.size();
             return DocumentChange{text, 0, {}};
