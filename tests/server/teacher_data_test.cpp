@@ -19,7 +19,7 @@ struct Teacher {
 Teacher inviteTeacher(const QByteArray &owner, const QString &name)
 {
     static int counter = 0;
-    const QString login = QStringLiteral("share-%1").arg(++counter);
+    const QString login = QStringLiteral("share-teacher-%1").arg(++counter);
     const HttpReply made = http().post(QStringLiteral("/api/teachers"),
                                        QJsonObject{{"name", name}, {"login", login}, {"password", "pass-1"}}, owner);
     EXPECT_EQ(made.status, 200) << made.body.toStdString();
