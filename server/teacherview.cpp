@@ -285,11 +285,20 @@ TeacherMerge mergeTeacherSave(const json::Value &stored, const json::Value &post
         if (const auto id = idOf(r); id && ownGroups.contains(*id))
             groupsNow.insert(*id);
 
+    QHash<qint64, json::Value> storedLessons;
+    for (const json::Value &r : stored[u"lessons"].toArray())
+        if (const auto id = idOf(r))
+            storedLessons.insert(*id, r);
     const ListMerge l = mergeList(
         stored[u"lessons"].toArray(), pLessons, taken,
         [&](const json::Value &r) { return lessonOf(r, ownStudents, ownGroups); }, never, asIs,
         [&](const json::Value &lesson, qint64 id) {
-            if (lessonOf(lesson, mineNow, groupsNow))
+            // A changed lesson may name only students the teacher sees, so that a group
+            // lesson cannot be used to pull in the name of someone else's student.
+            const auto student = integer(lesson[u"student_id"]);
+            const bool unchanged = storedLessons.value(id) == lesson;
+            if (lessonOf(lesson, mineNow, groupsNow)
+                && (unchanged || !student || *student == 0 || visibleStudents.contains(*student)))
                 return QString();
             return QStringLiteral("Урок %1 должен быть у вашего ученика или вашей группы").arg(id);
         });

@@ -143,6 +143,8 @@ const MergeCase kMerges[] = {
          return appended(v, "lessons", R"({"id":21,"student_id":1})"); }, {}, {}, {}, 50, 403},
     {"an own lesson moved to another teacher's student", [](const json::Value &v) {
          return withRecord(v, "lessons", 0, R"({"id":20,"student_id":2})"); }, {}, {}, {}, 50, 403},
+    {"an own group lesson naming another teacher's student", [](const json::Value &v) {
+         return withRecord(v, "lessons", 1, R"({"id":22,"student_id":2,"group_id":10})"); }, {}, {}, {}, 50, 403},
     {"a new lesson of a student not theirs", [](const json::Value &v) {
          return appended(v, "lessons", R"({"id":50,"student_id":3})"); }, {}, {}, {}, 50, 403},
     {"a new record taking a lead's id", [](const json::Value &v) {
