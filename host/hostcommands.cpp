@@ -40,7 +40,7 @@ void HostCommands::invoke(const QString &name, const QJsonObject &args, Done don
             args.value(QLatin1String("defaultPath")).toString());
         if (!m_dialogs)
             return done(fail(QStringLiteral("dialog unavailable")));
-        m_dialogs->chooseSaveFile(suggested, [done](std::optional<QString> path) {
+        m_dialogs->chooseSaveFile(suggested, QString(), [done](std::optional<QString> path) {
             done(success(path ? QJsonValue(*path) : QJsonValue(QJsonValue::Null)));
         });
         return;

@@ -3,6 +3,7 @@
 // the builders for add, set stage, save note and delete.
 
 #include "service/document/accountdocument.h"
+#include "shell/dump/pagedump.h"
 
 #include <QString>
 
@@ -70,5 +71,8 @@ QString heading();          // "Воронка лидов"
 QString newLeadButton();    // "+ Новый лид"
 QString emptyColumn();      // "пусто"
 QString deleteQuestion();   // "Удалить лида?"
+
+// The page as data, with the new-lead form closed.
+json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &options);
 
 } // namespace leads

@@ -2,6 +2,7 @@
 // Monthly report logic: the month's figures, the per-student rows and the report file.
 
 #include "service/document/accountdocument.h"
+#include "shell/dump/pagedump.h"
 
 #include <QByteArray>
 #include <QString>
@@ -57,5 +58,8 @@ QString heading();       // "Отчёты"
 QString downloadButton();// "Скачать Excel"
 QString rowsHeading();   // "По ученикам"
 QString noRows();        // "За этот месяц уроков не было"
+
+// The page as data, for `options.month` or the current UTC month.
+json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &options);
 
 } // namespace reports

@@ -50,5 +50,5 @@ void ReportsPageModel::download()
     if (!app())
         return;
     saveflow::save(app()->platform().dialogs, app()->platform().desktop, reports::fileName(m_view.month),
-                   reports::reportCsv(m_view));
+                   QStringLiteral("CSV"), reports::reportCsv(m_view));
 }

@@ -3,6 +3,7 @@
 // and the support links.
 
 #include "service/document/accountdocument.h"
+#include "shell/dump/pagedump.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,5 +42,8 @@ struct SupportLinks {
 SupportLinks supportLinks(const QUrl &serviceBase, const QString &supportEmail);
 // The address the mail button uses unless the settings name another (`support_email`).
 QString defaultSupportEmail();
+
+// The page as data, with the questions closed and the default support address.
+json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &options);
 
 } // namespace exports

@@ -15,11 +15,12 @@ void fallback(Desktop *desktop, const QString &name, const QByteArray &bytes, co
 }
 } // namespace
 
-void save(Dialogs *dialogs, Desktop *desktop, const QString &suggestedName, const QByteArray &bytes)
+void save(Dialogs *dialogs, Desktop *desktop, const QString &suggestedName, const QString &fileType,
+          const QByteArray &bytes)
 {
     if (!dialogs)
         return fallback(desktop, suggestedName, bytes, QStringLiteral("no save dialog"));
-    dialogs->chooseSaveFile(suggestedName, [dialogs, desktop, suggestedName, bytes](std::optional<QString> path) {
+    dialogs->chooseSaveFile(suggestedName, fileType, [dialogs, desktop, suggestedName, bytes](std::optional<QString> path) {
         if (!path || path->isEmpty())
             return;
         QString error;

@@ -12,7 +12,9 @@ class Desktop;
 
 namespace saveflow {
 
-void save(Dialogs *dialogs, Desktop *desktop, const QString &suggestedName, const QByteArray &bytes);
+// `fileType` names the chooser's filter and the file's extension: "JSON", "CSV".
+void save(Dialogs *dialogs, Desktop *desktop, const QString &suggestedName, const QString &fileType,
+          const QByteArray &bytes);
 
 QString savedMessage(const QString &path);   // "✅ Файл сохранён:\n{path}"
 

@@ -40,21 +40,21 @@ QString SettingsPageModel::mailText() const
     return linksOf(app()).mailText;
 }
 
-void SettingsPageModel::save(const QString &name, const QByteArray &bytes)
+void SettingsPageModel::save(const QString &name, const QString &fileType, const QByteArray &bytes)
 {
     if (!app())
         return;
-    saveflow::save(app()->platform().dialogs, app()->platform().desktop, name, bytes);
+    saveflow::save(app()->platform().dialogs, app()->platform().desktop, name, fileType, bytes);
 }
 
 void SettingsPageModel::saveBackup()
 {
-    save(exports::backupFileName(dates::today()), exports::backupText(document()));
+    save(exports::backupFileName(dates::today()), QStringLiteral("JSON"), exports::backupText(document()));
 }
 
 void SettingsPageModel::saveStudents()
 {
-    save(exports::studentsFileName(dates::today()), exports::studentsCsv(document()));
+    save(exports::studentsFileName(dates::today()), QStringLiteral("CSV"), exports::studentsCsv(document()));
 }
 
 void SettingsPageModel::open(QUrl url) const

@@ -31,6 +31,6 @@ public:
     Q_INVOKABLE void openPrivacy() const;
 
 private:
-    void save(const QString &name, const QByteArray &bytes);
+    void save(const QString &name, const QString &fileType, const QByteArray &bytes);
     void open(QUrl url) const;
 };

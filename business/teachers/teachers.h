@@ -3,6 +3,7 @@
 // document with the service's list, and the create / list / delete requests.
 
 #include "service/document/accountdocument.h"
+#include "shell/dump/pagedump.h"
 
 #include <QString>
 
@@ -55,5 +56,8 @@ void remove(service::ServiceClient &client, const QString &token, qint64 id, std
 QString heading();       // "Преподаватели"
 QString explanation();   // "преподаватель входит со своим логином и видит только своих учеников"
 QString emptyList();     // "Пока нет преподавателей — пригласите первого!"
+
+// The page as data, with the invite form empty.
+json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &options);
 
 } // namespace teachers

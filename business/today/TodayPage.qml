@@ -24,18 +24,11 @@ PageFrame {
             onClicked: today.testNotification()
         }
     }
-    // Whole pixels: a head of fractional height makes the view round its position, and
-    // it then no longer follows the head back to the top when the head grows.
-    Item {
+    Sub {
+        objectName: "dateLine"
         width: parent.width
-        height: Math.ceil(dateLine.implicitHeight)
-        Sub {
-            id: dateLine
-            objectName: "dateLine"
-            width: parent.width
-            topPadding: 0
-            text: today.dateLine
-        }
+        topPadding: 0
+        text: today.dateLine
     }
 
     // The counters: label and value side by side in a dark-lined box each.
@@ -55,8 +48,8 @@ PageFrame {
                 readonly property string tone: modelData.tone
                 line: Theme.todayPage.counterLine
                 radius: Theme.todayPage.counterRadius
-                width: Math.ceil(counterLine.implicitWidth) + 2 * Theme.rowPadH
-                height: Math.ceil(counterLine.implicitHeight) + 2 * Theme.rowPadV
+                width: counterLine.implicitWidth + 2 * Theme.rowPadH
+                height: counterLine.implicitHeight + 2 * Theme.rowPadV
                 Row {
                     id: counterLine
                     x: Theme.rowPadH

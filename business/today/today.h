@@ -3,6 +3,7 @@
 // Russian long date, all for an explicit instant.
 
 #include "service/document/accountdocument.h"
+#include "shell/dump/pagedump.h"
 
 #include <QDateTime>
 #include <QString>
@@ -60,5 +61,8 @@ QString scheduleHeading();          // "Расписание на сегодня
 QString noLessons();                // "Сегодня уроков нет 🎉"
 QString debtorsHeading();           // "💸 Должники — напомни об оплате"
 QString expiringHeading();          // "⏳ Пакеты заканчиваются — предложи пополнить"
+
+// The page as data, at `options.now`.
+json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &options);
 
 } // namespace today

@@ -4,6 +4,7 @@
 // document at the program's clock; and the test notification.
 
 #include "business/today/today.h"
+#include "shell/kit/daywatch.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 
@@ -34,10 +35,18 @@ signals:
     void viewChanged();
 
 protected:
-    void onDocumentChanged() override { rederive(); }
+    void onDocumentChanged() override
+    {
+        // Left open past midnight, the page moves on to the new day by itself.
+        if (!m_day.isActive() && app())
+            m_day.start(app()->timers(), [this] { rederive(); });
+        rederive();
+    }
 
 private:
     void rederive();
+
+    DayWatch m_day;
 
     QString m_dateLine;
     QVariantList m_counters;

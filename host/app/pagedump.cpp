@@ -2,6 +2,12 @@
 
 #include "host/app/documentfile.h"
 
+#include "business/leads/leads.h"
+#include "business/reports/reports.h"
+#include "business/settings/export.h"
+#include "business/teachers/teachers.h"
+#include "business/today/today.h"
+
 #include "records/calendar/calendar.h"
 #include "records/groups/groups.h"
 #include "records/journal/journal.h"
@@ -23,6 +29,11 @@ const pagedump::Entry kPages[] = {
     {"journal", &journal::dumpPage},
     {"groups", &groups::dumpPage},
     {"rooms", &rooms::dumpPage},
+    {"dash", &today::dumpPage},
+    {"reports", &reports::dumpPage},
+    {"leads", &leads::dumpPage},
+    {"teachers", &teachers::dumpPage},
+    {"settings", &exports::dumpPage},
 };
 
 pagedump::DumpFn dumpOf(const QString &page)

@@ -138,7 +138,7 @@ QStringList run(Program &program)
         if (QLatin1String(name) == QLatin1String("openDialog"))
             dialogs.chooseSpreadsheet([&](std::optional<QString> p) { chosen = p; });
         else
-            dialogs.chooseSaveFile(QStringLiteral("kavri-backup.json"), [&](std::optional<QString> p) { chosen = p; });
+            dialogs.chooseSaveFile(QStringLiteral("kavri-backup.json"), QStringLiteral("JSON"), [&](std::optional<QString> p) { chosen = p; });
         QObject *chooser = w->findChild<QObject *>(QLatin1String(name));
         if (!chooser || !waitUntil([&] { return chooser->property("visible").toBool(); })) {
             failures << QStringLiteral("the file chooser %1 does not open").arg(QLatin1String(name));

@@ -20,22 +20,22 @@ void DialogHost::push(Request r)
 
 void DialogHost::message(const QString &text, Closed closed)
 {
-    push({QStringLiteral("message"), text, std::move(closed), {}, {}});
+    push({QStringLiteral("message"), text, {}, std::move(closed), {}, {}});
 }
 
 void DialogHost::confirm(const QString &text, Answered answered)
 {
-    push({QStringLiteral("confirm"), text, {}, std::move(answered), {}});
+    push({QStringLiteral("confirm"), text, {}, {}, std::move(answered), {}});
 }
 
 void DialogHost::chooseSpreadsheet(Chosen chosen)
 {
-    push({QStringLiteral("open"), {}, {}, {}, std::move(chosen)});
+    push({QStringLiteral("open"), {}, {}, {}, {}, std::move(chosen)});
 }
 
-void DialogHost::chooseSaveFile(const QString &suggestedName, Chosen chosen)
+void DialogHost::chooseSaveFile(const QString &suggestedName, const QString &fileType, Chosen chosen)
 {
-    push({QStringLiteral("save"), suggestedName, {}, {}, std::move(chosen)});
+    push({QStringLiteral("save"), suggestedName, fileType, {}, {}, std::move(chosen)});
 }
 
 QString DialogHost::kind() const
@@ -46,6 +46,14 @@ QString DialogHost::kind() const
 QString DialogHost::text() const
 {
     return m_queue.empty() ? QString() : m_queue.front().text;
+}
+
+QStringList DialogHost::nameFilters() const
+{
+    if (m_queue.empty() || m_queue.front().fileType.isEmpty())
+        return {};
+    const QString &type = m_queue.front().fileType;
+    return {type + QStringLiteral(" (*.") + type.toLower() + u')'};
 }
 
 QUrl DialogHost::folder() const
@@ -106,9 +114,10 @@ void FakeDialogs::chooseSpreadsheet(Chosen chosen)
     m_pending.push_back({{}, {}, std::move(chosen)});
 }
 
-void FakeDialogs::chooseSaveFile(const QString &suggestedName, Chosen chosen)
+void FakeDialogs::chooseSaveFile(const QString &suggestedName, const QString &fileType, Chosen chosen)
 {
     shown << QStringLiteral("save: ") + suggestedName;
+    saveTypes << fileType;
     m_pending.push_back({{}, {}, std::move(chosen)});
 }
 

@@ -25,8 +25,9 @@ public:
     virtual void confirm(const QString &text, Answered answered) = 0;
     // One spreadsheet (.xlsx, .xls, .csv); none when the user cancels.
     virtual void chooseSpreadsheet(Chosen chosen) = 0;
-    // A place to save a file under a suggested name; none when the user cancels.
-    virtual void chooseSaveFile(const QString &suggestedName, Chosen chosen) = 0;
+    // A place to save a file under a suggested name; none when the user cancels. `fileType`
+    // ("JSON", "CSV"; also the extension) is the filter the chooser offers; "" offers all files.
+    virtual void chooseSaveFile(const QString &suggestedName, const QString &fileType, Chosen chosen) = 0;
 };
 
 // The window draws what this object holds: one request at a time, the rest queued.
@@ -39,6 +40,8 @@ class DialogHost : public QObject, public Dialogs {
     Q_PROPERTY(QString text READ text NOTIFY currentChanged)
     // Where the file choosers open: the folder of the last chosen file, else the home folder.
     Q_PROPERTY(QUrl folder READ folder NOTIFY currentChanged)
+    // The save chooser's file type filters, such as "JSON (*.json)"; empty for all files.
+    Q_PROPERTY(QStringList nameFilters READ nameFilters NOTIFY currentChanged)
 public:
     using QObject::QObject;
 
@@ -48,11 +51,12 @@ public:
     void message(const QString &text, Closed closed = {}) override;
     void confirm(const QString &text, Answered answered) override;
     void chooseSpreadsheet(Chosen chosen) override;
-    void chooseSaveFile(const QString &suggestedName, Chosen chosen) override;
+    void chooseSaveFile(const QString &suggestedName, const QString &fileType, Chosen chosen) override;
 
     QString kind() const;
     QString text() const;
     QUrl folder() const;
+    QStringList nameFilters() const;
 
     // `yes` answers a confirmation; `path` (a local file URL or path) answers a chooser,
     // empty for cancel. A message box ignores both.
@@ -65,6 +69,7 @@ private:
     struct Request {
         QString kind;
         QString text;
+        QString fileType;
         Closed closed;
         Answered answered;
         Chosen chosen;
@@ -81,7 +86,7 @@ public:
     void message(const QString &text, Closed closed = {}) override;
     void confirm(const QString &text, Answered answered) override;
     void chooseSpreadsheet(Chosen chosen) override;
-    void chooseSaveFile(const QString &suggestedName, Chosen chosen) override;
+    void chooseSaveFile(const QString &suggestedName, const QString &fileType, Chosen chosen) override;
 
     bool pending() const { return !m_pending.empty(); }
     void closeNext();                               // a message box or a cancel
@@ -89,6 +94,7 @@ public:
     void chooseNext(std::optional<QString> path);
 
     QStringList shown;   // "message: …", "confirm: …", "open", "save: name"
+    QStringList saveTypes;   // the file type of each save asked, in order
     bool autoConfirm = false;   // answer confirmations at once with `autoAnswer`
     bool autoAnswer = true;
 

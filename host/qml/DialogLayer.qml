@@ -86,6 +86,7 @@ Item {
             openDialog.open()
         } else if (kind === "save") {
             saveDialog.currentFolder = host.folder
+            saveDialog.nameFilters = host.nameFilters
             saveDialog.selectedFile = host.folder + "/" + encodeURIComponent(host.text)
             saveDialog.open()
         } else if (!asking && focusBefore) {

@@ -37,32 +37,27 @@ PageFrame {
     AddRow {
         id: controls
         Btn {
-            id: previousButton
             objectName: "previousWeek"
             variant: "ghost"
             text: "← Неделя"
             onClicked: cal.previousWeek()
         }
         Btn {
-            id: thisWeekButton
             objectName: "thisWeek"
             variant: "ghost"
             text: "Сегодня"
             onClicked: cal.thisWeek()
         }
         Btn {
-            id: nextButton
             objectName: "nextWeek"
             variant: "ghost"
             text: "Неделя →"
             onClicked: cal.nextWeek()
         }
-        // The rest of the line, or a line of its own when less than 160 is left.
         ImportColumnSelect {
             objectName: "roomFilter"
-            readonly property real rest: controls.width - previousButton.implicitWidth - thisWeekButton.implicitWidth
-                                         - nextButton.implicitWidth - 3 * controls.spacing
-            width: rest >= 160 ? rest : controls.width
+            readonly property bool addRowField: true
+            width: controls.fieldWidth
             model: cal.roomOptions
             currentIndex: cal.roomIndex
             onActivated: (index) => cal.roomIndex = index

@@ -3,6 +3,7 @@
 // week they pick out of the current document, as the grid draws it.
 
 #include "records/calendar/calendar.h"
+#include "shell/kit/daywatch.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 
@@ -50,10 +51,18 @@ signals:
     void viewChanged();
 
 protected:
-    void onDocumentChanged() override { rederive(); }
+    void onDocumentChanged() override
+    {
+        // Left open past midnight, the page moves on to the new day by itself.
+        if (!m_day.isActive() && app())
+            m_day.start(app()->timers(), [this] { rederive(); });
+        rederive();
+    }
 
 private:
     void rederive();
+
+    DayWatch m_day;
 
     int m_offset = 0;
     qint64 m_room = calendar::kAllRooms;

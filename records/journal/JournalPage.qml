@@ -25,17 +25,15 @@ PageFrame {
     // `add-row`
     AddRow {
         id: addRow
-        // The rest of the line, or a line of its own when less than 160 is left.
         ImportColumnSelect {
             objectName: "studentChoice"
-            readonly property real rest: addRow.width - (reportButton.visible ? reportButton.implicitWidth + addRow.spacing : 0)
-            width: rest >= 160 ? rest : addRow.width
+            readonly property bool addRowField: true
+            width: addRow.fieldWidth
             model: journal.students
             currentIndex: journal.studentIndex
             onActivated: (index) => journal.studentIndex = index
         }
         Btn {
-            id: reportButton
             objectName: "reportButton"
             visible: journal.studentExists
             text: "📋 Отчёт родителю"

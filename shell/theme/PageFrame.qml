@@ -69,7 +69,9 @@ ListView {
     header: Item {
         id: headerItem
         width: frame.width
-        height: headBlock.implicitHeight
+        // Whole pixels: with a fractional head the view rounds its position and would then
+        // no longer count as at the top when the head grows.
+        height: Math.ceil(headBlock.implicitHeight)
         Component.onCompleted: headBlock.parent = headerItem
         onHeightChanged: if (frame.showsTop) Qt.callLater(frame.positionViewAtBeginning)
     }

@@ -66,7 +66,7 @@ TEST(SaveFlow, DialogCancelAndFallbacks)
     {
         FakeDialogs dialogs;
         FakeDesktop desktop;
-        saveflow::save(&dialogs, &desktop, "students.csv", bytes);
+        saveflow::save(&dialogs, &desktop, "students.csv", "CSV", bytes);
         EXPECT_EQ(dialogs.shown, QStringList({"save: students.csv"}));
         const QString path = dir.filePath("out.csv");
         dialogs.chooseNext(path);
@@ -81,7 +81,7 @@ TEST(SaveFlow, DialogCancelAndFallbacks)
         FakeDialogs dialogs;
         FakeDesktop desktop;
         g_log.clear();
-        saveflow::save(&dialogs, &desktop, "students.csv", bytes);
+        saveflow::save(&dialogs, &desktop, "students.csv", "CSV", bytes);
         dialogs.chooseNext(std::nullopt);
         EXPECT_EQ(dialogs.shown.size(), 1);
         EXPECT_TRUE(desktop.downloads.isEmpty());
@@ -92,7 +92,7 @@ TEST(SaveFlow, DialogCancelAndFallbacks)
         FakeDialogs dialogs;
         FakeDesktop desktop;
         g_log.clear();
-        saveflow::save(&dialogs, &desktop, "students.csv", bytes);
+        saveflow::save(&dialogs, &desktop, "students.csv", "CSV", bytes);
         dialogs.chooseNext(dir.filePath("missing/folder/out.csv"));
         EXPECT_EQ(dialogs.shown.size(), 1);
         EXPECT_EQ(desktop.downloads, QStringList({"students.csv"}));
@@ -104,7 +104,7 @@ TEST(SaveFlow, DialogCancelAndFallbacks)
     {
         FakeDesktop desktop;
         g_log.clear();
-        saveflow::save(nullptr, &desktop, "kavri-backup-2024-05-02.json", "{}");
+        saveflow::save(nullptr, &desktop, "kavri-backup-2024-05-02.json", "JSON", "{}");
         EXPECT_EQ(desktop.downloads, QStringList({"kavri-backup-2024-05-02.json"}));
         EXPECT_TRUE(!g_log.isEmpty() && g_log.first().contains("dialog fail, fallback"));
     }

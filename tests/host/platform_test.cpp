@@ -169,6 +169,23 @@ TEST(DialogHost, OneRequestAtATimeInOrder)
     host.answer(true);   // nothing pending: ignored
 }
 
+// The save chooser offers the file type its caller names, and only while it is asked.
+TEST(DialogHost, SaveOffersTheNamedFileType)
+{
+    DialogHost host;
+    host.chooseSaveFile("kavri-backup.json", "JSON", [](std::optional<QString>) {});
+    host.chooseSaveFile("otchet-2026-12.csv", "CSV", [](std::optional<QString>) {});
+    host.chooseSaveFile("file", "", [](std::optional<QString>) {});
+    EXPECT_EQ(host.nameFilters(), QStringList{"JSON (*.json)"});
+    host.answer(false);
+    EXPECT_EQ(host.nameFilters(), QStringList{"CSV (*.csv)"});
+    host.answer(false);
+    EXPECT_EQ(host.nameFilters(), QStringList());
+    host.answer(false);
+    EXPECT_EQ(host.kind(), "");
+    EXPECT_EQ(host.nameFilters(), QStringList());
+}
+
 // A sign-out while the credential store is still failing a write: the fallback file must
 // not be written after the removal, or the next start would sign in again.
 TEST(SecretStore, RemovalWinsOverAWriteStillUnderWay)

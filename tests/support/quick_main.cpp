@@ -260,6 +260,8 @@ public:
     }
     // What the dialogs were asked, last first.
     Q_INVOKABLE QString lastDialog() const { return m_dialogs->shown.value(m_dialogs->shown.size() - 1); }
+    // The file type the last save chooser offered ("JSON", "CSV").
+    Q_INVOKABLE QString lastSaveType() const { return m_dialogs->saveTypes.value(m_dialogs->saveTypes.size() - 1); }
     Q_INVOKABLE void closeMessage() { m_dialogs->closeNext(); }
     // Answers the oldest question asked.
     Q_INVOKABLE void answerQuestion(bool yes) { m_dialogs->answerNext(yes); }

@@ -109,6 +109,7 @@ Item {
             // Cancelling the save dialog ends silently.
             mouseClick(findChild(layout, "downloadButton"))
             compare(Studio.lastDialog(), "save: otchet-2024-05.csv")
+            compare(Studio.lastSaveType(), "CSV")
             Studio.choosePath("")
             compare(Studio.lastDialog(), "save: otchet-2024-05.csv")
 

@@ -63,6 +63,7 @@ Item {
             // user chose, and the path is shown.
             mouseClick(findChild(layout, "backupButton"))
             compare(Studio.lastDialog(), "save: kavri-backup-" + today() + ".json")
+            compare(Studio.lastSaveType(), "JSON")
             const backup = Studio.tempPath("копия.json")
             Studio.choosePath(backup)
             compare(Studio.lastDialog(), "message: ✅ Файл сохранён:\n" + backup)
@@ -74,6 +75,7 @@ Item {
             // The students: BOM, every field quoted, the teacher's name looked up.
             mouseClick(findChild(layout, "studentsButton"))
             compare(Studio.lastDialog(), "save: students-" + today() + ".csv")
+            compare(Studio.lastSaveType(), "CSV")
             const csv = Studio.tempPath("students.csv")
             Studio.choosePath(csv)
             Studio.closeMessage()

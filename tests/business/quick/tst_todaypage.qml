@@ -113,6 +113,11 @@ Item {
             tryVerify(() => findChild(layout, "noLessons") !== null)
             compare(findChild(layout, "noLessons").text, "Сегодня уроков нет 🎉")
             compare(counters(layout), ["0 ", "0 ok", "0 ok", "0 "])
+            // The quick-start panel arrives above the head and the page still opens at its top.
+            const frame = findChild(layout, "pageLoader").item
+            verify(shellModel.onboardShown)
+            waitForRendering(layout)
+            compare(frame.contentY, frame.originY)
         }
 
         function test_testButton_data() {

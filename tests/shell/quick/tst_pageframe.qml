@@ -32,6 +32,28 @@ Item {
         }
     }
 
+    // A head of fractional height (as text lines give) and a lead that arrives after the
+    // page has opened, as the quick-start panel does.
+    Component {
+        id: fractionalComponent
+        PageFrame {
+            id: frame
+            anchors.fill: parent
+            Rectangle { objectName: "head"; width: parent.width; height: 123.4; color: "grey" }
+            Rectangle { width: parent.width; height: 17.35; color: "silver" }
+            model: 200
+            delegate: Rectangle {
+                x: frame.columnX
+                width: frame.columnWidth
+                height: 60
+            }
+        }
+    }
+    Component {
+        id: leadComponent
+        Rectangle { objectName: "lead"; height: 290.3; color: "steelblue" }
+    }
+
     TestCase {
         name: "PageFrame"
         when: windowShown
@@ -69,6 +91,21 @@ Item {
             const before = head.mapToItem(page, 0, 0).y
             page.contentY += 150
             compare(head.mapToItem(page, 0, 0).y, before - 150)
+        }
+
+        function test_aFractionalHeadOpensAtTheTop() {
+            failOnWarning(/.?/)
+            const page = createTemporaryObject(fractionalComponent, root)
+            waitForRendering(page)
+            page.lead = leadComponent
+            tryVerify(() => findChild(page, "lead") !== null)
+            waitForRendering(page)
+            const lead = findChild(page, "lead")
+            tryVerify(() => lead.mapToItem(page, 0, 0).y === Theme.contentPadV, 5000,
+                      "lead at " + lead.mapToItem(page, 0, 0).y)
+            compare(page.contentY, page.originY)
+            // The head below it still follows: it shows right under the lead.
+            verify(findChild(page, "head").mapToItem(page, 0, 0).y > lead.height)
         }
     }
 }

@@ -64,6 +64,62 @@ Item {
         Component { id: textComponent; BodyText { text: "текст" } }
         Component { id: h3Component; H3 { text: "заголовок" } }
 
+        // Fields in an add row: three fixed items of 100 and `fields` fields in `width`.
+        Component {
+            id: addRowComponent
+            Item {
+                property alias fields: addRow.fields
+                property alias row: addRow
+                AddRow {
+                    id: addRow
+                    property int fields: 1
+                    Repeater {
+                        model: 3
+                        Rectangle { implicitWidth: 100; width: 100; height: 30 }
+                    }
+                    Repeater {
+                        model: addRow.fields
+                        Rectangle {
+                            readonly property bool addRowField: true
+                            width: addRow.fieldWidth
+                            height: 30
+                        }
+                    }
+                }
+            }
+        }
+
+        function test_addRowFields_data() {
+            return [
+                // The rest of the line, shared.
+                { tag: "one field, wide", width: 1200, fields: 1, fieldWidth: 1200 - 300 - 3 * 8, lines: 1 },
+                { tag: "two fields, wide", width: 1200, fields: 2, fieldWidth: Math.floor((1200 - 300 - 4 * 8) / 2), lines: 1 },
+                { tag: "just fits", width: 300 + 3 * 8 + 160, fields: 1, fieldWidth: 160, lines: 1 },
+                // Too little left: a field alone on its line takes all of it.
+                { tag: "one field, narrow", width: 400, fields: 1, fieldWidth: 400, lines: 2 },
+                { tag: "one field, 480", width: 480, fields: 1, fieldWidth: 480, lines: 2 },
+                // Several fields share whole lines, as many as fit at 160.
+                { tag: "four fields, 500", width: 500, fields: 4, fieldWidth: Math.floor((500 - 2 * 8) / 3), lines: 2 },
+                { tag: "two fields, 340", width: 340, fields: 2, fieldWidth: 166, lines: 2 },
+                { tag: "two fields, 300", width: 300, fields: 2, fieldWidth: 300, lines: 4 }
+            ]
+        }
+
+        function test_addRowFields(data) {
+            const row = createTemporaryObject(addRowComponent, root, { width: data.width, fields: data.fields }).row
+            compare(row.fieldWidth, data.fieldWidth)
+            waitForRendering(row)
+            const lines = new Set()
+            for (let i = 0; i < row.children.length; ++i) {
+                const c = row.children[i]
+                if (c.height > 0) {
+                    lines.add(c.y)
+                    verify(c.x + c.width <= data.width, "item " + i + " ends at " + (c.x + c.width))
+                }
+            }
+            compare(lines.size, data.lines)
+        }
+
         function test_typographyFollowsTheSystemAndTheRoles() {
             compare(Theme.fontFamily, Qt.application.font.family, "the system's UI font")
             const body = createTemporaryObject(textComponent, root)
