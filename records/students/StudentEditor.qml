@@ -95,6 +95,17 @@ Modal {
         onTextEdited: editor.model.editorLink = text
     }
 
+    // The owner's choice of the student's teacher.
+    ModalLabel { text: "Преподаватель"; visible: editor.model.teacherChoice }
+    ImportColumnSelect {
+        objectName: "editorTeacher"
+        visible: editor.model.teacherChoice
+        width: parent.width
+        model: editor.model.editorTeachers
+        currentIndex: editor.model.editorTeacherIndex
+        onActivated: (index) => editor.model.setEditorTeacher(index)
+    }
+
     // `modal-actions`: delete at the left, cancel and save at the right.
     DialogActions {
         leading: Btn {

@@ -129,6 +129,42 @@ QStringList StudentsPageModel::editorTags() const
     return tags;
 }
 
+bool StudentsPageModel::teacherChoice() const
+{
+    return editorOpen() && !document().isTeacher() && !document().teachers().empty();
+}
+
+QStringList StudentsPageModel::editorTeachers() const
+{
+    QStringList out{QStringLiteral("Без преподавателя")};
+    for (const Teacher &t : document().teachers())
+        out << t.name;
+    return out;
+}
+
+int StudentsPageModel::editorTeacherIndex() const
+{
+    const qint64 id = qint64(m_editor->copy()["teacher_id"].toDouble(0));
+    const std::vector<Teacher> teachers = document().teachers();
+    for (std::size_t i = 0; i < teachers.size(); ++i) {
+        if (teachers[i].id == id)
+            return int(i) + 1;
+    }
+    return 0;
+}
+
+void StudentsPageModel::setEditorTeacher(int index)
+{
+    const std::vector<Teacher> teachers = document().teachers();
+    if (document().isTeacher() || index < 0 || index > int(teachers.size()))
+        return;
+    // "Без преподавателя" leaves the record without the field, as a group's choice does.
+    if (index == 0)
+        m_editor->setCopy(m_editor->copy().without(u"teacher_id"));
+    else
+        m_editor->setValue(QStringLiteral("teacher_id"), json::Value(teachers[std::size_t(index - 1)].id));
+}
+
 void StudentsPageModel::setEditorName(const QString &name) { m_editor->setValue(QStringLiteral("name"), name); }
 void StudentsPageModel::setEditorNote(const QString &note) { m_editor->setValue(QStringLiteral("note"), note); }
 void StudentsPageModel::setEditorLink(const QString &link) { m_editor->setValue(QStringLiteral("link"), link); }

@@ -41,6 +41,11 @@ class StudentsPageModel : public PageModel {
     Q_PROPERTY(double editorBalance READ editorBalance NOTIFY editorChanged)
     Q_PROPERTY(QStringList editorTags READ editorTags NOTIFY editorChanged)
     Q_PROPERTY(QString tagDraft READ tagDraft WRITE setTagDraft NOTIFY tagDraftChanged)
+    // The owner gives a student a teacher: "Без преподавателя", then the studio's teachers.
+    // Shown only to the owner of a studio that has teachers.
+    Q_PROPERTY(bool teacherChoice READ teacherChoice NOTIFY editorOpenChanged)
+    Q_PROPERTY(QStringList editorTeachers READ editorTeachers NOTIFY editorOpenChanged)
+    Q_PROPERTY(int editorTeacherIndex READ editorTeacherIndex NOTIFY editorChanged)
 public:
     explicit StudentsPageModel(QObject *parent = nullptr);
     ~StudentsPageModel() override;
@@ -67,6 +72,10 @@ public:
     Q_INVOKABLE void openEditor(qint64 id);
 
     RecordEditor *editor() const { return m_editor; }
+    bool teacherChoice() const;
+    QStringList editorTeachers() const;
+    int editorTeacherIndex() const;
+    Q_INVOKABLE void setEditorTeacher(int index);
     bool editorOpen() const { return m_editor->isOpen(); }
     qint64 editorId() const { return m_editor->recordId(); }
     QString editorTitle() const;

@@ -249,4 +249,47 @@ TEST_F(StudentsPage, AnAnswerForAClosedEditorChangesNothing)
     EXPECT_EQ(saves(), 0);
 }
 
+
+// The owner gives a student a teacher and takes it back; a teacher gets no choice.
+class TeacherChoice : public PageFixture {
+protected:
+    void open(const char *doc)
+    {
+        signedIn(doc);
+        page = std::make_unique<StudentsPageModel>();
+        page->setApp(app.get());
+        page->openEditor(1);
+    }
+    std::unique_ptr<StudentsPageModel> page;
+};
+
+TEST_F(TeacherChoice, TheOwnerChoosesAStudentsTeacher)
+{
+    open(R"({"version":5,"next_id":10,"teachers":[{"id":7,"name":"Ольга","login":"olga"}],
+             "students":[{"id":1,"name":"Борис","balance":1}]})");
+    ASSERT_TRUE(page->teacherChoice());
+    EXPECT_EQ(page->editorTeachers(), (QStringList{"Без преподавателя", "Ольга"}));
+    EXPECT_EQ(page->editorTeacherIndex(), 0);
+    page->setEditorTeacher(1);
+    EXPECT_EQ(page->editorTeacherIndex(), 1);
+    page->saveEditor();
+    EXPECT_EQ(json::stringify(*student(1)), R"({"id":1,"name":"Борис","balance":1,"teacher_id":7})");
+
+    page->openEditor(1);
+    EXPECT_EQ(page->editorTeacherIndex(), 1);
+    page->setEditorTeacher(0);
+    page->saveEditor();
+    EXPECT_EQ(json::stringify(*student(1)), R"({"id":1,"name":"Борис","balance":1})");
+}
+
+TEST_F(TeacherChoice, ATeacherHasNoChoice)
+{
+    open(R"({"version":5,"next_id":10,"role":"teacher","teachers":[{"id":7,"name":"Ольга","login":"olga"}],
+             "students":[{"id":1,"name":"Борис","balance":1}]})");
+    EXPECT_FALSE(page->teacherChoice());
+    page->setEditorTeacher(1);
+    page->saveEditor();
+    EXPECT_FALSE(student(1)->contains(u"teacher_id"));
+}
+
 } // namespace
