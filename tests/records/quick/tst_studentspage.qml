@@ -46,15 +46,29 @@ Rectangle {
             return out
         }
 
-        // A dialog slides up as it opens: wait until the button stands still.
+        // A dialog slides up as it opens and grows as its step fills in: wait until the
+        // button has stood still for a few polls, and scroll the dialog to it, as a user
+        // would, when it lies below the box's visible part.
         function clickInDialog(item) {
             let last = -1
+            let still = 0
             tryVerify(() => {
                 const y = item.mapToItem(null, 0, 0).y
-                const still = y === last
+                still = y === last ? still + 1 : 0
                 last = y
-                return still
+                return still >= 3
             })
+            let flick = item.parent
+            while (flick && flick.contentY === undefined)
+                flick = flick.parent
+            if (flick) {
+                const top = item.mapToItem(flick.contentItem, 0, 0).y
+                if (top + item.height > flick.contentY + flick.height)
+                    flick.contentY = Math.min(top + item.height - flick.height,
+                                              Math.max(0, flick.contentHeight - flick.height))
+                else if (top < flick.contentY)
+                    flick.contentY = top
+            }
             mouseClick(item)
         }
 
@@ -171,7 +185,8 @@ Rectangle {
             clickInDialog(findChild(dialog, "importRun"))
             verify(!model.importShown)
             tryVerify(() => !findChild(page, "importLoader").item)
-            compare(Studio.lastDialog(), "message: Импортировано 2 учеников")
+            // The message comes once the save has been answered, which may be a moment later.
+            tryVerify(() => Studio.lastDialog() === "message: Импортировано 2 учеников")
             Studio.closeMessage()
             compare(model.total, 4)
 
