@@ -41,7 +41,7 @@ ArrayBranch *newBranch(std::uint8_t height)
 }
 
 // Appends a child (whose reference the branch takes).
-void adopt(ArrayBranch *b, ArrayNode *child)
+void attach(ArrayBranch *b, ArrayNode *child)
 {
     b->size += child->size;
     b->ends[b->count] = b->size;
@@ -111,7 +111,7 @@ void branchesOf(const std::vector<ArrayNode *> &nodes, std::uint8_t height, std:
         const std::size_t to = n * (p + 1) / pieces;
         ArrayBranch *b = newBranch(height);
         for (std::size_t k = from; k < to; ++k)
-            adopt(b, nodes[k]);
+            attach(b, nodes[k]);
         out.push_back(b);
         from = to;
     }
@@ -134,7 +134,7 @@ ArrayNode *joined(ArrayNode *a, ArrayNode *b)
     for (ArrayNode *from : {a, b}) {
         for (unsigned k = 0; k < from->count; ++k) {
             retain(asBranch(from)->kids[k]);
-            adopt(branch, asBranch(from)->kids[k]);
+            attach(branch, asBranch(from)->kids[k]);
         }
         release(from);
     }
@@ -289,11 +289,11 @@ ArrayNode *pushBack(ArrayNode *&slot, Value &&v)
         return nullptr;
     }
     if (b->count < kBranchSize) {
-        adopt(b, sibling);
+        attach(b, sibling);
         return nullptr;
     }
     ArrayBranch *next = newBranch(b->height);
-    adopt(next, sibling);
+    attach(next, sibling);
     return next;
 }
 
@@ -304,6 +304,36 @@ Array::Array(std::initializer_list<Value> values)
     reserve(values.size());
     for (const Value &v : values)
         push_back(v);
+}
+
+Array Array::adopt(std::span<Value> values)
+{
+    Array out;
+    if (values.empty())
+        return out;
+    std::vector<ArrayNode *> level;
+    level.reserve((values.size() + kLeafSize - 1) / kLeafSize);
+    for (std::size_t from = 0; from < values.size(); from += kLeafSize) {
+        const std::size_t n = std::min(kLeafSize, values.size() - from);
+        ArrayLeaf *leaf = newLeaf(n);
+        std::uninitialized_move_n(values.begin() + std::ptrdiff_t(from), n, leaf->items());
+        leaf->count = std::uint16_t(n);
+        leaf->size = n;
+        level.push_back(leaf);
+    }
+    for (std::uint8_t height = 1; level.size() > 1; ++height) {
+        std::vector<ArrayNode *> up;
+        up.reserve((level.size() + kBranchSize - 1) / kBranchSize);
+        for (std::size_t from = 0; from < level.size(); from += kBranchSize) {
+            ArrayBranch *b = newBranch(height);
+            for (std::size_t k = from; k < std::min(level.size(), from + kBranchSize); ++k)
+                attach(b, level[k]);
+            up.push_back(b);
+        }
+        level.swap(up);
+    }
+    out.m_root = level.front();
+    return out;
 }
 
 const Value &Array::at(std::size_t i) const
@@ -331,8 +361,8 @@ void Array::push_back(Value v)
         m_root = newLeaf(4);
     if (ArrayNode *sibling = pushBack(m_root, std::move(v))) {
         ArrayBranch *root = newBranch(std::uint8_t(m_root->height + 1));
-        adopt(root, m_root);
-        adopt(root, sibling);
+        attach(root, m_root);
+        attach(root, sibling);
         m_root = root;
     }
 }

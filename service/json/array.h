@@ -150,6 +150,8 @@ public:
         for (; first != last; ++first)
             push_back(*first);
     }
+    // An array of these values, which are moved from; the chunks are filled whole.
+    static Array adopt(std::span<Value> values);
     Array(const Array &other) noexcept : m_root(other.m_root) { detail::retain(m_root); }
     Array(Array &&other) noexcept : m_root(other.m_root) { other.m_root = nullptr; }
     Array &operator=(const Array &other) noexcept

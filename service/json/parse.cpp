@@ -124,10 +124,13 @@ private:
             dom::array a;
             if (e.get_array().get(a))
                 return {};
-            Array out;
-            out.reserve(a.size());
+            // The elements gather on one stack shared by every level and become the
+            // array's chunks once complete, so each array costs its chunks only.
+            const std::size_t base = m_elements.size();
             for (dom::element child : a)
-                out.push_back(element(child));
+                m_elements.push_back(element(child));
+            Array out = Array::adopt(std::span<Value>(m_elements).subspan(base));
+            m_elements.resize(base);
             return Value(std::move(out));
         }
         case dom::element_type::OBJECT: {
@@ -211,6 +214,7 @@ private:
     }
 
     Interner m_strings;
+    std::vector<Value> m_elements;
 };
 
 QString describe(simdjson::error_code code)

@@ -66,6 +66,7 @@ public:
     double toDouble(double fallback = 0) const;
     qint64 toInt(qint64 fallback = 0) const;          // numbers truncated toward zero; NaN/Inf -> fallback
     QString toString(const QString &fallback = {}) const;
+    const QString *stringIf() const { return std::get_if<QString>(&m_v); }   // nullptr unless a string
     const Array &toArray() const;                      // empty array unless an array
     const Members &toObject() const;                   // empty members unless an object
     // The payload itself (nullptr unless an object), for sharing it further.
