@@ -28,6 +28,7 @@ ArrayLeaf *newLeaf(std::size_t capacity)
 {
     void *memory = ::operator new(sizeof(ArrayLeaf) + capacity * sizeof(Value));
     auto *leaf = new (memory) ArrayLeaf;
+    leaf->uniform = true;
     leaf->capacity = std::uint16_t(capacity);
     return leaf;
 }
@@ -36,6 +37,7 @@ ArrayBranch *newBranch(std::uint8_t height)
 {
     auto *b = new ArrayBranch;
     b->height = height;
+    b->shift = std::uint8_t(kLeafBits + kBranchBits * (height - 1u));
     b->capacity = std::uint16_t(kBranchSize);
     return b;
 }
@@ -46,6 +48,18 @@ void attach(ArrayBranch *b, ArrayNode *child)
     b->size += child->size;
     b->ends[b->count] = b->size;
     b->kids[b->count++] = child;
+}
+
+// Whether every child but the last holds as many values as its height allows.
+void settle(ArrayBranch *b)
+{
+    const std::size_t full = std::size_t(1) << b->shift;
+    b->dense = true;
+    for (unsigned k = 0; k + 1u < b->count && b->dense; ++k)
+        b->dense = b->kids[k]->size == full;
+    b->uniform = b->dense;
+    for (unsigned k = 0; k < b->count && b->uniform; ++k)
+        b->uniform = b->kids[k]->uniform;
 }
 
 // A copy of the node that the caller owns alone; the leaf gets `capacity` slots.
@@ -67,6 +81,8 @@ ArrayNode *clone(const ArrayNode *n, std::size_t capacity)
     std::copy_n(from->ends, from->count, to->ends);
     to->count = from->count;
     to->size = from->size;
+    to->dense = from->dense;
+    to->uniform = from->uniform;
     return to;
 }
 
@@ -112,6 +128,7 @@ void branchesOf(const std::vector<ArrayNode *> &nodes, std::uint8_t height, std:
         ArrayBranch *b = newBranch(height);
         for (std::size_t k = from; k < to; ++k)
             attach(b, nodes[k]);
+        settle(b);
         out.push_back(b);
         from = to;
     }
@@ -138,6 +155,7 @@ ArrayNode *joined(ArrayNode *a, ArrayNode *b)
         }
         release(from);
     }
+    settle(branch);
     return branch;
 }
 
@@ -231,6 +249,11 @@ void replaced(const ArrayNode *n, std::size_t from, std::size_t to, std::span<co
 
 } // namespace
 
+unsigned searchChild(const ArrayBranch *b, std::size_t i)
+{
+    return unsigned(std::upper_bound(b->ends, b->ends + b->count, i) - b->ends);
+}
+
 void destroy(ArrayNode *n)
 {
     if (n->height == 0) {
@@ -251,6 +274,14 @@ void destroy(ArrayNode *n)
 using namespace detail;
 
 namespace {
+
+// After a child was appended: the branch stays dense when the child before it is full.
+void settleLast(ArrayBranch *b)
+{
+    const std::size_t full = std::size_t(1) << b->shift;
+    b->dense = b->dense && b->kids[b->count - 2]->size == full;
+    b->uniform = b->uniform && b->dense && b->kids[b->count - 1]->uniform;
+}
 
 // Appends v under the node in *slot (made the caller's alone). Returns a new right
 // sibling of the same height when the node was full, else nullptr.
@@ -283,6 +314,7 @@ ArrayNode *pushBack(ArrayNode *&slot, Value &&v)
     }
     ArrayBranch *b = asBranch(makeUnique(slot));
     ArrayNode *sibling = pushBack(b->kids[b->count - 1], std::move(v));
+    b->uniform = b->uniform && b->kids[b->count - 1]->uniform;
     if (!sibling) {
         ++b->ends[b->count - 1];
         ++b->size;
@@ -290,10 +322,13 @@ ArrayNode *pushBack(ArrayNode *&slot, Value &&v)
     }
     if (b->count < kBranchSize) {
         attach(b, sibling);
+        settleLast(b);
         return nullptr;
     }
     ArrayBranch *next = newBranch(b->height);
     attach(next, sibling);
+    next->dense = true;
+    next->uniform = sibling->uniform;
     return next;
 }
 
@@ -328,6 +363,7 @@ Array Array::adopt(std::span<Value> values)
             ArrayBranch *b = newBranch(height);
             for (std::size_t k = from; k < std::min(level.size(), from + kBranchSize); ++k)
                 attach(b, level[k]);
+            settle(b);
             up.push_back(b);
         }
         level.swap(up);
@@ -363,6 +399,7 @@ void Array::push_back(Value v)
         ArrayBranch *root = newBranch(std::uint8_t(m_root->height + 1));
         attach(root, m_root);
         attach(root, sibling);
+        settle(root);
         m_root = root;
     }
 }
@@ -434,13 +471,9 @@ void Array::const_iterator::seek()
         m_cur = m_first = m_last = nullptr;
         return;
     }
-    const ArrayNode *n = m_root;
     std::size_t i = m_pos;
-    while (n->height) {
-        const ArrayBranch *b = asBranch(n);
-        n = b->kids[childFor(b, i)];
-    }
-    m_first = asLeaf(n)->items();
+    const ArrayLeaf *n = leafFor(m_root, i);
+    m_first = n->items();
     m_last = m_first + n->count;
     m_cur = m_first + i;
 }
@@ -450,11 +483,7 @@ namespace {
 // The leaf holding value i of the tree and i's place in it.
 const ArrayLeaf *leafAt(const ArrayNode *n, std::size_t &i)
 {
-    while (n->height) {
-        const ArrayBranch *b = asBranch(n);
-        n = b->kids[childFor(b, i)];
-    }
-    return asLeaf(n);
+    return leafFor(n, i);
 }
 
 } // namespace

@@ -25,14 +25,19 @@ class Value;
 
 namespace detail {
 
-inline constexpr std::size_t kLeafSize = 64;
-inline constexpr std::size_t kBranchSize = 64;
+inline constexpr unsigned kLeafBits = 6;
+inline constexpr unsigned kBranchBits = 6;
+inline constexpr std::size_t kLeafSize = std::size_t(1) << kLeafBits;
+inline constexpr std::size_t kBranchSize = std::size_t(1) << kBranchBits;
 
 struct ArrayNode {
     std::atomic<std::uint32_t> refs{1};
     std::uint16_t count = 0;      // values in a leaf, children in a branch
     std::uint16_t capacity = 0;   // slots allocated (leaves are allocated to fit)
     std::uint8_t height = 0;      // 0 for a leaf
+    bool dense = false;           // a branch whose children but the last are full
+    std::uint8_t shift = 0;       // a branch's full child holds 1 << shift values
+    bool uniform = false;         // dense all the way down (a leaf always is)
     std::size_t size = 0;         // values in the whole subtree
 };
 
@@ -59,19 +64,41 @@ inline void release(const ArrayNode *n)
 }
 
 // The child of `b` holding value i; i becomes the position inside that child.
+unsigned searchChild(const ArrayBranch *b, std::size_t i);
 inline unsigned childFor(const ArrayBranch *b, std::size_t &i)
 {
-    // Children are nearly full, so the first child's size gives a close first guess.
-    unsigned k = unsigned(i / b->ends[0]);
-    if (k >= b->count)
-        k = b->count - 1u;
-    while (b->ends[k] <= i)
-        ++k;
-    while (k > 0 && b->ends[k - 1] > i)
-        --k;
+    // Built or appended arrays have full children, where the index itself says which
+    // child; after edits in the middle the counts are searched.
+    const unsigned shift = b->shift;
+    if (b->dense) {
+        const std::size_t k = i >> shift;
+        i &= (std::size_t(1) << shift) - 1u;
+        return unsigned(k);
+    }
+    const std::size_t guess = i >> shift;
+    unsigned k = guess < b->count ? unsigned(guess) : b->count - 1u;
+    if (b->ends[k] <= i || (k > 0 && b->ends[k - 1] > i))
+        k = searchChild(b, i);
     if (k > 0)
         i -= b->ends[k - 1];
     return k;
+}
+
+// The leaf holding value i of the tree rooted at n; i becomes the position in the leaf.
+inline const ArrayLeaf *leafFor(const ArrayNode *n, std::size_t &i)
+{
+    if (n->uniform) {
+        // Every chunk on the way is full: the index's bits are the path.
+        for (unsigned s = n->shift; s >= kLeafBits; s -= kBranchBits)
+            n = static_cast<const ArrayBranch *>(n)->kids[(i >> s) & (kBranchSize - 1)];
+        i &= kLeafSize - 1;
+        return static_cast<const ArrayLeaf *>(n);
+    }
+    while (n->height) {
+        const auto *b = static_cast<const ArrayBranch *>(n);
+        n = b->kids[childFor(b, i)];
+    }
+    return static_cast<const ArrayLeaf *>(n);
 }
 
 } // namespace detail

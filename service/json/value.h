@@ -120,12 +120,7 @@ static_assert(sizeof(detail::ArrayLeaf) % alignof(Value) == 0);
 
 inline const Value &Array::operator[](std::size_t i) const
 {
-    const detail::ArrayNode *n = m_root;
-    while (n->height) {
-        const auto *b = static_cast<const detail::ArrayBranch *>(n);
-        n = b->kids[detail::childFor(b, i)];
-    }
-    return static_cast<const detail::ArrayLeaf *>(n)->items()[i];
+    return detail::leafFor(m_root, i)->items()[i];
 }
 
 inline Array::const_iterator &Array::const_iterator::operator++()
