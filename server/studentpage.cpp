@@ -242,7 +242,8 @@ QByteArray html(const json::Value &doc, qint64 studentId, QDate today, const QSt
     for (const json::Value &l : lessons) {
         const QDate date = dateOf(l);
         const QString state = status(l);
-        if (!date.isValid() || date < today || state == QLatin1String("done") || shown >= kUpcomingShown)
+        if (!date.isValid() || date < today || date > window(today).to || state == QLatin1String("done")
+            || shown >= kUpcomingShown)
             continue;
         ++shown;
         QString detail = l[u"time"].toString() + QStringLiteral(" • ") + durationText(minutesOf(l));
