@@ -200,7 +200,8 @@ ApiReply Api::secretLinkPage(const Call &call)
 
     // Every token costs the same: one hash and one indexed lookup, whatever it looks like;
     // the stored hash is then compared in constant time.
-    const QByteArray hash = crypto::tokenHash(rest.left(kLongestToken).toUtf8());
+    const QByteArray token = rest.left(kLongestToken).toUtf8();
+    const QByteArray hash = crypto::tokenHash(token);
     const LinkLookup found = m_storage.secretLinkByHash(hash);
     if (found.outcome == Outcome::Failed)
         return internalError();
@@ -209,6 +210,9 @@ ApiReply Api::secretLinkPage(const Call &call)
                                       : (feed && (link.kind == kStudioLink || link.kind == kTeacherLink));
     if (found.outcome != Outcome::Done || !crypto::sameBytes(link.hash, hash) || !kindFits
         || rest.size() > kLongestToken)
+        return linkNotFound();
+    // Only a link made under the current key is served: a new key revokes the old links.
+    if (!crypto::sameBytes(crypto::linkToken(linkKey(), linkMessage(link)), token))
         return linkNotFound();
 
     const auto version = m_storage.documentVersion(link.studioId);

@@ -28,7 +28,7 @@ QJsonObject lesson(int id, int student, const QString &date, const QString &time
                    QJsonObject extra = {})
 {
     QJsonObject l{{"id", id}, {"student_id", student}, {"date", date}, {"time", time}, {"duration", 60},
-                  {"price", 777}, {"status", status}, {"paid", false}, {"homework", ""}};
+                  {"price", 1234567.25}, {"status", status}, {"paid", false}, {"homework", ""}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         l.insert(it.key(), it.value());
     return l;
@@ -133,7 +133,7 @@ TEST(StudentLink, PageShowsOnlyThatStudentEscapedWithStrictHeaders)
         EXPECT_TRUE(html.contains(QString::fromUtf8(shown))) << shown;
     const QRegularExpression weekday(QStringLiteral("(пн|вт|ср|чт|пт|сб|вс), %1 ").arg(today().addDays(2).day()));
     EXPECT_TRUE(weekday.match(html).hasMatch()) << "date with its weekday";
-    for (const char *hidden : {"<script", "<img", "заметка-секрет", "+79990001122", "vip-тег", "777",
+    for (const char *hidden : {"<script", "<img", "заметка-секрет", "+79990001122", "vip-тег", "1234567",
                                "Другой Ученик", "чужое-задание", "12:00", "http:", "https:", "src=\"",
                                "★"})
         EXPECT_FALSE(html.contains(QString::fromUtf8(hidden))) << hidden;
@@ -216,7 +216,7 @@ TEST(StudentLink, StudentFeedParsesWithTheStudiosZoneAndCancelledLessons)
     EXPECT_EQ(event(feed, 41).value("description"), QJsonValue(QStringLiteral("Домашнее задание: <b>стр. 5</b>\nи 6")));
     EXPECT_EQ(event(feed, 44).value("summary"), QJsonValue(QStringLiteral("Занятие: \"><img src=x>")));
     EXPECT_FALSE(QString::fromUtf8(r.body).contains(QStringLiteral("заметка-секрет")));
-    EXPECT_FALSE(r.body.contains("777"));
+    EXPECT_FALSE(r.body.contains("1234567"));
 
     // UIDs stay put from one fetch to the next.
     EXPECT_EQ(uids(parsedFeed(http().get(makeStudentLink(owner, 1) + QStringLiteral(".ics")).body)), uids(feed));
@@ -332,6 +332,55 @@ TEST(StudentLink, PagesAndFeedsAreLimitedPerAddress)
         EXPECT_EQ(limited.error(), QStringLiteral("Слишком много попыток. Попробуйте позже."));
     }
     service.reset();
+    if (!databaseName.isEmpty())
+        dropTestDatabase(databaseName);
+}
+
+// A service started again under another key cannot show the old links: they are made
+// anew, and the old ones open nothing.
+TEST(StudentLink, AnotherKeyRevokesTheLinksMadeUnderTheOld)
+{
+    QTemporaryDir dir;
+    QString databaseName;
+    kavri::server::ServiceOptions options;
+    options.database = testDatabase(dir, &databaseName);
+    ASSERT_TRUE(options.database);
+    options.mailOutboxPath = dir.filePath(QStringLiteral("outbox.txt"));
+    const auto started = [&](const QByteArray &key) {
+        options.linkKey = key;
+        QString error;
+        auto service = kavri::server::AccountService::start(options, &error);
+        EXPECT_TRUE(service) << error.toStdString();
+        return service;
+    };
+    QString oldPath;
+    QByteArray owner;
+    {
+        auto service = started(QByteArray(32, 'a'));
+        ASSERT_TRUE(service);
+        HttpClient client(service->baseUrl());
+        owner = client.post(QStringLiteral("/api/register"),
+                            QJsonObject{{"login", "keyed"}, {"email", "keyed@example.ru"}, {"password", "password-1"}})
+                    .json.value("token").toString().toLatin1();
+        ASSERT_EQ(client.post(QStringLiteral("/api/v2/data"), QJsonObject{{"data", studio()}, {"version", 0}}, owner).status,
+                  200);
+        oldPath = client.post(QStringLiteral("/api/student_link"), QJsonObject{{"student_id", 1}}, owner)
+                      .json.value("path").toString();
+        ASSERT_EQ(client.get(oldPath).status, 200);
+    }
+    {
+        auto service = started(QByteArray(32, 'b'));
+        ASSERT_TRUE(service);
+        HttpClient client(service->baseUrl());
+        EXPECT_EQ(client.get(oldPath).status, 404);
+        const QString path = client.post(QStringLiteral("/api/student_link"), QJsonObject{{"student_id", 1}}, owner)
+                                 .json.value("path").toString();
+        EXPECT_NE(path, oldPath);
+        EXPECT_EQ(client.get(path).status, 200);
+        EXPECT_EQ(client.post(QStringLiteral("/api/student_link"), QJsonObject{{"student_id", 1}}, owner)
+                      .json.value("path").toString(),
+                  path);
+    }
     if (!databaseName.isEmpty())
         dropTestDatabase(databaseName);
 }
