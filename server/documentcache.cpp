@@ -1,6 +1,7 @@
 #include "server/documentcache.h"
 
 #include "server/log.h"
+#include "service/freedmemory.h"
 #include "service/json/diff.h"
 
 namespace kavri::server {
@@ -105,6 +106,9 @@ std::optional<DocumentCache::Tree> DocumentCache::at(qint64 studioId, qint64 ver
             return std::nullopt;
         }
         entry.used = m_clock;
+        // A large stored text and its parse's buffers are gone by now.
+        if (entry.textBytes >= freedmemory::kLargeText)
+            freedmemory::giveBack();
     }
     Tree out{entry.trees.rbegin()->second, entry.trees.rbegin()->first};
     if (fresh)

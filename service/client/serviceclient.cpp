@@ -1,5 +1,9 @@
 #include "service/client/serviceclient.h"
 
+#include "service/freedmemory.h"
+
+#include <QCoreApplication>
+
 namespace service {
 namespace {
 
@@ -100,7 +104,12 @@ void ServiceClient::request(const QByteArray &method, const QString &path, const
                       [heard = m_heard, base = m_base, done = std::move(done)](Reply reply) {
                           if (const auto f = reply.header("X-Kavri-Features"); f && base == heard->base)
                               heard->features = ServiceFeatures::parse(*f);
+                          const bool large = reply.body.size() >= freedmemory::kLargeText;
                           done(readReply(reply));
+                          // Once the reply's buffers are gone too.
+                          if (large)
+                              QMetaObject::invokeMethod(QCoreApplication::instance(), &freedmemory::giveBack,
+                                                        Qt::QueuedConnection);
                       });
 }
 
