@@ -3,6 +3,7 @@
 #include "server/log.h"
 #include "service/freedmemory.h"
 #include "service/json/diff.h"
+#include "service/json/sharedtrees.h"
 
 namespace kavri::server {
 
@@ -13,7 +14,9 @@ DocumentCache::DocumentCache(Storage &storage, qint64 budgetBytes, int versionsK
 
 void DocumentCache::keep(Entry &entry, qint64 version, json::Value doc)
 {
-    entry.trees[version] = std::move(doc);
+    auto &kept = entry.trees[version] = std::move(doc);
+    if (entry.trees.rbegin()->first == version)
+        json::sharedtrees::offer(kept);   // the program beside an embedded service reads the same
     while (int(entry.trees.size()) > m_versionsKept)
         entry.trees.erase(entry.trees.begin());
 }

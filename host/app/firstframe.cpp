@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -28,6 +29,8 @@ long long statusKb(const QByteArray &status, const char *field)
     const qsizetype end = status.indexOf('\n', at);
     return status.mid(at + qsizetype(qstrlen(field)), end - at).trimmed().split(' ').value(0).toLongLong();
 }
+
+constexpr int kSettleMs = 500;
 
 } // namespace
 
@@ -71,12 +74,16 @@ void watch(QQuickWindow *window, std::function<bool()> ready)
         if (state->readyAt == 0)
             return;
         state->reported = true;
-        QFile self(QStringLiteral("/proc/self/status"));
-        const QByteArray status = self.open(QIODevice::ReadOnly) ? self.readAll() : QByteArray();
-        std::printf("first-frame-ns %lld\nready-frame-ns %lld\nvmhwm-kb %lld\nvmrss-kb %lld\n", state->first.load(),
-                    state->readyAt.load(), statusKb(status, "VmHWM:"), statusKb(status, "VmRSS:"));
-        std::fflush(stdout);
-        QCoreApplication::exit(0);
+        // Memory once the work queued behind the frame is done: what the program holds.
+        QTimer::singleShot(kSettleMs, QCoreApplication::instance(), [state] {
+            QFile self(QStringLiteral("/proc/self/status"));
+            const QByteArray status = self.open(QIODevice::ReadOnly) ? self.readAll() : QByteArray();
+            std::printf("first-frame-ns %lld\nready-frame-ns %lld\nvmhwm-kb %lld\nvmrss-kb %lld\n",
+                        state->first.load(), state->readyAt.load(), statusKb(status, "VmHWM:"),
+                        statusKb(status, "VmRSS:"));
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
     };
     QObject::connect(window, &QQuickWindow::frameSwapped, window, check, Qt::QueuedConnection);
 }

@@ -1,6 +1,7 @@
 #include "service/client/serviceclient.h"
 
 #include "service/freedmemory.h"
+#include "service/json/sharedtrees.h"
 
 #include <QCoreApplication>
 
@@ -105,7 +106,10 @@ void ServiceClient::request(const QByteArray &method, const QString &path, const
                           if (const auto f = reply.header("X-Kavri-Features"); f && base == heard->base)
                               heard->features = ServiceFeatures::parse(*f);
                           const bool large = reply.body.size() >= freedmemory::kLargeText;
-                          done(readReply(reply));
+                          JsonReply read = readReply(reply);
+                          if (large && read.ok)
+                              read.body = json::sharedtrees::adopt(read.body);
+                          done(std::move(read));
                           // Once the reply's buffers are gone too.
                           if (large)
                               QMetaObject::invokeMethod(QCoreApplication::instance(), &freedmemory::giveBack,
