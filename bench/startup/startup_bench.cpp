@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -134,6 +135,7 @@ double median(std::vector<double> xs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("kavri.*.info=false"));   // the preparing service's requests
     QString kavri, bare;
     int runs = 5;
     const QStringList args = app.arguments();

@@ -391,21 +391,46 @@ Listing::Listing(const AccountDocument &doc, const Listing &previous)
         for (std::size_t i = 0; i < now.size() && keep; ++i)
             keep = sameSlot(now[i], before[i]);
     }
-    if (keep)
-        m_order = previous.m_order;
-    else
+    if (!keep) {
         sortAll();
+        return;
+    }
+    m_order = previous.m_order;
+    m_ids = previous.m_ids;
+    if (!m_lessons.sharesStorageWith(previous.m_lessons)) {
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (!now[i].sharesStorageWith(before[i]))
+                m_ids[i] = record::id(now[i]);
+        }
+    }
 }
 
 void Listing::sortAll()
 {
     const json::Array &lessons = m_lessons.toArray();
+    const std::size_t n = lessons.size();
     std::vector<Key> keys;
-    keys.reserve(lessons.size());
-    for (const json::Value &l : lessons)
-        keys.push_back(keyOf(l));
-    m_order.resize(lessons.size());
-    for (std::size_t i = 0; i < lessons.size(); ++i)
+    keys.reserve(n);
+    m_ids.resize(n);
+    bool packed = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        keys.push_back(keyOf(lessons[i]));
+        m_ids[i] = record::id(lessons[i]);
+        packed = packed && keys.back().packed >= 0;
+    }
+    m_order.resize(n);
+    if (packed) {
+        // Every date and time read as digits: one number each, the position breaking ties
+        // as the stable order does.
+        std::vector<std::pair<qint64, int>> byKey(n);
+        for (std::size_t i = 0; i < n; ++i)
+            byKey[i] = {keys[i].packed, int(i)};
+        std::sort(byKey.begin(), byKey.end());
+        for (std::size_t i = 0; i < n; ++i)
+            m_order[i] = byKey[i].second;
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
         m_order[i] = int(i);
     std::stable_sort(m_order.begin(), m_order.end(),
                      [&](int a, int b) { return keyLess(keys[std::size_t(a)], keys[std::size_t(b)]); });
@@ -413,7 +438,7 @@ void Listing::sortAll()
 
 qint64 Listing::id(int row) const
 {
-    return record::id(lessonAt(row));
+    return m_ids[std::size_t(m_order[std::size_t(row)])];
 }
 
 Row Listing::row(int row) const

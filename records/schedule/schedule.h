@@ -162,6 +162,10 @@ private:
     std::shared_ptr<const Names> m_names;
     json::Value m_students, m_groups, m_rooms;
     std::vector<int> m_order;
+    // The lessons' ids in document order, read in the same pass as their keys: a view
+    // asks for every row's id, and reading them in list order from the records would
+    // touch every record once more.
+    std::vector<qint64> m_ids;
 };
 
 Row makeRow(const Lesson &lesson, const Names &names);
