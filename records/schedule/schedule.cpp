@@ -392,10 +392,12 @@ Listing::Listing(const AccountDocument &doc, const Listing &previous)
             keep = sameSlot(now[i], before[i]);
     }
     if (!keep) {
-        sortAll();
+        if (!appendedTo(previous))
+            sortAll();
         return;
     }
     m_order = previous.m_order;
+    m_packed = previous.m_packed;
     m_ids = previous.m_ids;
     if (!m_lessons.sharesStorageWith(previous.m_lessons)) {
         for (std::size_t i = 0; i < now.size(); ++i) {
@@ -412,6 +414,7 @@ void Listing::sortAll()
     std::vector<Key> keys;
     keys.reserve(n);
     m_ids.resize(n);
+    m_packed.clear();
     bool packed = true;
     for (std::size_t i = 0; i < n; ++i) {
         keys.push_back(keyOf(lessons[i]));
@@ -420,6 +423,9 @@ void Listing::sortAll()
     }
     m_order.resize(n);
     if (packed) {
+        m_packed.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            m_packed[i] = keys[i].packed;
         // Every date and time read as digits: one number each, the position breaking ties
         // as the stable order does.
         std::vector<std::pair<qint64, int>> byKey(n);
@@ -434,6 +440,47 @@ void Listing::sortAll()
         m_order[i] = int(i);
     std::stable_sort(m_order.begin(), m_order.end(),
                      [&](int a, int b) { return keyLess(keys[std::size_t(a)], keys[std::size_t(b)]); });
+}
+
+bool Listing::appendedTo(const Listing &previous)
+{
+    // Lessons added at the end (a new lesson, a series) with every earlier record the same:
+    // the new ones are sorted among the old by a merge, when every key reads as digits.
+    const json::Array &now = m_lessons.toArray();
+    const json::Array &before = previous.m_lessons.toArray();
+    const std::size_t old = before.size();
+    if (now.size() <= old || previous.m_packed.size() != old)
+        return false;
+    for (std::size_t i = 0; i < old; ++i) {
+        if (!now[i].sharesStorageWith(before[i]))
+            return false;
+    }
+    std::vector<std::pair<qint64, int>> added;
+    for (std::size_t i = old; i < now.size(); ++i) {
+        const Key k = keyOf(now[i]);
+        if (k.packed < 0)
+            return false;
+        added.push_back({k.packed, int(i)});
+    }
+    m_packed = previous.m_packed;
+    m_ids = previous.m_ids;
+    for (const auto &[key, i] : added) {
+        m_packed.push_back(key);
+        m_ids.push_back(record::id(now[std::size_t(i)]));
+    }
+    std::sort(added.begin(), added.end());
+    // Ties keep document order, and the added come after every old one.
+    m_order.clear();
+    m_order.reserve(now.size());
+    std::size_t a = 0;
+    for (const int o : previous.m_order) {
+        while (a < added.size() && added[a].first < m_packed[std::size_t(o)])
+            m_order.push_back(added[a++].second);
+        m_order.push_back(o);
+    }
+    while (a < added.size())
+        m_order.push_back(added[a++].second);
+    return true;
 }
 
 qint64 Listing::id(int row) const
