@@ -1,5 +1,10 @@
 #include "service/client/serviceclient.h"
 
+#include "service/freedmemory.h"
+#include "service/json/sharedtrees.h"
+
+#include <QCoreApplication>
+
 namespace service {
 namespace {
 
@@ -100,7 +105,15 @@ void ServiceClient::request(const QByteArray &method, const QString &path, const
                       [heard = m_heard, base = m_base, done = std::move(done)](Reply reply) {
                           if (const auto f = reply.header("X-Kavri-Features"); f && base == heard->base)
                               heard->features = ServiceFeatures::parse(*f);
-                          done(readReply(reply));
+                          const bool large = reply.body.size() >= freedmemory::kLargeText;
+                          JsonReply read = readReply(reply);
+                          if (large && read.ok)
+                              read.body = json::sharedtrees::adopt(read.body);
+                          done(std::move(read));
+                          // Once the reply's buffers are gone too.
+                          if (large)
+                              QMetaObject::invokeMethod(QCoreApplication::instance(), &freedmemory::giveBack,
+                                                        Qt::QueuedConnection);
                       });
 }
 
