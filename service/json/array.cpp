@@ -89,7 +89,7 @@ ArrayNode *clone(const ArrayNode *n, std::size_t capacity)
 // Makes *slot a node that only the caller holds, copying it when it is shared.
 ArrayNode *makeUnique(ArrayNode *&slot)
 {
-    if (slot->refs.load(std::memory_order_acquire) != 1) {
+    if (slot->refs.load(std::memory_order_acquire) != 1 || slot->weak.load(std::memory_order_acquire) != 1) {
         ArrayNode *copy = clone(slot, slot->height ? 0 : asLeaf(slot)->capacity);
         release(slot);
         slot = copy;
@@ -254,19 +254,33 @@ unsigned searchChild(const ArrayBranch *b, std::size_t i)
     return unsigned(std::upper_bound(b->ends, b->ends + b->count, i) - b->ends);
 }
 
+// The node's memory goes once neither an array nor a weak reference names it.
+void dropWeak(ArrayNode *n)
+{
+    if (n->weak.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (n->height == 0) {
+        ArrayLeaf *leaf = asLeaf(n);
+        leaf->~ArrayLeaf();
+        ::operator delete(leaf);
+    } else {
+        delete asBranch(n);
+    }
+}
+
 void destroy(ArrayNode *n)
 {
     if (n->height == 0) {
         ArrayLeaf *leaf = asLeaf(n);
         std::destroy_n(leaf->items(), leaf->count);
-        leaf->~ArrayLeaf();
-        ::operator delete(leaf);
-        return;
+        leaf->count = 0;
+    } else {
+        ArrayBranch *b = asBranch(n);
+        for (unsigned k = 0; k < b->count; ++k)
+            release(b->kids[k]);
+        b->count = 0;
     }
-    ArrayBranch *b = asBranch(n);
-    for (unsigned k = 0; k < b->count; ++k)
-        release(b->kids[k]);
-    delete b;
+    dropWeak(n);
 }
 
 } // namespace detail
@@ -487,6 +501,56 @@ const ArrayLeaf *leafAt(const ArrayNode *n, std::size_t &i)
 }
 
 } // namespace
+
+Array::Weak::Weak(const Array &a) noexcept : m_node(a.m_root)
+{
+    if (m_node)
+        m_node->weak.fetch_add(1, std::memory_order_relaxed);
+}
+
+Array::Weak::Weak(const Weak &other) noexcept : m_node(other.m_node)
+{
+    if (m_node)
+        m_node->weak.fetch_add(1, std::memory_order_relaxed);
+}
+
+Array::Weak &Array::Weak::operator=(const Weak &other) noexcept
+{
+    if (other.m_node)
+        other.m_node->weak.fetch_add(1, std::memory_order_relaxed);
+    drop();
+    m_node = other.m_node;
+    return *this;
+}
+
+Array::Weak::~Weak() { drop(); }
+
+void Array::Weak::drop()
+{
+    if (m_node)
+        dropWeak(m_node);
+    m_node = nullptr;
+}
+
+Array Array::Weak::lock() const
+{
+    Array out;
+    if (!m_node)
+        return out;
+    std::uint32_t refs = m_node->refs.load(std::memory_order_relaxed);
+    while (refs != 0) {
+        if (m_node->refs.compare_exchange_weak(refs, refs + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+            out.m_root = m_node;
+            break;
+        }
+    }
+    return out;
+}
+
+bool Array::Weak::expired() const
+{
+    return !m_node || m_node->refs.load(std::memory_order_acquire) == 0;
+}
 
 bool operator==(const Array &a, const Array &b)
 {

@@ -32,6 +32,7 @@ inline constexpr std::size_t kBranchSize = std::size_t(1) << kBranchBits;
 
 struct ArrayNode {
     std::atomic<std::uint32_t> refs{1};
+    std::atomic<std::uint32_t> weak{1};   // Array::Weak handles, plus one while refs > 0
     std::uint16_t count = 0;      // values in a leaf, children in a branch
     std::uint16_t capacity = 0;   // slots allocated (leaves are allocated to fit)
     std::uint8_t height = 0;      // 0 for a leaf
@@ -232,6 +233,24 @@ public:
 
     // The tree's root: two arrays with the same (non-null) root hold the same values.
     const void *storage() const { return m_root; }
+
+    // A reference that does not keep the values alive: lock() gives the array while
+    // someone else still holds it, else an empty one. An array with weak references
+    // is never changed in place.
+    class Weak {
+    public:
+        Weak() noexcept = default;
+        explicit Weak(const Array &a) noexcept;
+        Weak(const Weak &other) noexcept;
+        Weak &operator=(const Weak &other) noexcept;
+        ~Weak();
+        Array lock() const;
+        bool expired() const;
+
+    private:
+        void drop();
+        detail::ArrayNode *m_node = nullptr;
+    };
 
     // Stretches that two arrays hold in the same chunks: a[fromA + k] and b[fromB + k]
     // are the same stored value for k < count. Found from the roots down, so arrays that

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 namespace {
@@ -185,6 +186,31 @@ TEST(Array, EmptyStoredArraysKeepTheirOwnIdentity)
     EXPECT_TRUE(emptied.empty());
     EXPECT_EQ(json::stringify(Value(emptied)), QByteArray("[]"));
     EXPECT_THROW((void)emptied.at(0), std::out_of_range);
+}
+
+// A weak reference sees the array while someone holds it and never a changed one: an
+// array that is weakly referenced is copied before a change even when it is unshared.
+TEST(Array, WeakReferencesSeeOnlyArraysStillHeld)
+{
+    Array held;
+    held.reserve(8);   // room to grow in place
+    for (int k = 1; k <= 3; ++k)
+        held.push_back(Value(k));
+    const Array::Weak weak(held);
+    EXPECT_EQ(weak.lock().size(), 3u);
+    EXPECT_EQ(weak.lock().storage(), held.storage());
+
+    held.push_back(Value(4));
+    EXPECT_TRUE(weak.expired()) << "the array it named was changed in place";
+    EXPECT_EQ(weak.lock().storage(), nullptr);
+    EXPECT_EQ(held.size(), 4u);
+
+    std::optional<Value> value = Value(held);
+    const Array::Weak copy = Array::Weak((*value).toArray());
+    value.reset();
+    EXPECT_FALSE(copy.expired()) << "`held` still holds the values";
+    held.clear();
+    EXPECT_TRUE(copy.expired());
 }
 
 } // namespace
