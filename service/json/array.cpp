@@ -213,9 +213,7 @@ void replaced(const ArrayNode *n, std::size_t from, std::size_t to, std::span<co
     const ArrayBranch *b = asBranch(n);
     // The children touched: first holds `from` (or is the last, to append), last holds to - 1.
     std::size_t local = from;
-    unsigned first = from < b->size ? childFor(b, local) : b->count - 1u;
-    if (from == b->size)
-        local = b->kids[first]->size;
+    const unsigned first = from < b->size ? childFor(b, local) : b->count - 1u;
     unsigned last = first;
     if (to > from) {
         std::size_t end = to - 1;
