@@ -85,7 +85,7 @@ public:
     // Bodies above this size are sent gzip-compressed when the service announced gzip and
     // is not on this machine; replies come compressed on the same terms. On loopback
     // compressing costs more than it saves (a whole large studio: some 60 ms to compress and
-    // 25 ms to inflate, against about 10 ms to move the 18 MB as they are), unless tests
+    // 25 ms to inflate, against about 6 ms to move the 18 MB as they are), unless tests
     // or measurements ask for it here.
     static constexpr qsizetype compressAbove = 1024;
     void setCompressOnLoopback(bool on) { m_compressOnLoopback = on; }
