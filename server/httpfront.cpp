@@ -205,7 +205,6 @@ private:
         }
         const size_t question = target.find('?');
         const std::string_view path = target.substr(0, question);
-        m_current.path.assign(path.substr(0, 200));
         m_current.head = head.method == "HEAD";
         m_current.close = !head.keepAlive;
         m_current.gzip = head.acceptsGzip;
@@ -219,8 +218,10 @@ private:
             const QByteArray raw = QByteArray::fromRawData(path.data(), qsizetype(path.size()));
             m_path = raw.contains('%') ? QString::fromUtf8(QByteArray::fromPercentEncoding(raw))
                                        : QString::fromUtf8(raw);
+            m_loggedPath = Api::loggedPath(m_path).toStdString();   // secret links stay out of the log
         }
         r.path = m_path;
+        m_current.path = m_loggedPath;
         if (question != std::string_view::npos)
             r.query = QString::fromUtf8(target.data() + question + 1, qsizetype(target.size() - question - 1));
         if (head.authorization != std::string_view(m_authorization.constData(), size_t(m_authorization.size())))
@@ -270,8 +271,10 @@ private:
         m_current.timer.start();
         // A head that did not parse is not logged: it may hold anything.
         m_current.method = m_reader.headRead() ? std::string(head.method) : std::string("-");
-        m_current.path = m_reader.headRead() ? std::string(head.target.substr(0, std::min<size_t>(200, head.target.find('?'))))
-                                             : std::string("-");
+        const std::string_view target = head.target.substr(0, head.target.find('?'));
+        m_current.path = m_reader.headRead()
+                             ? Api::loggedPath(QString::fromUtf8(target.data(), qsizetype(target.size()))).toStdString()
+                             : std::string("-");
         m_current.head = false;
         m_current.close = true;
         m_current.gzip = false;
@@ -379,6 +382,7 @@ private:
     bool m_trustedPeer = false;
     std::string m_pathKey;
     QString m_path;
+    std::string m_loggedPath;
     QByteArray m_authorization;
     std::string m_forwardedKey;
     QString m_forwardedPeer;

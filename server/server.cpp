@@ -205,6 +205,7 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
     settings.onResetCode = options.onResetCode;
     settings.journalPatches = options.journalPatches;
     settings.journalBytes = options.journalBytes;
+    settings.linkKey = options.linkKey;
     compactor = std::make_unique<ServingThread>(QStringLiteral("kavri-compact"));
     // Writing 17 MB takes a while: the thread that answers polls and saves only hands
     // the tree over (trees are immutable and shared safely between threads).

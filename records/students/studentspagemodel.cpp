@@ -1,6 +1,10 @@
 #include "records/students/studentspagemodel.h"
 
+#include "service/client/secretlinks.h"
+#include "service/session/session.h"
 #include "shell/kit/numbers.h"
+
+#include <QPointer>
 
 #include <cmath>
 
@@ -232,4 +236,34 @@ void StudentsPageModel::closeImport()
         return;
     m_importShown = false;
     emit importShownChanged();
+}
+
+void StudentsPageModel::shareLink()
+{
+    if (!linkOffered() || !app() || !app()->client() || !app()->session())
+        return;
+    QPointer<StudentsPageModel> self(this);
+    service::secretlinks::share(*app()->client(), app()->session()->token(), app()->platform().desktop,
+                                service::secretlinks::Kind::StudentPage, editorId(),
+                                [self](const QString &text) {
+                                    if (self)
+                                        self->message(text);
+                                });
+}
+
+void StudentsPageModel::revokeLink()
+{
+    if (!linkOffered() || !app() || !app()->client() || !app()->session())
+        return;
+    const qint64 id = editorId();
+    QPointer<StudentsPageModel> self(this);
+    confirm(service::secretlinks::revokeQuestion(service::secretlinks::Kind::StudentPage), [self, id] {
+        if (!self->app() || !self->app()->client() || !self->app()->session())
+            return;
+        service::secretlinks::revoke(*self->app()->client(), self->app()->session()->token(),
+                                     service::secretlinks::Kind::StudentPage, id, [self](const QString &text) {
+                                         if (self)
+                                             self->message(text);
+                                     });
+    });
 }

@@ -336,4 +336,31 @@ void ServiceClient::removeTeacher(const QString &token, qint64 id,
     request("DELETE", QStringLiteral("/api/teachers"), &token, &body, std::move(done));
 }
 
+void ServiceClient::makeStudentLink(const QString &token, qint64 studentId, const QString &timeZone,
+                                    std::function<void(JsonReply)> done)
+{
+    const json::Value body = obj({{QStringLiteral("student_id"), json::Value(studentId)},
+                                  {QStringLiteral("time_zone"), timeZone}});
+    request("POST", QStringLiteral("/api/student_link"), &token, &body, std::move(done));
+}
+
+void ServiceClient::dropStudentLink(const QString &token, qint64 studentId, std::function<void(JsonReply)> done)
+{
+    const json::Value body = obj({{QStringLiteral("student_id"), json::Value(studentId)}});
+    request("DELETE", QStringLiteral("/api/student_link"), &token, &body, std::move(done));
+}
+
+void ServiceClient::makeCalendarLink(const QString &token, const QString &timeZone,
+                                     std::function<void(JsonReply)> done)
+{
+    const json::Value body = obj({{QStringLiteral("time_zone"), timeZone}});
+    request("POST", QStringLiteral("/api/calendar_link"), &token, &body, std::move(done));
+}
+
+void ServiceClient::dropCalendarLink(const QString &token, std::function<void(JsonReply)> done)
+{
+    const json::Value body = obj({});
+    request("DELETE", QStringLiteral("/api/calendar_link"), &token, &body, std::move(done));
+}
+
 } // namespace service
