@@ -10,6 +10,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 
 #include <charconv>
 #include <exception>
@@ -37,6 +38,8 @@ constexpr int kReadsPerTurn = 4;
 // Answers up to this size are copied behind their head and leave in one write; larger
 // ones go from their own buffer, still in one call.
 constexpr qsizetype kInlineBody = 16 * 1024;
+// Larger answers are compressed on another thread.
+constexpr qsizetype kCompressHereUpTo = 256 * 1024;
 // After refusing a request whose body is still coming, this much more is read and dropped
 // (so that the client sees the answer rather than a reset) before the connection closes.
 constexpr qint64 kDiscardAfterRefusal = 16LL * 1024 * 1024;
@@ -299,18 +302,40 @@ private:
 
     void answer(const ApiReply &reply)
     {
-        m_state = State::Writing;
         m_closeAfter = m_current.close;
-        QByteArray body = reply.body;
-        const bool varies = body.size() > m_front.m_settings.gzipAbove;
-        bool gzipped = false;
-        if (varies && m_current.gzip && !hasHeader(reply, "Content-Encoding")) {
-            QByteArray packed = gzip::compress(body.constData(), body.size());
-            if (!packed.isEmpty() && packed.size() < body.size()) {
-                body = std::move(packed);
-                gzipped = true;
-            }
+        const bool varies = reply.body.size() > m_front.m_settings.gzipAbove;
+        if (!varies || !m_current.gzip || hasHeader(reply, "Content-Encoding")) {
+            send(reply, reply.body, false, varies);
+            return;
         }
+        if (reply.body.size() <= kCompressHereUpTo) {
+            QByteArray packed = gzip::compress(reply.body.constData(), reply.body.size());
+            const bool smaller = !packed.isEmpty() && packed.size() < reply.body.size();
+            send(reply, smaller ? packed : reply.body, smaller, true);
+            return;
+        }
+        // A whole studio takes tens of milliseconds to compress: not on the thread that
+        // answers everyone's polls. The connection waits meanwhile, its next request too.
+        m_state = State::Busy;
+        if (!m_inReceive)
+            watch();
+        QPointer<HttpFront> front(&m_front);
+        QPointer<Connection> self(this);
+        QThreadPool::globalInstance()->start([front, self, reply] {
+            QByteArray packed = gzip::compress(reply.body.constData(), reply.body.size());
+            if (front)   // the service may be stopping
+                QMetaObject::invokeMethod(front, [self, reply, packed] {
+                    if (!self || self->m_state != State::Busy)
+                        return;
+                    const bool smaller = !packed.isEmpty() && packed.size() < reply.body.size();
+                    self->send(reply, smaller ? packed : reply.body, smaller, true);
+                });
+        });
+    }
+
+    void send(const ApiReply &reply, QByteArray body, bool gzipped, bool varies)
+    {
+        m_state = State::Writing;
         m_out.clear();
         m_out += "HTTP/1.1 ";
         appendNumber(m_out, reply.status);

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QSslSocket>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -37,15 +40,24 @@ struct Answer {
 // One raw connection to the service, answers read one by one.
 class Wire {
 public:
-    explicit Wire(quint16 port)
+    explicit Wire(quint16 port, bool tls = false)
     {
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        EXPECT_TRUE(m_socket.waitForConnected(10000));
+        if (tls) {
+            auto *ssl = new QSslSocket;
+            m_owned.reset(ssl);
+            ssl->setPeerVerifyMode(QSslSocket::VerifyNone);   // self-signed for the test
+            ssl->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+            EXPECT_TRUE(ssl->waitForEncrypted(20000)) << ssl->errorString().toStdString();
+        } else {
+            m_owned = std::make_unique<QTcpSocket>();
+            m_owned->connectToHost(QHostAddress::LocalHost, port);
+            EXPECT_TRUE(m_owned->waitForConnected(10000));
+        }
     }
     void send(const QByteArray &bytes)
     {
-        m_socket.write(bytes);
-        while (m_socket.bytesToWrite() > 0 && m_socket.waitForBytesWritten(10000)) {
+        m_owned->write(bytes);
+        while (m_owned->bytesToWrite() > 0 && m_owned->waitForBytesWritten(10000)) {
         }
     }
     // The next answer; status 0 when the connection closed first. A HEAD answer has no body.
@@ -76,19 +88,19 @@ public:
     {
         while (more()) {
         }
-        return m_in.isEmpty() && m_socket.state() != QAbstractSocket::ConnectedState;
+        return m_in.isEmpty() && m_owned->state() != QAbstractSocket::ConnectedState;
     }
-    bool waitForBytes(int ms) { return m_socket.waitForReadyRead(ms); }
+    bool waitForBytes(int ms) { return m_owned->waitForReadyRead(ms); }
 
 private:
     bool more()
     {
-        if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(10000))
+        if (m_owned->bytesAvailable() == 0 && !m_owned->waitForReadyRead(10000))
             return false;
-        m_in += m_socket.readAll();
+        m_in += m_owned->readAll();
         return true;
     }
-    QTcpSocket m_socket;
+    std::unique_ptr<QTcpSocket> m_owned;
     QByteArray m_in;
 };
 
@@ -215,6 +227,34 @@ TEST_F(Front, RepliesAreCompressedForClientsThatTakeGzip)
     EXPECT_EQ(QJsonDocument::fromJson(small.body).object().contains("error"), true);
 }
 
+// A whole studio is compressed away from the thread that answers polls, and the request
+// behind it still waits for it.
+TEST_F(Front, ALargeAnswerIsCompressedAndKeepsItsPlace)
+{
+    const QByteArray auth = "Authorization: Bearer " + s_token + "\r\n";
+    Wire wire(port());
+    wire.send("GET /api/v2/version HTTP/1.1\r\n" + auth + "\r\n");
+    const qint64 version = QJsonDocument::fromJson(wire.read().body).object().value("version").toInteger();
+    QByteArray students;
+    for (int i = 0; i < 8000; ++i)
+        students += (i ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(i + 1) + R"(,"name":"Ученик )"
+                    + QByteArray::number(i * 7919 % 10007) + R"(","balance":)" + QByteArray::number(i % 9) + "}";
+    wire.send(post("/api/v2/data", R"({"version":)" + QByteArray::number(version) + R"(,"data":{"students":[)" + students + "]}}",
+                   auth));
+    const Answer saved = wire.read();
+    ASSERT_EQ(saved.status, 200) << saved.body.left(200).toStdString();
+
+    wire.send("GET /api/v2/data HTTP/1.1\r\n" + auth + "\r\n"
+              "GET /api/v2/data HTTP/1.1\r\nAccept-Encoding: gzip\r\n" + auth + "\r\n"
+              "GET /api/v2/version HTTP/1.1\r\n" + auth + "\r\n");
+    const Answer plain = wire.read(), packed = wire.read(), poll = wire.read();
+    ASSERT_GT(plain.body.size(), 256 * 1024);
+    EXPECT_EQ(packed.header("Content-Encoding"), "gzip");
+    EXPECT_EQ(inflate(packed.body), plain.body);
+    EXPECT_LT(packed.body.size(), plain.body.size() / 3);
+    EXPECT_EQ(QJsonDocument::fromJson(poll.body).object().value("version").toInteger(), version + 1);
+}
+
 TEST_F(Front, GzipRequestBodiesAreReadAndBrokenOnesRefused)
 {
     const QByteArray auth = "Authorization: Bearer " + s_token + "\r\n";
@@ -296,6 +336,40 @@ TEST_F(Front, ALargeBodyIsHeldInAFileWhileItArrives)
     const Answer a = wire.read();
     EXPECT_EQ(a.status, 409) << a.body.left(200).toStdString();   // read whole and checked
     EXPECT_EQ(spooled(), 0);
+}
+
+// TLS connections go through the same reading: pipelined answers in order (one of them from
+// a hashing thread), gzip, and HTTP/1.0 closing.
+TEST(FrontTls, PipelinedAndCompressedOverTls)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty() || !QSslSocket::supportsSsl())
+        GTEST_SKIP() << "openssl or a TLS backend is missing";
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
+    ASSERT_EQ(QProcess::execute(openssl, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                          "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1"}),
+              0);
+    kavri::server::ServiceOptions options;
+    options.databasePath = QStringLiteral(":memory:");
+    options.mailOutboxPath = dir.filePath(QStringLiteral("outbox.txt"));
+    options.tlsCertificatePath = cert;
+    options.tlsKeyPath = key;
+    options.hashThreads = 1;
+    QString error;
+    const auto service = kavri::server::AccountService::start(options, &error);
+    ASSERT_TRUE(service) << error.toStdString();
+
+    Wire wire(service->port(), true);
+    wire.send("GET /offer.html HTTP/1.1\r\nAccept-Encoding: gzip\r\n\r\n" + post("/api/forgot", R"({"email":"a@example.ru"})")
+              + "GET /offer.html HTTP/1.1\r\n\r\nGET /nothing HTTP/1.0\r\n\r\n");
+    const Answer packed = wire.read(), forgot = wire.read(), plain = wire.read(), missing = wire.read();
+    EXPECT_EQ(packed.header("Content-Encoding"), "gzip");
+    EXPECT_EQ(inflate(packed.body), plain.body);
+    EXPECT_EQ(forgot.status, 200) << forgot.body.toStdString();
+    EXPECT_EQ(plain.status, 200);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_TRUE(wire.closedByPeer());
 }
 
 } // namespace
