@@ -239,4 +239,18 @@ TEST(ReaderSpool, InflatedBodyMovesToAFileAndABombStopsAtTheLimit)
     EXPECT_EQ(reader.failure().status, 413);
 }
 
+// No room for the file (a missing folder here, a full disk in life) is the service's
+// failure, said as one, never a body cut short.
+TEST(ReaderSpool, AFileThatCannotBeMadeIsAServerError)
+{
+    ReaderSettings settings;
+    settings.spoolFolder = QStringLiteral("/nonexistent/kavri-spool");
+    settings.spoolAbove = 1024;
+    const std::string request = post(std::string(4096, ' '));
+    RequestReader reader(settings);
+    reader.consume(request.data(), qsizetype(request.size()));
+    ASSERT_EQ(reader.step(), RequestReader::Step::Failed);
+    EXPECT_EQ(reader.failure().status, 500);
+}
+
 } // namespace
