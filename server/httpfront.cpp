@@ -162,6 +162,8 @@ protected:
     // After the last answer: `discard` keeps reading (and dropping) for a while, so that
     // a client still sending a body sees the answer.
     virtual void finish(bool discard) = 0;
+    // The connection broke: gone at once.
+    virtual void abandon() = 0;
 
     // The answer is written: on to the next request, or the end.
     void written()
@@ -376,7 +378,7 @@ private:
                 watch();
             break;
         case Sent::Failed:
-            closed();
+            abandon();
             break;
         }
     }
@@ -458,6 +460,12 @@ protected:
             }
             received(scratch, n);
         }
+    }
+
+    void abandon() override
+    {
+        m_socket->abort();
+        closed();
     }
 
     void finish(bool) override
@@ -577,6 +585,8 @@ protected:
             return;
         }
     }
+
+    void abandon() override { drop(); }
 
     void finish(bool discard) override
     {
