@@ -101,7 +101,7 @@ bool hasHeader(const ApiReply &reply, const char *name)
 class Connection : public QObject {
 public:
     Connection(HttpFront &front, const QHostAddress &peer)
-        : m_front(front), m_reader(front.m_settings.reader), m_peerAddress(peer),
+        : m_front(front), m_reader(front.m_settings.reader),
           m_peer(peer.toString()), m_trustedPeer(front.m_trustedProxies.contains(peer))
     {
         m_out.reserve(512);
@@ -404,7 +404,6 @@ private:
 
     // What the last request had, reused while the next ones say the same (a device polls
     // the same path with the same token over and over).
-    QHostAddress m_peerAddress;
     QString m_peer;
     bool m_trustedPeer = false;
     std::string m_pathKey;
