@@ -162,11 +162,21 @@ public:
     Query(Query &&) = default;
     ~Query()
     {
-        if (m_q)
-            m_q->finish();
+        if (!m_q)
+            return;
+        m_q->finish();
+        // The kept statement would hold its last bound values and its last row until it
+        // runs again: a whole document (tens of MB) is let go now, at the price of one
+        // prepare at its next use.
+        if (m_large) {
+            const QString sql = m_q->lastQuery();
+            m_q->clear();
+            m_q->prepare(sql);
+        }
     }
     Query &bind(const QVariant &v)
     {
+        noteSize(v);
         m_q->bindValue(m_next++, v);
         return *this;
     }
@@ -185,13 +195,26 @@ public:
         return *this;
     }
     bool next() { return m_q->next(); }
-    QVariant value(int i) const { return m_q->value(i); }
+    QVariant value(int i)
+    {
+        QVariant v = m_q->value(i);
+        noteSize(v);
+        return v;
+    }
     const QSqlQuery &q() const { return *m_q; }
     int rowsAffected() const { return m_q->numRowsAffected(); }
     const QSqlError &error() const { return m_error; }
 
 private:
+    void noteSize(const QVariant &v)
+    {
+        if (v.typeId() == QMetaType::QByteArray && v.toByteArray().size() > kLargeValue)
+            m_large = true;
+    }
+    static constexpr qsizetype kLargeValue = 1 << 20;
+
     std::shared_ptr<QSqlQuery> m_q;
+    bool m_large = false;
     int m_next = 0;
     bool m_quiet = false;
     QSqlError m_error;

@@ -1,6 +1,10 @@
 #include "service/client/serviceclient.h"
 
 #include "service/client/serviceurl.h"
+#include "service/freedmemory.h"
+#include "service/json/sharedtrees.h"
+
+#include <QCoreApplication>
 
 #include <zlib.h>
 
@@ -134,7 +138,15 @@ void ServiceClient::request(const QByteArray &method, const QString &path, const
                       [heard = m_heard, base = m_base, done = std::move(done)](Reply reply) {
                           if (const auto f = reply.header("X-Kavri-Features"); f && base == heard->base)
                               heard->features = ServiceFeatures::parse(*f);
-                          done(readReply(reply));
+                          const bool large = reply.body.size() >= freedmemory::kLargeText;
+                          JsonReply read = readReply(reply);
+                          if (large && read.ok)
+                              read.body = json::sharedtrees::adopt(read.body);
+                          done(std::move(read));
+                          // Once the reply's buffers are gone too.
+                          if (large)
+                              QMetaObject::invokeMethod(QCoreApplication::instance(), &freedmemory::giveBack,
+                                                        Qt::QueuedConnection);
                       });
 }
 
