@@ -1,0 +1,126 @@
+// The service's handling of a request body, per route, in-process (no sockets): the first
+// byte picks the route and the caller (the studio's owner, its teacher, or no sign-in),
+// the rest is the body (and the query of the reading routes). One service on an SQLite
+// database in memory serves every input; the studio's document grows with what the
+// accepted saves leave in it, so later inputs meet documents earlier ones made.
+#include "server/api.h"
+#include "server/crypto.h"
+#include "server/mail.h"
+#include "server/sqlstorage.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace kavri::server;
+
+namespace {
+
+class NoMail final : public Mailer {
+public:
+    void send(const MailMessage &) override {}
+};
+
+struct RouteCase {
+    const char *method;
+    const char *path;
+};
+
+// Every route that reads its body or query; logout only ends the sign-in, and the pages
+// read nothing.
+constexpr RouteCase kRoutes[] = {
+    {"POST", "/api/register"},    {"POST", "/api/login"},         {"POST", "/api/forgot"},
+    {"POST", "/api/reset_password"}, {"GET", "/api/v2/data"},     {"POST", "/api/v2/data"},
+    {"GET", "/api/v2/version"},   {"POST", "/api/conflict_check"}, {"GET", "/api/teachers"},
+    {"POST", "/api/teachers"},    {"DELETE", "/api/teachers"},
+};
+
+struct Service {
+    std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<SqlStorage> storage;
+    NoMail mail;
+    std::unique_ptr<Api> api;
+    qint64 clock = 1'700'000'000'000;
+    QByteArray owner, teacher;
+
+    ApiReply call(const char *method, const char *path, const QByteArray &token, const QByteArray &body,
+                  const QString &query = {})
+    {
+        ApiRequest r;
+        r.method = method;
+        r.path = QString::fromLatin1(path);
+        r.query = query;
+        if (!token.isEmpty())
+            r.authorization = "Bearer " + token;
+        r.peer = QStringLiteral("127.0.0.1");
+        r.body = body;
+        return api->handle(r);
+    }
+
+    static QByteArray tokenOf(const ApiReply &reply)
+    {
+        return QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("token")).toString().toLatin1();
+    }
+
+    void signInTeacher()
+    {
+        call("POST", "/api/teachers", owner, R"({"name":"Ольга","login":"olga","password":"olga-pass"})");
+        teacher = tokenOf(call("POST", "/api/login", {}, R"({"login":"olga","password":"olga-pass"})"));
+    }
+};
+
+Service *service;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    // Never destroyed: Qt's own globals go first at exit.
+    Service &s = *new Service;
+    s.app = std::make_unique<QCoreApplication>(*argc, *argv);
+    if (!crypto::init())
+        std::abort();
+    DatabaseConfig db;
+    db.path = QStringLiteral(":memory:");
+    s.storage = std::make_unique<SqlStorage>(db);
+    QString error;
+    if (!s.storage->open(&error))
+        std::abort();
+    ApiSettings settings;
+    settings.nowMs = [] { return service->clock; };
+    settings.limits = AbuseLimits{{}, {}, {}, {}, {}, {}};   // no abuse limits: every input is heard
+    s.api = std::make_unique<Api>(*s.storage, s.mail, settings);
+    service = &s;
+    s.owner = Service::tokenOf(s.call("POST", "/api/register", {},
+                                      R"({"login":"anna","email":"anna@example.ru","password":"anna-pass-1"})"));
+    s.signInTeacher();
+    if (s.owner.isEmpty() || s.teacher.isEmpty())
+        std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const RouteCase &route = kRoutes[data[0] % std::size(kRoutes)];
+    const int who = (data[0] / std::size(kRoutes)) % 3;
+    const QByteArray body(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    const QByteArray token = who == 0 ? service->owner : who == 1 ? service->teacher : QByteArray();
+    service->clock += 1000;
+    const ApiReply reply = service->call(route.method, route.path, token, body, QString::fromUtf8(body));
+    // A reply is a status the front can send with a body it can parse; a failure inside
+    // the service (500) on a request is a fault worth seeing.
+    if (reply.status < 200 || reply.status >= 500)
+        std::abort();
+    if (reply.contentType == "application/json" && !json::parse(reply.body))
+        std::abort();
+    // A removed teacher is made again, so the teacher's routes stay covered.
+    if (QByteArray(route.method) == "DELETE" && reply.status == 200
+        && service->call("GET", "/api/v2/version", service->teacher, {}).status == 401)
+        service->signInTeacher();
+    return 0;
+}
