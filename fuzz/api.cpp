@@ -1,12 +1,15 @@
 // The service's handling of a request body, per route, in-process (no sockets): the first
 // byte picks the route and the caller (the studio's owner, its teacher, or no sign-in),
-// the rest is the body (and the query of the reading routes). One service on an SQLite
+// and its top bit puts the studio's current version into a body's "version", so that
+// saves get past the version check; the rest is the body (and the query of the reading
+// routes). One service on an SQLite
 // database in memory serves every input; the studio's document grows with what the
 // accepted saves leave in it, so later inputs meet documents earlier ones made.
 #include "server/api.h"
 #include "server/crypto.h"
 #include "server/mail.h"
 #include "server/sqlstorage.h"
+#include "service/json/value.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -45,6 +48,7 @@ struct Service {
     std::unique_ptr<Api> api;
     qint64 clock = 1'700'000'000'000;
     QByteArray owner, teacher;
+    qint64 ownerStudio = 0;
 
     ApiReply call(const char *method, const char *path, const QByteArray &token, const QByteArray &body,
                   const QString &query = {})
@@ -97,8 +101,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     s.owner = Service::tokenOf(s.call("POST", "/api/register", {},
                                       R"({"login":"anna","email":"anna@example.ru","password":"anna-pass-1"})"));
     s.signInTeacher();
-    if (s.owner.isEmpty() || s.teacher.isEmpty())
+    const std::optional<Account> anna = s.storage->accountByLoginKey(QStringLiteral("anna"));
+    if (s.owner.isEmpty() || s.teacher.isEmpty() || !anna)
         std::abort();
+    s.ownerStudio = anna->studioId;
     return 0;
 }
 
@@ -106,10 +112,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const RouteCase &route = kRoutes[data[0] % std::size(kRoutes)];
-    const int who = (data[0] / std::size(kRoutes)) % 3;
-    const QByteArray body(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    const unsigned pick = data[0] & 0x7F;
+    const RouteCase &route = kRoutes[pick % std::size(kRoutes)];
+    const unsigned who = (pick / std::size(kRoutes)) % 3;
+    QByteArray body(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     const QByteArray token = who == 0 ? service->owner : who == 1 ? service->teacher : QByteArray();
+    if (data[0] & 0x80) {
+        const std::optional<json::Value> parsed = json::parse(body);
+        const qint64 current = service->storage->documentVersion(service->ownerStudio).value_or(0);
+        if (parsed && parsed->isObject())
+            body = json::stringify(parsed->with(QStringLiteral("version"), json::Value(current)));
+    }
     service->clock += 1000;
     const ApiReply reply = service->call(route.method, route.path, token, body, QString::fromUtf8(body));
     // A reply is a status the front can send with a body it can parse; a failure inside
