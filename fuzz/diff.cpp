@@ -1,6 +1,8 @@
 // The difference apply the service runs on what a client sends. The input is a base
 // document and a patch, separated by the first NUL byte (no NUL: the patch alone, on an
-// empty object). Whatever applies must come back through diff() to the same result.
+// empty object). Whatever applies must come back through diff() to the same result, and
+// the patch read as a document of its own must be reached from the base through diff()
+// (the service writes its journal that way).
 #include "service/json/diff.h"
 #include "service/json/value.h"
 
@@ -20,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::optional<json::Value> patch = json::parse(patchText);
     if (!base || !patch)
         return 0;
+    const std::optional<json::Value> reached = json::applyDiff(*base, json::diff(*base, *patch));
+    if (!reached || !(*reached == *patch))
+        std::abort();
     QString error;
     const std::optional<json::Value> next = json::applyDiff(*base, *patch, &error);
     if (!next) {
