@@ -49,6 +49,8 @@ struct Service {
     qint64 clock = 1'700'000'000'000;
     QByteArray owner, teacher;
     qint64 ownerStudio = 0;
+    qint64 teacherId = 0;
+    int inputs = 0;
 
     ApiReply call(const char *method, const char *path, const QByteArray &token, const QByteArray &body,
                   const QString &query = {})
@@ -73,6 +75,24 @@ struct Service {
     {
         call("POST", "/api/teachers", owner, R"({"name":"Ольга","login":"olga","password":"olga-pass"})");
         teacher = tokenOf(call("POST", "/api/login", {}, R"({"login":"olga","password":"olga-pass"})"));
+        if (const auto olga = storage->accountByLoginKey(QStringLiteral("olga")))
+            teacherId = olga->id;
+    }
+
+    // The studio as the inputs start from it: records of the teacher's own, of a group
+    // the teacher leads, and of the owner's alone, so that a teacher's reads and saves
+    // have something to keep apart.
+    void restoreStudio()
+    {
+        const QByteArray t = QByteArray::number(teacherId);
+        const QByteArray doc = R"({"students":[{"id":1,"name":"Анна","phone":"1","teacher_id":)" + t
+            + R"(},{"id":2,"name":"Борис"},{"id":3,"name":"Вера"}],"groups":[{"id":4,"name":"Г","teacher_id":)" + t
+            + R"(,"student_ids":[1,2]}],"lessons":[{"id":5,"student_id":1,"date":"2025-01-01","start":600,)"
+              R"("duration":60,"room_id":6},{"id":7,"group_id":4,"date":"2025-01-02","start":600,"duration":60},)"
+              R"({"id":8,"student_id":3,"date":"2025-01-01","start":630,"duration":60,"room_id":6}],)"
+              R"("rooms":[{"id":6,"name":"Зал"}],"leads":[],"transactions":[],"next_id":9})";
+        const qint64 current = storage->documentVersion(ownerStudio).value_or(0);
+        call("POST", "/api/v2/data", owner, R"({"version":)" + QByteArray::number(current) + R"(,"data":)" + doc + "}");
     }
 };
 
@@ -105,6 +125,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     if (s.owner.isEmpty() || s.teacher.isEmpty() || !anna)
         std::abort();
     s.ownerStudio = anna->studioId;
+    s.restoreStudio();
     return 0;
 }
 
@@ -124,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             body = json::stringify(parsed->with(QStringLiteral("version"), json::Value(current)));
     }
     service->clock += 1000;
+    if (++service->inputs % 64 == 0)
+        service->restoreStudio();
     const ApiReply reply = service->call(route.method, route.path, token, body, QString::fromUtf8(body));
     // A reply is a status the front can send with a body it can parse; a failure inside
     // the service (500) on a request is a fault worth seeing.
