@@ -67,6 +67,15 @@ const Api::Route Api::kRoutes[] = {
     ROUTE("GET", "/api/teachers", Owner, false, listTeachers),
     ROUTE("POST", "/api/teachers", Owner, true, addTeacher),
     ROUTE("DELETE", "/api/teachers", Owner, false, deleteTeacher),
+    ROUTE("POST", "/api/student_link", Owner, false, makeStudentLink),
+    ROUTE("DELETE", "/api/student_link", Owner, false, dropStudentLink),
+    ROUTE("POST", "/api/calendar_link", Account, false, makeCalendarLink),
+    ROUTE("DELETE", "/api/calendar_link", Account, false, dropCalendarLink),
+    // A path ending in "*" takes everything under it: the token follows.
+    ROUTE("GET", "/s/*", Anyone, false, secretLinkPage),
+    ROUTE("HEAD", "/s/*", Anyone, false, secretLinkPage),
+    ROUTE("GET", "/cal/*", Anyone, false, secretLinkPage),
+    ROUTE("HEAD", "/cal/*", Anyone, false, secretLinkPage),
 };
 #undef ROUTE
 
@@ -103,7 +112,10 @@ const Api::Route *Api::findRoute(const QByteArray &method, const QString &path, 
 {
     *pathKnown = false;
     for (const Route &r : kRoutes) {
-        if (path != QLatin1String(r.path))
+        const QLatin1String pattern(r.path);
+        if (pattern.endsWith(QLatin1Char('*'))
+                ? !path.startsWith(pattern.chopped(1)) || path.size() < pattern.size()
+                : path != pattern)
             continue;
         *pathKnown = true;
         if (method == r.method)
