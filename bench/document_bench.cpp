@@ -62,6 +62,24 @@ void BM_ChangeOneLesson(benchmark::State &state)
 }
 BENCHMARK(BM_ChangeOneLesson)->Unit(benchmark::kMillisecond);
 
+// Replacing one record of a list by its position, for lists of several lengths: the
+// copy costs one chunk and the path to it whatever the length.
+void BM_ReplaceOneRecord(benchmark::State &state)
+{
+    const std::size_t length = std::size_t(state.range(0));
+    json::Array records;
+    const json::Array &lessons = document().list(RecordList::Lessons);
+    for (std::size_t i = 0; i < length; ++i)
+        records.push_back(lessons[i % lessons.size()]);
+    const json::Value list(std::move(records));
+    const json::Value changed = list[length / 2].with(QStringLiteral("status"), json::Value("done"));
+    for (auto _ : state) {
+        json::Value next = list.withAt(length / 2, changed);
+        benchmark::DoNotOptimize(next);
+    }
+}
+BENCHMARK(BM_ReplaceOneRecord)->Unit(benchmark::kMicrosecond)->Arg(1'000)->Arg(100'000)->Arg(1'000'000);
+
 void BM_Stringify(benchmark::State &state)
 {
     const AccountDocument &doc = document();

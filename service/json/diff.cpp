@@ -18,7 +18,7 @@ const QString kArray = QStringLiteral("a");
 const void *identity(const Value &v)
 {
     if (v.isArray())
-        return v.arrayPtr().get();
+        return v.toArray().storage();
     if (v.isObject())
         return v.objectPtr().get();
     return nullptr;
@@ -86,122 +86,154 @@ class ArrayOps {
 public:
     void element(std::size_t at, Value patch)
     {
-        m_ops.push_back(Value::array({Value(at), std::move(patch)}));
-        m_spliceOpen = false;
+        m_ops.push_back({at, 0, std::move(patch), {}, false});
     }
-    void splice(std::size_t at, std::size_t removed, Array inserted)
+    void splice(std::size_t at, std::size_t removed, std::vector<Value> inserted)
     {
         // Touching splices merge, so a run of changes is one operation.
-        if (m_spliceOpen && m_spliceEnd == at) {
-            m_removed += removed;
-            for (Value &v : inserted)
-                m_inserted.push_back(std::move(v));
-            m_spliceEnd = at + removed;
-            m_ops.back() = spliceValue();
+        if (!m_ops.empty() && m_ops.back().splice && m_ops.back().at + m_ops.back().removed == at) {
+            Op &open = m_ops.back();
+            open.removed += removed;
+            open.inserted.insert(open.inserted.end(), std::make_move_iterator(inserted.begin()),
+                                 std::make_move_iterator(inserted.end()));
             return;
         }
-        m_spliceAt = at;
-        m_removed = removed;
-        m_inserted = std::move(inserted);
-        m_spliceEnd = at + removed;
-        m_spliceOpen = true;
-        m_ops.push_back(spliceValue());
+        m_ops.push_back({at, removed, {}, std::move(inserted), true});
     }
     Value take()
     {
         if (m_ops.empty())
             return Value();
-        return Value::object({{kArray, Value::array(std::move(m_ops))}});
+        Array ops;
+        for (Op &op : m_ops) {
+            if (op.splice)
+                ops.push_back(Value::array({Value(op.at), Value(op.removed),
+                                            Value::array(Array(op.inserted.begin(), op.inserted.end()))}));
+            else
+                ops.push_back(Value::array({Value(op.at), std::move(op.patch)}));
+        }
+        m_ops.clear();
+        return Value::object({{kArray, Value::array(std::move(ops))}});
     }
 
 private:
-    Value spliceValue() const
-    {
-        return Value::array({Value(m_spliceAt), Value(m_removed), Value::array(m_inserted)});
-    }
-
-    Array m_ops;
-    bool m_spliceOpen = false;
-    std::size_t m_spliceAt = 0, m_removed = 0, m_spliceEnd = 0;
-    Array m_inserted;
+    struct Op {
+        std::size_t at, removed;
+        Value patch;                  // an element's patch
+        std::vector<Value> inserted;  // a splice's values
+        bool splice;
+    };
+    std::vector<Op> m_ops;
 };
 
-Value diffArray(const Value &from, const Value &to)
+// The operations turning a[a0, a1) into b[b0, b1), positions counted in a.
+void diffStretch(const Array &from, std::size_t a0, std::size_t a1, const Array &to, std::size_t b0,
+                 std::size_t b1, ArrayOps &ops)
 {
-    const Array &a = from.toArray();
-    const Array &b = to.toArray();
+    if (a0 == a1 && b0 == b1)
+        return;
+    std::vector<const Value *> a, b;
+    a.reserve(a1 - a0);
+    b.reserve(b1 - b0);
+    for (auto it = from.begin() + std::ptrdiff_t(a0), end = from.begin() + std::ptrdiff_t(a1); it != end; ++it)
+        a.push_back(&*it);
+    for (auto it = to.begin() + std::ptrdiff_t(b0), end = to.begin() + std::ptrdiff_t(b1); it != end; ++it)
+        b.push_back(&*it);
+    const auto values = [&b](std::size_t j, std::size_t k) {
+        std::vector<Value> out;
+        out.reserve(k - j);
+        for (; j < k; ++j)
+            out.push_back(*b[j]);
+        return out;
+    };
+
     std::size_t start = 0;
-    while (start < a.size() && start < b.size() && same(a[start], b[start]))
+    while (start < a.size() && start < b.size() && same(*a[start], *b[start]))
         ++start;
     std::size_t endA = a.size(), endB = b.size();
-    while (endA > start && endB > start && same(a[endA - 1], b[endB - 1])) {
+    while (endA > start && endB > start && same(*a[endA - 1], *b[endB - 1])) {
         --endA;
         --endB;
     }
 
-    ArrayOps ops;
     if (endA - start == endB - start) {
         // Records changed in place.
         for (std::size_t i = start; i < endA; ++i) {
-            if (same(a[i], b[i]))
+            if (same(*a[i], *b[i]))
                 continue;
-            Value p = diff(a[i], b[i]);
+            Value p = diff(*a[i], *b[i]);
             if (!p.isNull())
-                ops.element(i, std::move(p));
+                ops.element(a0 + i, std::move(p));
         }
-        return ops.take();
+        return;
     }
 
     // Records added or removed: line the two up by storage, which untouched records share.
     std::unordered_map<const void *, std::size_t> inA, inB;
     for (std::size_t i = start; i < endA; ++i)
-        if (const void *id = identity(a[i]))
+        if (const void *id = identity(*a[i]))
             inA.emplace(id, i);
     for (std::size_t j = start; j < endB; ++j)
-        if (const void *id = identity(b[j]))
+        if (const void *id = identity(*b[j]))
             inB.emplace(id, j);
 
     std::size_t i = start, j = start;
     while (i < endA || j < endB) {
-        if (i < endA && j < endB && same(a[i], b[j])) {
+        if (i < endA && j < endB && same(*a[i], *b[j])) {
             ++i;
             ++j;
             continue;
         }
         if (j < endB) {
-            const void *id = identity(b[j]);
+            const void *id = identity(*b[j]);
             const auto found = id ? inA.find(id) : inA.end();
             if (found != inA.end() && found->second > i) {
-                ops.splice(i, found->second - i, {});
+                ops.splice(a0 + i, found->second - i, {});
                 i = found->second;
                 continue;
             }
         }
         if (i < endA) {
-            const void *id = identity(a[i]);
+            const void *id = identity(*a[i]);
             const auto found = id ? inB.find(id) : inB.end();
             if (found != inB.end() && found->second > j) {
-                ops.splice(i, 0, Array(b.begin() + std::ptrdiff_t(j), b.begin() + std::ptrdiff_t(found->second)));
+                ops.splice(a0 + i, 0, values(j, found->second));
                 j = found->second;
                 continue;
             }
         }
         if (i < endA && j < endB) {
-            Value p = diff(a[i], b[j]);
+            Value p = diff(*a[i], *b[j]);
             if (!p.isNull())
-                ops.element(i, std::move(p));
+                ops.element(a0 + i, std::move(p));
             ++i;
             ++j;
             continue;
         }
         if (i < endA) {
-            ops.splice(i, endA - i, {});
+            ops.splice(a0 + i, endA - i, {});
             i = endA;
         } else {
-            ops.splice(endA, 0, Array(b.begin() + std::ptrdiff_t(j), b.begin() + std::ptrdiff_t(endB)));
+            ops.splice(a0 + endA, 0, values(j, endB));
             j = endB;
         }
     }
+}
+
+Value diffArray(const Value &from, const Value &to)
+{
+    const Array &a = from.toArray();
+    const Array &b = to.toArray();
+    // Stretches held in the same chunks are unchanged; only the gaps between them are
+    // compared value by value.
+    ArrayOps ops;
+    std::size_t ia = 0, ib = 0;
+    for (const Array::Run &run : Array::sharedRuns(a, b)) {
+        diffStretch(a, ia, run.fromA, b, ib, run.fromB, ops);
+        ia = run.fromA + run.count;
+        ib = run.fromB + run.count;
+    }
+    diffStretch(a, ia, a.size(), b, ib, b.size(), ops);
     return ops.take();
 }
 
@@ -229,8 +261,9 @@ std::optional<Value> applyArray(const Value &from, const Value &ops, QString *er
         return std::nullopt;
     }
     const Array &a = from.toArray();
-    Array out;
-    out.reserve(a.size());
+    // Edits of a shared copy: what the patch does not name stays in the chunks it was in.
+    Array out = a;
+    std::ptrdiff_t shift = 0;   // a position in `out` is the position in `a` plus this
     std::size_t cursor = 0;
     for (const Value &op : ops.toArray()) {
         std::size_t at = 0;
@@ -239,7 +272,7 @@ std::optional<Value> applyArray(const Value &from, const Value &ops, QString *er
             fail(error, QStringLiteral("bad array operation"));
             return std::nullopt;
         }
-        out.insert(out.end(), a.begin() + std::ptrdiff_t(cursor), a.begin() + std::ptrdiff_t(at));
+        const std::size_t here = std::size_t(std::ptrdiff_t(at) + shift);
         if (op.size() == 2) {
             if (at >= a.size()) {
                 fail(error, QStringLiteral("element past the end"));
@@ -248,7 +281,7 @@ std::optional<Value> applyArray(const Value &from, const Value &ops, QString *er
             auto v = applyDiff(a[at], op[1], error);
             if (!v)
                 return std::nullopt;
-            out.push_back(std::move(*v));
+            out.set(here, std::move(*v));
             cursor = at + 1;
             continue;
         }
@@ -257,12 +290,13 @@ std::optional<Value> applyArray(const Value &from, const Value &ops, QString *er
             fail(error, QStringLiteral("bad splice"));
             return std::nullopt;
         }
-        for (const Value &v : op[2].toArray())
-            out.push_back(v);
+        const Array &values = op[2].toArray();
+        const std::vector<Value> inserted(values.begin(), values.end());
+        out.splice(here, removed, inserted);
+        shift += std::ptrdiff_t(inserted.size()) - std::ptrdiff_t(removed);
         cursor = at + removed;
     }
-    out.insert(out.end(), a.begin() + std::ptrdiff_t(cursor), a.end());
-    return Value::array(std::move(out));
+    return Value(std::move(out));
 }
 
 std::optional<Value> applyObject(const Value &from, const Value &patch, QString *error)

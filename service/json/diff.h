@@ -15,8 +15,9 @@
 // An unchanged value has no patch (diff() returns null).
 //
 // Documents are persistent trees, so the difference is found by comparing storage
-// pointers: untouched lists and records are the same pointers and cost nothing, and one
-// changed lesson among 100,000 gives a patch of a few hundred bytes.
+// pointers: untouched lists, chunks of lists and records are the same pointers and cost
+// nothing, and one changed lesson among 100,000 is found by comparing one chunk of 64
+// and gives a patch of a few hundred bytes.
 //
 // Applying is strict: a patch that does not fit the value it is applied to (a member
 // that is not there, a position past the end) fails instead of guessing, since it was

@@ -27,6 +27,35 @@ constexpr std::size_t kInternLimit = 32;
 // polls and replies are small.
 constexpr std::size_t kKeepParserBuffersUpTo = std::size_t(1) << 20;
 
+// Equal bytes, for the short texts that are compared most: two overlapping loads instead
+// of a library call.
+inline bool sameBytes(const char *a, const char *b, std::size_t n)
+{
+    if (n >= 8 && n <= 16) {
+        std::uint64_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 8);
+        std::memcpy(&y0, b, 8);
+        std::memcpy(&x1, a + n - 8, 8);
+        std::memcpy(&y1, b + n - 8, 8);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    if (n >= 4 && n < 8) {
+        std::uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 4);
+        std::memcpy(&y0, b, 4);
+        std::memcpy(&x1, a + n - 4, 4);
+        std::memcpy(&y1, b + n - 4, 4);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
 // Open-addressing table from UTF-8 text (inside simdjson's string buffer, which outlives
 // the build) to its QString.
 class Interner {
@@ -51,7 +80,7 @@ public:
                 ++m_count;
                 return slot.text;
             }
-            if (slot.hash == h && slot.size == s.size() && std::memcmp(slot.data, s.data(), s.size()) == 0)
+            if (slot.hash == h && slot.size == s.size() && sameBytes(slot.data, s.data(), s.size()))
                 return slot.text;
             i = (i + 1) & (m_slots.size() - 1);
         }
@@ -127,10 +156,13 @@ private:
             dom::array a;
             if (e.get_array().get(a))
                 return {};
-            Array out;
-            out.reserve(a.size());
+            // The elements gather on one stack shared by every level and become the
+            // array's chunks once complete, so each array costs its chunks only.
+            const std::size_t base = m_elements.size();
             for (dom::element child : a)
-                out.push_back(element(child));
+                m_elements.push_back(element(child));
+            Array out = Array::adopt(std::span<Value>(m_elements).subspan(base));
+            m_elements.resize(base);
             return Value(std::move(out));
         }
         case dom::element_type::OBJECT: {
@@ -175,15 +207,41 @@ private:
         return {};
     }
 
+    // Records of one list name the same members in the same order, so the name last seen
+    // at this place of an object at this depth is nearly always the one coming.
+    QString key(std::size_t depth, std::size_t index, std::string_view text)
+    {
+        if (depth >= m_keys.size())
+            m_keys.resize(depth + 1);
+        std::vector<KeySeen> &seen = m_keys[depth];
+        if (index < seen.size()) {
+            KeySeen &k = seen[index];
+            if (k.size == text.size() && sameBytes(k.data, text.data(), text.size()))
+                return k.text;
+            k = {text.data(), text.size(), m_strings.get(text)};
+            return k.text;
+        }
+        if (index == seen.size()) {
+            seen.push_back({text.data(), text.size(), m_strings.get(text)});
+            return seen.back().text;
+        }
+        return m_strings.get(text);
+    }
+
     Value object(dom::object o)
     {
+        const std::size_t depth = m_depth++;
+        struct Leave {
+            std::size_t &depth;
+            ~Leave() { --depth; }
+        } leave{m_depth};
         Members out;
         out.reserve(o.size());
         // Every key is interned, so equal keys share their text: a duplicate is found by
         // comparing data pointers. Large objects (e.g. id -> name maps) use a hash set.
         std::unordered_map<const QChar *, std::size_t> index;   // filled only for large objects
         for (dom::key_value_pair field : o) {
-            QString key = m_strings.get(field.key);
+            QString key = this->key(depth, out.size(), field.key);
             Value v = element(field.value);
             std::size_t found = out.size();
             if (out.size() < 64) {
@@ -213,7 +271,16 @@ private:
         return Value(std::move(out));
     }
 
+    struct KeySeen {
+        const char *data;   // in the parser's string buffer, alive for the build
+        std::size_t size;
+        QString text;
+    };
+
     Interner m_strings;
+    std::vector<Value> m_elements;
+    std::vector<std::vector<KeySeen>> m_keys;   // by object depth, then member place
+    std::size_t m_depth = 0;
 };
 
 QString describe(simdjson::error_code code)

@@ -12,7 +12,7 @@ namespace {
 
 struct Offered {
     QString name;
-    std::weak_ptr<const Array> array;
+    Array::Weak array;
     std::weak_ptr<const Members> object;
 };
 
@@ -22,7 +22,7 @@ std::vector<Offered> g_offered;
 
 Value lockedValue(const Offered &o)
 {
-    if (auto a = o.array.lock())
+    if (Array a = o.array.lock(); a.storage())
         return Value(std::move(a));
     if (auto m = o.object.lock())
         return Value(std::move(m));
@@ -51,7 +51,7 @@ void offer(const Value &root)
         auto slot = std::find_if(g_offered.begin(), g_offered.end(), [&](const Offered &o) { return o.name == m.first; });
         if (slot == g_offered.end())
             slot = g_offered.insert(g_offered.end(), Offered{m.first, {}, {}});
-        slot->array = m.second.arrayPtr();
+        slot->array = m.second.isArray() ? Array::Weak(m.second.toArray()) : Array::Weak();
         slot->object = m.second.objectPtr();
     }
 }

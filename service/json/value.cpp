@@ -39,15 +39,13 @@ const Value *findIn(const Members &members, Key key)
 
 Value::Value(const char *utf8) : m_v(QString::fromUtf8(utf8)) {}
 
-Value::Value(Array a) : m_v(std::make_shared<const Array>(std::move(a))) {}
+Value::Value(Array a)
+{
+    a.ensureRoot();
+    m_v = std::move(a);
+}
 
 Value::Value(Members m) : m_v(std::make_shared<const Members>(std::move(m))) {}
-
-Value::Value(std::shared_ptr<const json::Array> a)
-{
-    if (a)
-        m_v = std::move(a);
-}
 
 Value::Value(std::shared_ptr<const json::Members> m)
 {
@@ -90,21 +88,14 @@ QString Value::toString(const QString &fallback) const
 
 const Array &Value::toArray() const
 {
-    const auto *a = std::get_if<std::shared_ptr<const Array>>(&m_v);
-    return a ? **a : emptyArray();
+    const auto *a = std::get_if<Array>(&m_v);
+    return a ? *a : emptyArray();
 }
 
 const Members &Value::toObject() const
 {
     const auto *o = std::get_if<std::shared_ptr<const Members>>(&m_v);
     return o ? **o : emptyMembers();
-}
-
-const std::shared_ptr<const Array> &Value::arrayPtr() const
-{
-    static const std::shared_ptr<const Array> none;
-    const auto *a = std::get_if<std::shared_ptr<const Array>>(&m_v);
-    return a ? *a : none;
 }
 
 const std::shared_ptr<const Members> &Value::objectPtr() const
@@ -206,20 +197,16 @@ Value Value::without(QStringView key) const
 
 Value Value::withAt(std::size_t i, Value v) const
 {
-    const Array &old = toArray();
-    if (i >= old.size())
+    if (i >= toArray().size())
         return *this;
-    Array a(old);
-    a[i] = std::move(v);
+    Array a = toArray();   // shares every chunk; set() copies the path to i
+    a.set(i, std::move(v));
     return Value(std::move(a));
 }
 
 Value Value::appended(Value v) const
 {
-    const Array &old = toArray();
-    Array a;
-    a.reserve(old.size() + 1);
-    a.insert(a.end(), old.begin(), old.end());
+    Array a = toArray();
     a.push_back(std::move(v));
     return Value(std::move(a));
 }
@@ -248,7 +235,7 @@ bool operator==(const Value &a, const Value &b)
 bool Value::sharesStorageWith(const Value &other) const
 {
     if (isArray() && other.isArray())
-        return arrayPtr() == other.arrayPtr();
+        return toArray().storage() == other.toArray().storage();
     if (isObject() && other.isObject())
         return objectPtr() == other.objectPtr();
     return false;

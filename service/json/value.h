@@ -1,10 +1,13 @@
 #pragma once
 // An immutable JSON value that keeps object members in their original order.
 //
-// Arrays and objects are held through shared_ptr<const ...>, so copying a Value is O(1)
-// and a changed document shares every untouched list and record with the one it was
-// made from (the way spread copies behave in a script engine). Nothing is ever edited in
-// place: the "with" builders return a new value.
+// Arrays are persistent vectors (array.h) and objects are held through
+// shared_ptr<const ...>, so copying a Value is O(1) and a changed document shares every
+// untouched list, chunk of a list and record with the one it was made from (the way
+// spread copies behave in a script engine). Nothing is ever edited in place: the "with"
+// builders return a new value.
+
+#include "service/json/array.h"
 
 #include <QByteArray>
 #include <QLatin1StringView>
@@ -24,7 +27,6 @@
 namespace json {
 
 class Value;
-using Array = std::vector<Value>;
 using Member = std::pair<QString, Value>;
 using Members = std::vector<Member>;   // insertion order is the order written
 
@@ -46,7 +48,6 @@ public:
     Value(Array a);
     Value(Members m);
     // Adopts an already shared payload without copying it.
-    Value(std::shared_ptr<const json::Array> a);
     Value(std::shared_ptr<const json::Members> m);
 
     static Value array(Array a = {}) { return Value(std::move(a)); }
@@ -65,10 +66,10 @@ public:
     double toDouble(double fallback = 0) const;
     qint64 toInt(qint64 fallback = 0) const;          // numbers truncated toward zero; NaN/Inf -> fallback
     QString toString(const QString &fallback = {}) const;
+    const QString *stringIf() const { return std::get_if<QString>(&m_v); }   // nullptr unless a string
     const Array &toArray() const;                      // empty array unless an array
     const Members &toObject() const;                   // empty members unless an object
-    // The payload itself (nullptr unless an array / object), for sharing it further.
-    const std::shared_ptr<const json::Array> &arrayPtr() const;
+    // The payload itself (nullptr unless an object), for sharing it further.
     const std::shared_ptr<const json::Members> &objectPtr() const;
 
     // JavaScript truthiness (false, 0, NaN, "", null are falsy).
@@ -109,10 +110,53 @@ public:
 
 private:
     // The alternatives' order is the order of Type.
-    std::variant<std::monostate, bool, double, QString, std::shared_ptr<const json::Array>,
-                 std::shared_ptr<const json::Members>>
+    std::variant<std::monostate, bool, double, QString, json::Array, std::shared_ptr<const json::Members>>
         m_v;
 };
+
+static_assert(sizeof(detail::ArrayLeaf) % alignof(Value) == 0);
+
+// ---- Array's inline parts, which need Value complete ----
+
+inline const Value &Array::operator[](std::size_t i) const
+{
+    return detail::leafFor(m_root, i)->items()[i];
+}
+
+inline Array::const_iterator &Array::const_iterator::operator++()
+{
+    ++m_pos;
+    if (++m_cur == m_last)
+        seek();
+    return *this;
+}
+
+inline Array::const_iterator &Array::const_iterator::operator--()
+{
+    --m_pos;
+    if (m_cur && m_cur != m_first)
+        --m_cur;
+    else
+        seek();
+    return *this;
+}
+
+inline Array::const_iterator &Array::const_iterator::operator+=(difference_type n)
+{
+    m_pos = std::size_t(difference_type(m_pos) + n);
+    const difference_type offset = (m_cur - m_first) + n;
+    if (m_cur && offset >= 0 && offset < m_last - m_first)
+        m_cur = m_first + offset;
+    else
+        seek();
+    return *this;
+}
+
+template<typename... Args>
+void Array::emplace_back(Args &&...args)
+{
+    push_back(Value(std::forward<Args>(args)...));
+}
 
 struct ParseError {
     QString message;   // readable, e.g. "unexpected character at offset 12"

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace json {
 
 namespace {
@@ -22,6 +26,12 @@ std::size_t formatNumber(double d, char *out)
     if (d == 0) {
         out[0] = '0';
         return 1;
+    }
+    // Whole numbers (ids, prices, minutes) are most of a document's numbers: their
+    // shortest form is their digits.
+    if (d > -1e15 && d < 1e15 && d == double(std::int64_t(d))) {
+        const auto res = std::to_chars(out, out + 32, std::int64_t(d));
+        return std::size_t(res.ptr - out);
     }
     // Shortest round-trip digits in scientific form: "-d.ddde+XX".
     char sci[32];
@@ -157,7 +167,7 @@ public:
             break;
         }
         case Value::Type::String:
-            string(v.toString());
+            string(*v.stringIf());
             break;
         case Value::Type::Array: {
             const Array &a = v.toArray();
@@ -244,6 +254,23 @@ private:
         char *o = m_out.data() + m_len;
         *o++ = '"';
         for (qsizetype i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+            // Eight plain ASCII units at a time (no quote, backslash or control).
+            while (i + 8 <= n) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i));
+                const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+                const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)),
+                                                                  _mm_cmpeq_epi16(v, _mm_set1_epi16('"'))),
+                                                     _mm_cmpeq_epi16(v, _mm_set1_epi16('\\')));
+                if (_mm_movemask_epi8(_mm_andnot_si128(special, ascii)) != 0xFFFF)
+                    break;
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(v, v));
+                o += 8;
+                i += 8;
+            }
+            if (i == n)
+                break;
+#endif
             const char16_t u = c[i];
             if (u < 0x80) {
                 if (u >= 0x20 && u != '"' && u != '\\') {

@@ -140,6 +140,49 @@ TEST(Diff, OneLessonOnTheLargeStudioIsSmall)
     EXPECT_TRUE(*got == next.root());
 }
 
+// Several edits at once on a list of three levels of chunks (values changed, runs
+// removed, values inserted, some at the ends): the difference, found between the shared
+// chunks, turns the old list into the new one, and applying it keeps the untouched
+// records' storage.
+TEST(Diff, ScatteredEditsOfALongListRoundTrip)
+{
+    json::Array base;
+    for (int k = 0; k < 20'000; ++k)
+        base.push_back(json::Value::object({{QStringLiteral("id"), json::Value(k)}}));
+    const json::Value from(base);
+    std::mt19937 rng(3);
+    for (int round = 0; round < 40; ++round) {
+        json::Array edited = from.toArray();
+        for (int e = 0, edits = 1 + int(rng() % 6); e < edits; ++e) {
+            const std::size_t n = edited.size();
+            const std::size_t at = rng() % n;
+            switch (rng() % 4) {
+            case 0:
+                edited.set(at, json::Value::object({{QStringLiteral("id"), json::Value(-int(at))}}));
+                break;
+            case 1:
+                edited.erase(at, std::min<std::size_t>(n - at, 1 + rng() % 200));
+                break;
+            case 2:
+                edited.insert(at, json::Value(double(round)));
+                break;
+            case 3:
+                edited.push_back(json::Value("end"));
+                break;
+            }
+        }
+        const json::Value to(edited);
+        const json::Value patch = json::diff(from, to);
+        const auto got = json::applyDiff(from, json::parse(json::stringify(patch)).value());
+        ASSERT_TRUE(got) << "round " << round;
+        ASSERT_TRUE(*got == to) << "round " << round << ": " << json::stringify(patch).toStdString();
+        std::size_t kept = 0;
+        for (const json::Array::Run &run : json::Array::sharedRuns(from.toArray(), got->toArray()))
+            kept += run.count;
+        EXPECT_GE(kept + 6 * 512, got->size()) << "round " << round << ": untouched chunks were copied";
+    }
+}
+
 struct Misfit {
     const char *name, *base, *patch;
 };

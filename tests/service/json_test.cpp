@@ -85,11 +85,39 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{1e-6, "0.000001"}, NumberCase{1.25e-6, "0.00000125"},
                       NumberCase{1e-7, "1e-7"}, NumberCase{-1.5e-7, "-1.5e-7"},
                       NumberCase{123456789012.25, "123456789012.25"},
+                      NumberCase{999999999999999, "999999999999999"}, NumberCase{-999999999999999, "-999999999999999"},
+                      NumberCase{1e15, "1000000000000000"}, NumberCase{9007199254740993.0, "9007199254740992"},
+                      NumberCase{1.2345678901234568e20, "123456789012345680000"},
                       NumberCase{5e-324, "5e-324"},
                       NumberCase{1.7976931348623157e308, "1.7976931348623157e+308"},
                       NumberCase{std::numeric_limits<double>::quiet_NaN(), "null"},
                       NumberCase{std::numeric_limits<double>::infinity(), "null"},
                       NumberCase{-std::numeric_limits<double>::infinity(), "null"}));
+
+// --- Strings -------------------------------------------------------------------------
+
+// Every character that needs care, at every place of texts around the writer's 8-unit
+// blocks: the text reads back as it was, and only escapes and UTF-8 are written.
+TEST(JsonString, SpecialCharactersAtEveryPlaceRoundTrip)
+{
+    const QString specials[] = {u"\""_qs, u"\\"_qs, u"\n"_qs, QString(QChar(1)), QString(QChar(0x1F)), u"я"_qs,
+                                QString(QChar(0x7F)), QString(QChar(0x2028)), u"😀"_qs, QString(QChar(0xD800))};
+    for (int length = 0; length <= 20; ++length) {
+        for (int at = 0; at <= length; ++at) {
+            for (const QString &special : specials) {
+                QString text(length, u'a');
+                text.insert(at, special);
+                const QByteArray written = json::stringify(Value(text));
+                for (char ch : written)
+                    ASSERT_GE(static_cast<unsigned char>(ch), 0x20) << written.toStdString();
+                const auto back = json::parse(written);
+                ASSERT_TRUE(back) << written.toStdString();
+                ASSERT_EQ(back->toString(), text) << written.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(json::stringify(Value(u"abcdefgh\"ij\\k\tl"_qs)), QByteArray(R"("abcdefgh\"ij\\k\tl")"));
+}
 
 // --- Parse errors --------------------------------------------------------------------
 

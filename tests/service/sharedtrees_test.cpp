@@ -49,7 +49,7 @@ TEST_F(SharedTrees, NothingComesFromATreeLetGoOrWhenOff)
 {
     std::optional<Value> held = parsed(kText);
     json::sharedtrees::offer(*held);
-    const std::weak_ptr<const json::Array> students = (*held)["students"].arrayPtr();
+    const json::Array::Weak students((*held)["students"].toArray());
     held.reset();
     EXPECT_TRUE(students.expired());
     const Value own = parsed(kText);
