@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace kavri::server {
 
 namespace {
@@ -85,9 +87,11 @@ ApiReply internalError()
     return errorReply(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
 }
 
-ApiReply tooManyAttempts()
+ApiReply tooManyAttempts(int retryAfterSeconds)
 {
-    return errorReply(429, QStringLiteral("Слишком много попыток. Попробуйте позже."));
+    ApiReply reply = errorReply(429, QStringLiteral("Слишком много попыток. Попробуйте позже."));
+    reply.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray::number(std::max(1, retryAfterSeconds))));
+    return reply;
 }
 
 Api::Api(Storage &storage, Mailer &mailer, ApiSettings settings)
@@ -173,6 +177,14 @@ bool Api::allow(const char *action, const QString &subject, const Limit &limit)
     return count == 0 || count <= limit.count;
 }
 
+int Api::retryAfter(const Limit &limit) const
+{
+    if (limit.windowMs <= 0)
+        return 1;
+    const qint64 left = limit.windowMs - now() % limit.windowMs;
+    return int((left + 999) / 1000);
+}
+
 ApiReply Api::issueToken(const Account &account)
 {
     const QByteArray token = crypto::newToken();
@@ -201,7 +213,7 @@ ApiReply Api::registerAccount(const Call &call)
     if (!password)
         return fail;
     if (!allow("register", call.request.peer, m_settings.limits.registerPerAddress))
-        return tooManyAttempts();
+        return tooManyAttempts(retryAfter(m_settings.limits.registerPerAddress));
 
     const QString name = login->trimmed();
     if (name.isEmpty())
@@ -251,9 +263,10 @@ ApiReply Api::login(const Call &call)
     const auto password = login ? body->text("password", &fail) : std::nullopt;
     if (!password)
         return fail;
-    if (!allow("login-address", call.request.peer, m_settings.limits.signInPerAddress)
-        || !allow("login", loginKey(*login).left(kMaxLogin), m_settings.limits.signInPerLogin))
-        return tooManyAttempts();
+    if (!allow("login-address", call.request.peer, m_settings.limits.signInPerAddress))
+        return tooManyAttempts(retryAfter(m_settings.limits.signInPerAddress));
+    if (!allow("login", loginKey(*login).left(kMaxLogin), m_settings.limits.signInPerLogin))
+        return tooManyAttempts(retryAfter(m_settings.limits.signInPerLogin));
 
     const auto account = m_storage.accountByLoginKey(loginKey(*login));
     if (!account) {
@@ -283,9 +296,10 @@ ApiReply Api::forgot(const Call &call)
         return fail;
     if (email->trimmed().isEmpty())
         return errorReply(400, QStringLiteral("Укажите email"));
-    if (!allow("forgot-address", call.request.peer, m_settings.limits.forgotPerAddress)
-        || !allow("forgot", emailKey(*email).left(254), m_settings.limits.forgotPerEmail))
-        return tooManyAttempts();
+    if (!allow("forgot-address", call.request.peer, m_settings.limits.forgotPerAddress))
+        return tooManyAttempts(retryAfter(m_settings.limits.forgotPerAddress));
+    if (!allow("forgot", emailKey(*email).left(254), m_settings.limits.forgotPerEmail))
+        return tooManyAttempts(retryAfter(m_settings.limits.forgotPerEmail));
 
     const QList<Account> accounts = m_storage.accountsByEmailKey(emailKey(*email));
     if (accounts.isEmpty())
@@ -319,7 +333,7 @@ ApiReply Api::resetPassword(const Call &call)
     if (password->size() < kMinOwnerPassword)
         return errorReply(400, QStringLiteral("Пароль должен быть не короче 8 символов"));
     if (!allow("reset-address", call.request.peer, m_settings.limits.resetPerAddress))
-        return tooManyAttempts();
+        return tooManyAttempts(retryAfter(m_settings.limits.resetPerAddress));
 
     const QString typed = code->trimmed();
     bool exhausted = false;
@@ -336,8 +350,8 @@ ApiReply Api::resetPassword(const Call &call)
         return jsonReply(QJsonObject{{QStringLiteral("ok"), true},
                                      {QStringLiteral("msg"), QStringLiteral("Пароль изменён")}});
     }
-    if (exhausted)
-        return tooManyAttempts();
+    if (exhausted)   // the tries come back with a new code, once this one has expired
+        return tooManyAttempts(int(kCodeLifetimeMs / 1000));
     return errorReply(400, kBadCode);
 }
 

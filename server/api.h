@@ -119,6 +119,8 @@ private:
 
     // False (and the attempt counted) once `limit` is used up for this key.
     bool allow(const char *action, const QString &subject, const Limit &limit);
+    // Seconds until the current window of `limit` ends.
+    int retryAfter(const Limit &limit) const;
 
     std::optional<Account> caller(const QByteArray &authorization, QByteArray *tokenHash);
     ApiReply issueToken(const Account &account);
@@ -138,6 +140,8 @@ ApiReply jsonReply(const QJsonObject &object, int status = 200);
 ApiReply errorReply(int status, const QString &text);
 // The one answer for a failure on the service's side (a store that failed, no memory).
 ApiReply internalError();
-ApiReply tooManyAttempts();
+// 429 with Retry-After: the seconds until the caller's window ends, or 1 when the service
+// is only busy for now.
+ApiReply tooManyAttempts(int retryAfterSeconds = 1);
 
 } // namespace kavri::server

@@ -86,7 +86,7 @@ int main(int argc, char **argv)
     const QCommandLineOption smtpPlain(QStringLiteral("smtp-plain"),
                                        QStringLiteral("No STARTTLS (only for a mail server on this machine)."));
     const QCommandLineOption hashThreads(QStringLiteral("hash-threads"),
-                                         QStringLiteral("Threads that hash passwords (default: half the cores)."),
+                                         QStringLiteral("Threads that hash passwords (default: one fewer than the cores, at least 1)."),
                                          QStringLiteral("n"));
     const QCommandLineOption idleDays(QStringLiteral("token-idle-days"),
                                       QStringLiteral("A sign-in unused this many days ends (default 180)."),

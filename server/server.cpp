@@ -219,9 +219,11 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
         return false;   // the schema is in place once the first connection is open
     if (!compactor->open(db, *mailer, settings, error))
         return false;
+    // One core stays free of hashing, so a sign-in flood cannot take the thread that
+    // answers polls and saves off every core (on two cores: one hashing thread).
     const int hashThreads = options.hashThreads > 0
                                 ? options.hashThreads
-                                : std::max(1, QThread::idealThreadCount() / 2);
+                                : std::max(1, QThread::idealThreadCount() - 1);
     queueLimit = std::max(1, options.hashQueue);
     for (int i = 0; i < hashThreads; ++i) {
         hashers.push_back(std::make_unique<ServingThread>(QStringLiteral("kavri-hash-%1").arg(i)));
