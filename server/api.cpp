@@ -47,28 +47,28 @@ struct Api::Route {
     const char *method;
     const char *path;
     Access access;
-    bool heavy;
+    Lane lane;
     ApiReply (Api::*handler)(const Call &);
 };
 
-#define ROUTE(method, path, access, heavy, handler) {method, path, Access::access, heavy, &Api::handler}
+#define ROUTE(method, path, access, lane, handler) {method, path, Access::access, Lane::lane, &Api::handler}
 const Api::Route Api::kRoutes[] = {
-    ROUTE("GET", "/offer.html", Anyone, false, page),
-    ROUTE("HEAD", "/offer.html", Anyone, false, page),
-    ROUTE("GET", "/privacy.html", Anyone, false, page),
-    ROUTE("HEAD", "/privacy.html", Anyone, false, page),
-    ROUTE("POST", "/api/register", Anyone, true, registerAccount),
-    ROUTE("POST", "/api/login", Anyone, true, login),
-    ROUTE("POST", "/api/logout", Account, false, logout),
-    ROUTE("POST", "/api/forgot", Anyone, true, forgot),
-    ROUTE("POST", "/api/reset_password", Anyone, true, resetPassword),
-    ROUTE("GET", "/api/v2/data", Account, false, getData),
-    ROUTE("POST", "/api/v2/data", Account, false, postData),
-    ROUTE("GET", "/api/v2/version", Account, false, getVersion),
-    ROUTE("POST", "/api/conflict_check", Account, false, conflictCheck),
-    ROUTE("GET", "/api/teachers", Owner, false, listTeachers),
-    ROUTE("POST", "/api/teachers", Owner, true, addTeacher),
-    ROUTE("DELETE", "/api/teachers", Owner, false, deleteTeacher),
+    ROUTE("GET", "/offer.html", Anyone, Front, page),
+    ROUTE("HEAD", "/offer.html", Anyone, Front, page),
+    ROUTE("GET", "/privacy.html", Anyone, Front, page),
+    ROUTE("HEAD", "/privacy.html", Anyone, Front, page),
+    ROUTE("POST", "/api/register", Anyone, Hashing, registerAccount),
+    ROUTE("POST", "/api/login", Anyone, Hashing, login),
+    ROUTE("POST", "/api/logout", Account, Front, logout),
+    ROUTE("POST", "/api/forgot", Anyone, Hashing, forgot),
+    ROUTE("POST", "/api/reset_password", Anyone, Hashing, resetPassword),
+    ROUTE("GET", "/api/v2/data", Account, Documents, getData),
+    ROUTE("POST", "/api/v2/data", Account, Documents, postData),
+    ROUTE("GET", "/api/v2/version", Account, Front, getVersion),
+    ROUTE("POST", "/api/conflict_check", Account, Documents, conflictCheck),
+    ROUTE("GET", "/api/teachers", Owner, Front, listTeachers),
+    ROUTE("POST", "/api/teachers", Owner, Hashing, addTeacher),
+    ROUTE("DELETE", "/api/teachers", Owner, Front, deleteTeacher),
 };
 #undef ROUTE
 
@@ -116,11 +116,16 @@ const Api::Route *Api::findRoute(const QByteArray &method, const QString &path, 
     return nullptr;
 }
 
-bool Api::isHeavy(const QByteArray &method, const QString &path)
+Api::Lane Api::lane(const QByteArray &method, const QString &path)
 {
     bool known = false;
     const Route *route = findRoute(method, path, &known);
-    return route && route->heavy;
+    return route ? route->lane : Lane::Front;
+}
+
+bool Api::isHeavy(const QByteArray &method, const QString &path)
+{
+    return lane(method, path) != Lane::Front;
 }
 
 ApiReply Api::handle(const ApiRequest &r)
@@ -137,7 +142,7 @@ ApiReply Api::handle(const ApiRequest &r)
         return (this->*route->handler)(Call{r, nullptr, {}});
 
     Call call{r, nullptr, {}};
-    const std::optional<Account> who = caller(r.authorization, &call.tokenHash);
+    const std::optional<Account> who = caller(r.authorization, &call.tokenHash, &call.studioVersion);
     if (!who)
         return errorReply(401, QStringLiteral("Требуется вход: войдите в аккаунт заново"));
     if (route->access == Access::Owner && who->role != Role::Owner)
@@ -150,7 +155,7 @@ ApiReply Api::handle(const ApiRequest &r)
     return reply;
 }
 
-std::optional<Account> Api::caller(const QByteArray &authorization, QByteArray *tokenHash)
+std::optional<Account> Api::caller(const QByteArray &authorization, QByteArray *tokenHash, qint64 *studioVersion)
 {
     const QByteArray header = authorization.trimmed();
     if (header.size() < 7 || header.left(7).toLower() != "bearer ")
@@ -162,6 +167,7 @@ std::optional<Account> Api::caller(const QByteArray &authorization, QByteArray *
     const TokenUse use = m_storage.useToken(*tokenHash, now(), m_settings.tokenIdleMs, kTokenTouchMs);
     if (use.outcome != Outcome::Done)
         return std::nullopt;
+    *studioVersion = use.studioVersion;
     return use.account;
 }
 

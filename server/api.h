@@ -77,8 +77,7 @@ public:
 
     ApiReply handle(const ApiRequest &request);
 
-    // True for the requests that hash a password (sign-in, registration, resets, new
-    // teachers): the front serves them off the thread that answers polls and saves.
+    // True for the requests the front hands elsewhere (see lane()).
     static bool isHeavy(const QByteArray &method, const QString &path);
 
     // The document a new studio starts from.
@@ -93,7 +92,15 @@ public:
         const ApiRequest &request;
         const Account *caller = nullptr;
         QByteArray tokenHash;
+        qint64 studioVersion = 0;   // the caller's document version, read with the token
     };
+
+    // Where the front serves a request: on its own thread (polls, answers of a few
+    // bytes), on the hashing threads (anything that hashes a password), or on the
+    // documents' thread (reading, saving and checking the document, which parse and
+    // write megabytes), so that neither holds up the polls of a thousand devices.
+    enum class Lane { Front, Hashing, Documents };
+    static Lane lane(const QByteArray &method, const QString &path);
 
 private:
     ApiReply registerAccount(const Call &call);
@@ -122,7 +129,7 @@ private:
     // Seconds until the current window of `limit` ends.
     int retryAfter(const Limit &limit) const;
 
-    std::optional<Account> caller(const QByteArray &authorization, QByteArray *tokenHash);
+    std::optional<Account> caller(const QByteArray &authorization, QByteArray *tokenHash, qint64 *studioVersion);
     ApiReply issueToken(const Account &account);
     qint64 now() const;
 

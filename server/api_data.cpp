@@ -63,10 +63,9 @@ ApiReply Api::getData(const Call &call)
 
 ApiReply Api::getVersion(const Call &call)
 {
-    const auto version = m_storage.documentVersion(call.caller->studioId);
-    if (!version)
-        return internalError();
-    return jsonReply(QJsonObject{{QStringLiteral("version"), *version}});
+    // Read together with the token: a poll is one query. Written by hand, as the poll's
+    // answer is the one that is sent fifteen thousand times a second.
+    return ApiReply{200, "{\"version\":" + QByteArray::number(call.studioVersion) + '}', "application/json", {}};
 }
 
 namespace {

@@ -108,7 +108,8 @@ struct AccountService::Impl {
     std::unique_ptr<QTemporaryDir> memoryDir;   // the ":memory:" store, shared by the threads
     std::unique_ptr<Mailer> mailer;
     QString outboxPath;
-    std::unique_ptr<ServingThread> main;        // HTTP, polls, saves
+    std::unique_ptr<ServingThread> main;        // HTTP and polls
+    std::unique_ptr<ServingThread> documents;   // reads, saves and checks of documents
     std::vector<std::unique_ptr<ServingThread>> hashers;
     std::unique_ptr<ServingThread> compactor;   // folds journals into their base texts
     std::atomic<int> queued{0};
@@ -124,6 +125,20 @@ struct AccountService::Impl {
 bool AccountService::Impl::offload(const ApiRequest &request,
                                    std::function<void(const ApiReply &)> done)
 {
+    if (Api::lane(request.method, request.path) == Api::Lane::Documents) {
+        // Never refused for being queued: a save waits its turn, in order.
+        QMetaObject::invokeMethod(documents->context, [this, request, done = std::move(done)] {
+            ApiReply reply;
+            try {
+                reply = documents->api ? documents->api->handle(request) : internalError();
+            } catch (const std::exception &e) {
+                qCWarning(lcServer) << "request failed:" << e.what();
+                reply = internalError();
+            }
+            done(reply);
+        });
+        return true;
+    }
     if (queued.fetch_add(1) >= queueLimit) {
         queued.fetch_sub(1);
         return false;
@@ -219,6 +234,9 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
         return false;   // the schema is in place once the first connection is open
     if (!compactor->open(db, *mailer, settings, error))
         return false;
+    documents = std::make_unique<ServingThread>(QStringLiteral("kavri-documents"));
+    if (!documents->open(db, *mailer, settings, error))
+        return false;
     // One core stays free of hashing, so a sign-in flood cannot take the thread that
     // answers polls and saves off every core (on two cores: one hashing thread).
     const int hashThreads = options.hashThreads > 0
@@ -284,8 +302,10 @@ AccountService::AccountService() : d(std::make_unique<Impl>()) {}
 
 AccountService::~AccountService()
 {
-    // Hashing threads first: their answers are posted to the front, which goes next.
+    // Hashing and document threads first: their answers are posted to the front, which
+    // goes next.
     d->hashers.clear();
+    d->documents.reset();
     if (d->main) {
         d->main->run([this] {
             delete d->front;

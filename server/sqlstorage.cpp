@@ -470,10 +470,11 @@ TokenUse SqlStorage::useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 
                               qint64 touchEveryMs)
 {
     Account account;
-    qint64 lastUsed = 0;
+    qint64 lastUsed = 0, version = 0;
     {
         Query s = query("SELECT a.id, a.studio_id, a.role, a.login, a.name, a.email, a.password_hash,"
-                        " t.last_used_ms FROM tokens t JOIN accounts a ON a.id = t.account_id WHERE t.hash = ?");
+                        " t.last_used_ms, s.version FROM tokens t JOIN accounts a ON a.id = t.account_id"
+                        " JOIN studios s ON s.id = a.studio_id WHERE t.hash = ?");
         s.bind(tokenHash);
         if (!s.exec())
             return {Outcome::Failed, {}};
@@ -481,6 +482,7 @@ TokenUse SqlStorage::useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 
             return {Outcome::NotFound, {}};
         account = accountFrom(s.q());
         lastUsed = s.value(7).toLongLong();
+        version = s.value(8).toLongLong();
     }
     if (nowMs - lastUsed > idleMs) {
         Query drop = query("DELETE FROM tokens WHERE hash = ? AND last_used_ms <= ?");
@@ -493,7 +495,7 @@ TokenUse SqlStorage::useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 
         touch.bind(nowMs).bind(tokenHash).bind(nowMs);
         touch.exec();
     }
-    return {Outcome::Done, account};
+    return {Outcome::Done, account, version};
 }
 
 Outcome SqlStorage::dropToken(const QByteArray &tokenHash)

@@ -99,6 +99,7 @@ enum class ResetTry {
 struct TokenUse {
     Outcome outcome = Outcome::Failed;   // Done, NotFound (unknown or idle too long) or Failed
     Account account;                     // whose token it is, when Done
+    qint64 studioVersion = 0;            // the studio's document version, read with the token
 };
 
 class Storage {
@@ -123,7 +124,8 @@ public:
     virtual Outcome setPassword(qint64 accountId, const QByteArray &passwordHash) = 0;
 
     virtual Outcome addToken(qint64 accountId, const QByteArray &tokenHash, qint64 nowMs) = 0;
-    // The account of a token that was used within idleMs (one query on the polling path); a token idle longer is deleted.
+    // The account of a token that was used within idleMs, and its studio's version (one
+    // query on the polling path); a token idle longer is deleted.
     // The last use is recorded at most every touchEveryMs, so polling costs no write.
     virtual TokenUse useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 idleMs,
                               qint64 touchEveryMs) = 0;

@@ -29,6 +29,7 @@
 #include <QThread>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -155,6 +156,19 @@ qint64 peakKib(qint64 pid)
         return -1;
     const auto m = QRegularExpression(QStringLiteral("VmHWM:\\s*(\\d+)")).match(QString::fromLatin1(f.readAll()));
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+// CPU seconds the process has used (user and system).
+double cpuSeconds(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 struct Studio {
@@ -547,6 +561,9 @@ int main(int argc, char **argv)
         return 2;
     }
     clock.restart();
+    std::vector<double> cpuAtStart;
+    for (const auto &service : services)
+        cpuAtStart.push_back(cpuSeconds(service->processId()));
     const qint64 start = nowNs() + 10'000'000;
     line.endNs = start + qint64(duration) * 1'000'000'000LL;
     line.startNs = start;
@@ -599,8 +616,11 @@ int main(int argc, char **argv)
     }
     ticker.stop();
     std::vector<qint64> peaks;
-    for (const auto &service : services)
+    std::vector<double> cpuUsed;
+    for (const auto &service : services) {
         peaks.push_back(peakKib(service->processId()));
+        cpuUsed.push_back(cpuSeconds(service->processId()) - cpuAtStart[cpuUsed.size()]);
+    }
     fleet.clear();
     flooders.clear();
     for (const auto &service : services) {
@@ -632,7 +652,8 @@ int main(int argc, char **argv)
                            + double(self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6;
     std::printf("load tool CPU %.0f%% of one core (%d polling threads)\n", 100.0 * toolCpu / std::max(0.001, double(totalTimer.elapsed()) / 1000.0), nThreads);
     for (size_t n = 0; n < peaks.size(); ++n)
-        std::printf("service %zu peak memory %.1f MiB\n", n + 1, double(peaks[n]) / 1024.0);
+        std::printf("service %zu peak memory %.1f MiB, CPU %.0f%% of one core\n", n + 1, double(peaks[n]) / 1024.0,
+                    100.0 * cpuUsed[n] / std::max(0.001, elapsed));
     if (!violations.isEmpty()) {
         std::printf("INVARIANTS BROKEN (%lld):\n", qint64(violations.size()));
         for (const QString &v : violations.mid(0, 20))
