@@ -87,6 +87,13 @@ ApiReply internalError()
     return errorReply(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
 }
 
+ApiReply unavailable()
+{
+    ApiReply reply = errorReply(503, QStringLiteral("Сервис временно недоступен, попробуйте через минуту"));
+    reply.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("5")));
+    return reply;
+}
+
 ApiReply tooManyAttempts(int retryAfterSeconds)
 {
     ApiReply reply = errorReply(429, QStringLiteral("Слишком много попыток. Попробуйте позже."));
@@ -130,6 +137,16 @@ bool Api::isHeavy(const QByteArray &method, const QString &path)
 
 ApiReply Api::handle(const ApiRequest &r)
 {
+    ApiReply reply = dispatch(r);
+    // A failure because the database is gone is said as such: the client keeps its
+    // changes and tries again, and the next request here connects again.
+    if (reply.status >= 500 && m_storage.connectionLost())
+        return unavailable();
+    return reply;
+}
+
+ApiReply Api::dispatch(const ApiRequest &r)
+{
     if (r.body.size() > m_settings.bodyLimit)
         return errorReply(413, QStringLiteral("Слишком большой запрос"));
     bool known = false;
@@ -142,7 +159,12 @@ ApiReply Api::handle(const ApiRequest &r)
         return (this->*route->handler)(Call{r, nullptr, {}});
 
     Call call{r, nullptr, {}};
-    const std::optional<Account> who = caller(r.authorization, &call.tokenHash, &call.studioVersion);
+    bool failed = false;
+    const std::optional<Account> who = caller(r.authorization, &call.tokenHash, &call.studioVersion, &failed);
+    // A store that cannot look the token up says nothing about the token: a 401 here
+    // would sign a device out because the database restarted.
+    if (failed)
+        return internalError();
     if (!who)
         return errorReply(401, QStringLiteral("Требуется вход: войдите в аккаунт заново"));
     if (route->access == Access::Owner && who->role != Role::Owner)
@@ -155,7 +177,8 @@ ApiReply Api::handle(const ApiRequest &r)
     return reply;
 }
 
-std::optional<Account> Api::caller(const QByteArray &authorization, QByteArray *tokenHash, qint64 *studioVersion)
+std::optional<Account> Api::caller(const QByteArray &authorization, QByteArray *tokenHash, qint64 *studioVersion,
+                                   bool *failed)
 {
     const QByteArray header = authorization.trimmed();
     if (header.size() < 7 || header.left(7).toLower() != "bearer ")
@@ -165,6 +188,8 @@ std::optional<Account> Api::caller(const QByteArray &authorization, QByteArray *
         return std::nullopt;
     *tokenHash = crypto::tokenHash(token);
     const TokenUse use = m_storage.useToken(*tokenHash, now(), m_settings.tokenIdleMs, kTokenTouchMs);
+    if (use.outcome == Outcome::Failed)
+        *failed = true;
     if (use.outcome != Outcome::Done)
         return std::nullopt;
     *studioVersion = use.studioVersion;

@@ -120,6 +120,8 @@ private:
 
     ApiReply page(const Call &call);
 
+    ApiReply dispatch(const ApiRequest &request);
+
     struct Route;
     static const Route kRoutes[];
     static const Route *findRoute(const QByteArray &method, const QString &path, bool *pathKnown);
@@ -129,7 +131,9 @@ private:
     // Seconds until the current window of `limit` ends.
     int retryAfter(const Limit &limit) const;
 
-    std::optional<Account> caller(const QByteArray &authorization, QByteArray *tokenHash, qint64 *studioVersion);
+    // The token's account; nullopt with *failed set when the store could not tell.
+    std::optional<Account> caller(const QByteArray &authorization, QByteArray *tokenHash, qint64 *studioVersion,
+                                  bool *failed);
     ApiReply issueToken(const Account &account);
     qint64 now() const;
 
@@ -147,6 +151,8 @@ ApiReply jsonReply(const QJsonObject &object, int status = 200);
 ApiReply errorReply(int status, const QString &text);
 // The one answer for a failure on the service's side (a store that failed, no memory).
 ApiReply internalError();
+// The answer while the database cannot be reached: try again shortly.
+ApiReply unavailable();
 // 429 with Retry-After: the seconds until the caller's window ends, or 1 when the service
 // is only busy for now.
 ApiReply tooManyAttempts(int retryAfterSeconds = 1);

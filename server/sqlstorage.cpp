@@ -4,6 +4,7 @@
 #include "service/json/diff.h"
 
 #include <QAtomicInteger>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -144,7 +145,7 @@ constexpr qint64 kAttemptHistoryMs = 24 * 60 * 60 * 1000;
 // finished when the Query goes, so no read stays open on the connection.
 class SqlStorage::Query {
 public:
-    explicit Query(std::shared_ptr<QSqlQuery> q) : m_q(std::move(q)) {}
+    Query(std::shared_ptr<QSqlQuery> q, SqlStorage *owner) : m_q(std::move(q)), m_owner(owner) {}
     Query(Query &&) = default;
     ~Query()
     {
@@ -163,6 +164,7 @@ public:
         m_error = m_q->lastError();
         if (!m_quiet)
             qCWarning(lcServer) << "query failed:" << m_error.text();
+        m_owner->noteFailure(m_error);
         return false;
     }
     Query &quiet()
@@ -178,6 +180,7 @@ public:
 
 private:
     std::shared_ptr<QSqlQuery> m_q;
+    SqlStorage *m_owner;
     int m_next = 0;
     bool m_quiet = false;
     QSqlError m_error;
@@ -204,8 +207,50 @@ SqlStorage::~SqlStorage()
 
 int SqlStorage::schemaVersion() { return int(kMigrations.size()); }
 
+void SqlStorage::noteFailure(const QSqlError &error)
+{
+    if (m_config.kind != DatabaseConfig::Kind::PostgreSql || m_lost)
+        return;
+    // Connection errors (class 08) and the server going down (57P01-57P03) say so; a
+    // connection that broke silently fails even a trivial statement, except inside a
+    // transaction that failed (25P02), which only says the transaction is spoilt.
+    const QString code = error.nativeErrorCode();
+    bool lost = error.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08"))
+                || code.startsWith(QLatin1String("57P0"));
+    if (!lost) {
+        QSqlQuery probe(QSqlDatabase::database(m_connection, false));
+        lost = !probe.exec(QStringLiteral("SELECT 1"))
+               && probe.lastError().nativeErrorCode() != QLatin1String("25P02");
+    }
+    if (lost) {
+        qCWarning(lcServer) << "the connection to the database is lost; connecting again";
+        m_lost = true;
+        m_lastReconnectMs = 0;
+    }
+}
+
+void SqlStorage::reconnect()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_lastReconnectMs < 1000)
+        return;
+    m_lastReconnectMs = now;
+    // Prepared statements belong to the connection that is gone.
+    m_prepared.clear();
+    QSqlDatabase::database(m_connection, false).close();
+    QString error;
+    if (!connect(&error)) {
+        qCWarning(lcServer).noquote() << error;
+        return;
+    }
+    m_lost = false;
+    qCInfo(lcServer) << "connected to the database again";
+}
+
 SqlStorage::Query SqlStorage::query(const char *sql)
 {
+    if (m_lost)
+        reconnect();
     auto &slot = m_prepared[sql];
     if (!slot) {
         auto q = std::make_shared<QSqlQuery>(QSqlDatabase::database(m_connection, false));
@@ -214,17 +259,20 @@ SqlStorage::Query SqlStorage::query(const char *sql)
         else
             slot = q;
         if (!slot)
-            return Query(q);   // fails again on exec, with the reason in the log
+            return Query(q, this);   // fails again on exec, with the reason in the log
     }
-    return Query(slot);
+    return Query(slot, this);
 }
 
 bool SqlStorage::begin()
 {
+    if (m_lost)
+        reconnect();
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     if (q.exec(QString::fromLatin1(m_dialect.begin)))
         return true;
     qCWarning(lcServer) << "cannot begin a transaction:" << q.lastError().text();
+    noteFailure(q.lastError());
     return false;
 }
 
@@ -234,6 +282,7 @@ bool SqlStorage::commit()
     if (q.exec(QStringLiteral("COMMIT")))
         return true;
     qCWarning(lcServer) << "commit failed:" << q.lastError().text();
+    noteFailure(q.lastError());
     rollback();
     return false;
 }
@@ -251,6 +300,12 @@ bool SqlStorage::open(QString *error)
         *error = QStringLiteral("the Qt SQL driver %1 is not installed").arg(QLatin1String(m_dialect.driver));
         return false;
     }
+    return connect(error) && migrate(error);
+}
+
+bool SqlStorage::connect(QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (m_config.kind == DatabaseConfig::Kind::Sqlite) {
         db.setDatabaseName(m_config.path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
@@ -277,7 +332,7 @@ bool SqlStorage::open(QString *error)
         QSqlQuery q(db);
         q.exec(QStringLiteral("SET client_min_messages = warning"));
     }
-    return migrate(error);
+    return true;
 }
 
 bool SqlStorage::migrate(QString *error)

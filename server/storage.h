@@ -109,6 +109,10 @@ public:
     // Connects and brings the schema to the current version. Must be called on the thread
     // that uses the storage; one instance is one connection.
     virtual bool open(QString *error) = 0;
+    // True while the connection to the database is known to be gone (the database server
+    // restarted): the calls fail until it is back, and the next call after a second tries
+    // to connect again.
+    virtual bool connectionLost() const { return false; }
 
     // An owner account together with its studio and the studio's first document, in one
     // transaction.

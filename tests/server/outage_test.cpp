@@ -1,0 +1,52 @@
+// The database server goes away under a running service (its connections are ended, as
+// when PostgreSQL restarts): the request that meets the broken connection is told the
+// service is unavailable, not that the token is wrong, and the next ones are served again.
+#include "contract.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Outage, EndedDatabaseConnectionsAre503OnceThenServedAgain)
+{
+    if (!usesPostgres())
+        GTEST_SKIP() << "SQLite has no connection to lose";
+    World &w = world();
+    const QByteArray token = registerOwner(QStringLiteral("outage"));
+    ASSERT_FALSE(token.isEmpty());
+    const QByteArray save = R"({"version":0,"data":{"students":[],"x_note":"до обрыва"}})";
+    ASSERT_EQ(http().post(QStringLiteral("/api/v2/data"), save, token).status, 200);
+
+    for (const QUrl &base : w.bases()) {
+        HttpClient instance(base);
+        ASSERT_EQ(instance.get(QStringLiteral("/api/v2/version"), token).status, 200);
+        ASSERT_EQ(instance.get(QStringLiteral("/api/v2/data"), token).status, 200);
+    }
+    ASSERT_TRUE(execAdmin(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                         " WHERE datname = '%1' AND pid <> pg_backend_pid()")
+                              .arg(w.databaseName)));
+
+    qint64 version = 1;
+    for (const QUrl &base : w.bases()) {
+        HttpClient instance(base);
+        // The poll and the document have connections of their own: each meets the
+        // outage once.
+        for (const char *path : {"/api/v2/version", "/api/v2/data"}) {
+            const HttpReply during = instance.get(QString::fromLatin1(path), token);
+            EXPECT_EQ(during.status, 503) << path << ": " << during.body.toStdString();
+            EXPECT_FALSE(during.error().isEmpty()) << path;
+            const HttpReply after = instance.get(QString::fromLatin1(path), token);
+            EXPECT_EQ(after.status, 200) << path << ": " << after.body.toStdString();
+            EXPECT_EQ(after.json.value("version").toInteger(), version) << path;
+        }
+        const QByteArray next = "{\"version\":" + QByteArray::number(version)
+                                + R"(,"data":{"students":[],"x_note":"после обрыва"}})";
+        const HttpReply saved = instance.post(QStringLiteral("/api/v2/data"), next, token);
+        ASSERT_EQ(saved.status, 200) << saved.body.toStdString();
+        version = saved.json.value("version").toInteger();
+    }
+    EXPECT_EQ(http().get(QStringLiteral("/api/v2/data"), token).json.value("x_note").toString(),
+              QStringLiteral("после обрыва"));
+}
+
+} // namespace
