@@ -762,12 +762,24 @@ Outcome SqlStorage::compactDocument(qint64 studioId, qint64 version, const QByte
 {
     if (!begin())
         return Outcome::Failed;
+    // The patches since the previous base stay: a reader (or another instance's tree)
+    // a little behind the new base still gets a difference from them.
+    qint64 previousBase = 0;
+    {
+        Query read = query("SELECT base_version FROM document_bases WHERE studio_id = ?");
+        read.bind(studioId);
+        if (!read.exec() || !read.next()) {
+            rollback();
+            return Outcome::Failed;
+        }
+        previousBase = read.value(0).toLongLong();
+    }
     // The base moves only forward, and only to a version the journal reached.
     Query fold = query("UPDATE document_bases SET document = ?, base_version = ?"
                        " WHERE studio_id = ? AND base_version < ?");
     fold.bind(json).bind(version).bind(studioId).bind(version);
     Query drop = query("DELETE FROM document_patches WHERE studio_id = ? AND version <= ?");
-    drop.bind(studioId).bind(version);
+    drop.bind(studioId).bind(std::min(previousBase, version));
     if (!fold.exec()) {
         rollback();
         return Outcome::Failed;

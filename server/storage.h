@@ -173,7 +173,7 @@ public:
                                    const DocumentChanger &change) = 0;
     // Folds the journal into the base: `json` is the document at `version`. Does nothing
     // when the base is already at or past it (a whole save came in between). Patches up
-    // to `version` are dropped.
+    // to the previous base are dropped; those after it stay, for readers a little behind.
     virtual Outcome compactDocument(qint64 studioId, qint64 version, const QByteArray &json) = 0;
 };
 
