@@ -64,7 +64,7 @@ const Api::Route Api::kRoutes[] = {
     ROUTE("POST", "/api/reset_password", Anyone, Hashing, resetPassword),
     ROUTE("GET", "/api/v2/data", Account, Documents, getData),
     ROUTE("POST", "/api/v2/data", Account, Documents, postData),
-    ROUTE("GET", "/api/v2/version", Account, Front, getVersion),
+    ROUTE("GET", "/api/v2/version", Account, Polls, getVersion),
     ROUTE("POST", "/api/conflict_check", Account, Documents, conflictCheck),
     ROUTE("GET", "/api/teachers", Owner, Front, listTeachers),
     ROUTE("POST", "/api/teachers", Owner, Hashing, addTeacher),

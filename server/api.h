@@ -95,11 +95,12 @@ public:
         qint64 studioVersion = 0;   // the caller's document version, read with the token
     };
 
-    // Where the front serves a request: on its own thread (polls, answers of a few
-    // bytes), on the hashing threads (anything that hashes a password), or on the
-    // documents' thread (reading, saving and checking the document, which parse and
-    // write megabytes), so that neither holds up the polls of a thousand devices.
-    enum class Lane { Front, Hashing, Documents };
+    // Where the front serves a request: on its own thread (answers of a few bytes), on
+    // the hashing threads (anything that hashes a password), on the documents' thread
+    // (reading, saving and checking the document, which parse and write megabytes), so
+    // that neither holds up the polls of a thousand devices; polls go where the service
+    // answers them fastest (see server.cpp).
+    enum class Lane { Front, Hashing, Documents, Polls };
     static Lane lane(const QByteArray &method, const QString &path);
 
 private:

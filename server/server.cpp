@@ -52,6 +52,9 @@ std::optional<QSslKey> readKey(const QString &path)
 }
 #endif
 
+// Enough to keep the HTTP thread busy while each waits for a round trip to the database.
+constexpr int kPollThreads = 2;
+
 } // namespace
 
 // A thread with its own database connection and Api: Qt SQL connections belong to the
@@ -110,6 +113,11 @@ struct AccountService::Impl {
     QString outboxPath;
     std::unique_ptr<ServingThread> main;        // HTTP and polls
     std::unique_ptr<ServingThread> documents;   // reads, saves and checks of documents
+    // PostgreSQL: polls wait for the database server, so a few threads with connections
+    // of their own wait side by side. SQLite answers a poll in microseconds on the HTTP
+    // thread itself, and a hand-over would cost more than the query.
+    std::vector<std::unique_ptr<ServingThread>> pollers;
+    size_t nextPoller = 0;
     std::vector<std::unique_ptr<ServingThread>> hashers;
     std::unique_ptr<ServingThread> compactor;   // folds journals into their base texts
     std::atomic<int> queued{0};
@@ -125,7 +133,26 @@ struct AccountService::Impl {
 bool AccountService::Impl::offload(const ApiRequest &request,
                                    std::function<void(const ApiReply &)> done)
 {
-    if (Api::lane(request.method, request.path) == Api::Lane::Documents) {
+    const Api::Lane lane = Api::lane(request.method, request.path);
+    if (lane == Api::Lane::Polls) {
+        ServingThread *at = pollers.empty() ? main.get() : pollers[nextPoller++ % pollers.size()].get();
+        const auto serve = [at, request, done = std::move(done)] {
+            ApiReply reply;
+            try {
+                reply = at->api ? at->api->handle(request) : internalError();
+            } catch (const std::exception &e) {
+                qCWarning(lcServer) << "request failed:" << e.what();
+                reply = internalError();
+            }
+            done(reply);
+        };
+        if (at == main.get())
+            serve();   // called on the HTTP thread: answered at once
+        else
+            QMetaObject::invokeMethod(at->context, serve);
+        return true;
+    }
+    if (lane == Api::Lane::Documents) {
         // Never refused for being queued: a save waits its turn, in order.
         QMetaObject::invokeMethod(documents->context, [this, request, done = std::move(done)] {
             ApiReply reply;
@@ -237,6 +264,13 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
     documents = std::make_unique<ServingThread>(QStringLiteral("kavri-documents"));
     if (!documents->open(db, *mailer, settings, error))
         return false;
+    if (db.kind == DatabaseConfig::Kind::PostgreSql) {
+        for (int i = 0; i < kPollThreads; ++i) {
+            pollers.push_back(std::make_unique<ServingThread>(QStringLiteral("kavri-poll-%1").arg(i)));
+            if (!pollers.back()->open(db, *mailer, settings, error))
+                return false;
+        }
+    }
     // One core stays free of hashing, so a sign-in flood cannot take the thread that
     // answers polls and saves off every core (on two cores: one hashing thread).
     const int hashThreads = options.hashThreads > 0
@@ -306,6 +340,7 @@ AccountService::~AccountService()
     // goes next.
     d->hashers.clear();
     d->documents.reset();
+    d->pollers.clear();
     if (d->main) {
         d->main->run([this] {
             delete d->front;
