@@ -6,7 +6,8 @@
 //
 //   server_load --server build/kavri-server [--db URL] [--devices 1000] [--savers 20]
 //               [--studios 50] [--seconds 20] [--doc-kb 200] [--save-every-ms 100] [--active N]
-//               [--flood N] [--rate N] [--instances N] [--service-cpus LIST]
+//               [--flood N] [--rate N] [--instances N] [--service-cpus LIST] [--threads N]
+//               [--hash-threads N]
 // --rate N is an open load: N polls a second in all, each polling device on a fixed
 // schedule (its share of N, phases spread evenly) and each saver saving every
 // save-every-ms; a latency counts from the scheduled time, so a request that waits
@@ -328,8 +329,9 @@ int main(int argc, char **argv)
     const QCommandLineOption instances("instances", "Service instances on the one database (default 1).", "n", "1");
     const QCommandLineOption serviceCpus("service-cpus", "Runs the service under taskset -c LIST.", "list");
     const QCommandLineOption threads("threads", "Threads of the load tool that poll (default 4).", "n", "4");
+    const QCommandLineOption hashThreads("hash-threads", "Passed to the service (default: its own).", "n");
     p.addOptions({server, db, dbPassword, devices, savers, studios, seconds, docKb, saveEvery, active, flood, rate,
-                  instances, serviceCpus, threads});
+                  instances, serviceCpus, threads, hashThreads});
     p.process(app);
     const double pollRate = p.isSet(rate) ? p.value(rate).toDouble() : 0;
     const bool open = pollRate > 0;
@@ -353,6 +355,8 @@ int main(int argc, char **argv)
                      "--db", p.isSet(db) ? p.value(db) : "sqlite:" + dir.filePath("load.sqlite")};
     if (p.isSet(dbPassword))
         args << "--db-password-file" << p.value(dbPassword);
+    if (p.isSet(hashThreads))
+        args << "--hash-threads" << p.value(hashThreads);
     // Instances one after the other: the first brings the schema up to date.
     std::vector<std::unique_ptr<QProcess>> services;
     std::vector<quint16> ports;
