@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Compares our document load / one-lesson change / stringify with node's JSON.parse,
-# spread-copy change and JSON.stringify on the same generated account.
+# Compares our document load / one-lesson change / stringify / pretty form with node's
+# JSON.parse, spread-copy change, JSON.stringify and JSON.stringify(doc, null, 2) on the
+# same large demo studio.
 #   bench/compare-node.sh [build-dir]      (document_bench must be built)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,7 +14,7 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 "$bench" --write-document "$tmp/large.json" > "$tmp/write.txt"
 lesson_id="$(grep -o '[0-9]*$' "$tmp/write.txt")"
-"$bench" --benchmark_filter='^BM_(Load|ChangeOneLesson|Stringify)$' \
+"$bench" --benchmark_filter='^BM_(Load|ChangeOneLesson|Stringify|StringifyPretty)$' \
     --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_format=json > "$tmp/ours.json" 2>/dev/null
 
@@ -58,6 +59,7 @@ const node = {
     sink = { ...doc, lessons };
   }),
   stringify: time(() => { sink = JSON.stringify(doc); }),
+  pretty: time(() => { sink = JSON.stringify(doc, null, 2); }),
 };
 
 const ours = {};
@@ -72,6 +74,7 @@ const rows = [
   ['load (parse + merge)', ours.BM_Load, node.load],
   ['change one lesson', ours.BM_ChangeOneLesson, faster(node.change, node.changeIndexed)],
   ['stringify', ours.BM_Stringify, node.stringify],
+  ['pretty (null, 2)', ours.BM_StringifyPretty, node.pretty],
 ];
 const f = (x, w) => x.toFixed(2).padStart(w);
 console.log(`document: ${(text.length / 1e6).toFixed(1)} M characters, ${doc.lessons.length} lessons`);

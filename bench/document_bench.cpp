@@ -1,10 +1,11 @@
-// The account document at the size of a large studio: load (parse + defaults merge), one
-// typical change (copy + replace one lesson), and stringify. bench/compare-node.sh runs
-// the same three steps in node on the same text.
+// The account document of the large demo studio (5,000 students, 100,000 lessons): load
+// (parse + defaults merge), one typical change (copy + replace one lesson), stringify and
+// the pretty form of a backup. bench/compare-node.sh runs the same steps in node on the
+// same text.
 //
 //   document_bench --write-document FILE   writes the generated document and exits
 
-#include "bench/largedoc.h"
+#include "server/demo.h"
 #include "service/document/accountdocument.h"
 
 #include <QFile>
@@ -18,7 +19,8 @@ namespace {
 
 const QByteArray &documentText()
 {
-    static const QByteArray text = json::stringify(largedoc::generate());
+    static const QByteArray text = json::stringify(
+        kavri::server::demo::generateStudio(kavri::server::demo::Size::Large, 1, QDate(2025, 3, 12)));
     return text;
 }
 
@@ -70,6 +72,16 @@ void BM_Stringify(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * documentText().size());
 }
 BENCHMARK(BM_Stringify)->Unit(benchmark::kMillisecond);
+
+void BM_StringifyPretty(benchmark::State &state)
+{
+    const AccountDocument &doc = document();
+    for (auto _ : state) {
+        QByteArray text = json::stringifyPretty(doc.root());
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_StringifyPretty)->Unit(benchmark::kMillisecond);
 
 void BM_ReadAllLessons(benchmark::State &state)
 {

@@ -69,6 +69,15 @@ const Api::Route Api::kRoutes[] = {
     ROUTE("GET", "/api/teachers", Owner, Front, listTeachers),
     ROUTE("POST", "/api/teachers", Owner, Hashing, addTeacher),
     ROUTE("DELETE", "/api/teachers", Owner, Front, deleteTeacher),
+    ROUTE("POST", "/api/student_link", Owner, Documents, makeStudentLink),
+    ROUTE("DELETE", "/api/student_link", Owner, Documents, dropStudentLink),
+    ROUTE("POST", "/api/calendar_link", Account, Documents, makeCalendarLink),
+    ROUTE("DELETE", "/api/calendar_link", Account, Documents, dropCalendarLink),
+    // A path ending in "*" takes everything under it: the token follows.
+    ROUTE("GET", "/s/*", Anyone, Documents, secretLinkPage),
+    ROUTE("HEAD", "/s/*", Anyone, Documents, secretLinkPage),
+    ROUTE("GET", "/cal/*", Anyone, Documents, secretLinkPage),
+    ROUTE("HEAD", "/cal/*", Anyone, Documents, secretLinkPage),
 };
 #undef ROUTE
 
@@ -114,7 +123,10 @@ const Api::Route *Api::findRoute(const QByteArray &method, const QString &path, 
 {
     *pathKnown = false;
     for (const Route &r : kRoutes) {
-        if (path != QLatin1String(r.path))
+        const QLatin1String pattern(r.path);
+        if (pattern.endsWith(QLatin1Char('*'))
+                ? !path.startsWith(pattern.chopped(1)) || path.size() < pattern.size()
+                : path != pattern)
             continue;
         *pathKnown = true;
         if (method == r.method)

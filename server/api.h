@@ -50,6 +50,8 @@ struct AbuseLimits {
     Limit forgotPerAddress{20, 60 * 60 * 1000};
     Limit forgotPerEmail{5, 60 * 60 * 1000};
     Limit resetPerAddress{60, 60 * 60 * 1000};
+    // Opening a student's page or fetching a calendar feed.
+    Limit linkPerAddress{300, 60 * 60 * 1000};
 };
 
 // Called when a reset code is issued, with the account's login, its e-mail and the code:
@@ -69,6 +71,8 @@ struct ApiSettings {
     int journalPatches = 64;
     qint64 journalBytes = 1024 * 1024;
     std::function<void(qint64 studioId, qint64 version, json::Value stored)> compact;
+    // The key secret links are derived under; empty: one made once and kept in the database.
+    QByteArray linkKey;
 };
 
 class Api {
@@ -82,6 +86,9 @@ public:
 
     // The document a new studio starts from.
     static QByteArray initialDocument();
+
+    // The path as the request log may show it: a secret link's token masked.
+    static QString loggedPath(const QString &path);
 
     // Who may call a route.
     enum class Access { Anyone, Account, Owner };
@@ -121,6 +128,16 @@ private:
 
     ApiReply page(const Call &call);
 
+    ApiReply makeStudentLink(const Call &call);
+    ApiReply dropStudentLink(const Call &call);
+    ApiReply makeCalendarLink(const Call &call);
+    ApiReply dropCalendarLink(const Call &call);
+    ApiReply secretLinkPage(const Call &call);
+    // The token of the link for (kind, subject) of the studio, made when there is none;
+    // empty on failure.
+    QByteArray ensureLink(qint64 studioId, const QString &kind, qint64 subjectId, const QString &timeZone);
+    QByteArray linkKey();
+
     ApiReply dispatch(const ApiRequest &request);
 
     struct Route;
@@ -145,6 +162,7 @@ private:
     Mailer &m_mailer;
     ApiSettings m_settings;
     DocumentCache m_cache;
+    QByteArray m_linkKey;
 };
 
 // Answers shared by the parts of Api.

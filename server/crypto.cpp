@@ -46,6 +46,33 @@ QByteArray tokenHash(const QByteArray &token)
     return QByteArray(reinterpret_cast<const char *>(out), sizeof out);
 }
 
+QByteArray randomBytes(int n)
+{
+    QByteArray out(n, Qt::Uninitialized);
+    randombytes_buf(out.data(), size_t(n));
+    return out;
+}
+
+QByteArray linkToken(const QByteArray &secret, const QByteArray &message)
+{
+    unsigned char mac[crypto_auth_hmacsha256_BYTES];
+    crypto_auth_hmacsha256_state state;
+    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char *>(secret.constData()),
+                                size_t(secret.size()));
+    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char *>(message.constData()),
+                                  quint64(message.size()));
+    crypto_auth_hmacsha256_final(&state, mac);
+    sodium_memzero(&state, sizeof state);
+    const QByteArray token = QByteArray(reinterpret_cast<const char *>(mac), sizeof mac).toHex();
+    sodium_memzero(mac, sizeof mac);
+    return token;
+}
+
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    return a.size() == b.size() && sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
 QString newResetCode()
 {
     return QStringLiteral("%1").arg(randombytes_uniform(1000000), 6, 10, QLatin1Char('0'));

@@ -20,6 +20,14 @@ QByteArray newToken();
 // What is stored for a token: its SHA-256.
 QByteArray tokenHash(const QByteArray &token);
 
+// `n` random bytes.
+QByteArray randomBytes(int n);
+// The token of a secret link: HMAC-SHA-256 under the service's secret of everything that
+// names the link, as 64 hex characters. The same inputs give the same token again.
+QByteArray linkToken(const QByteArray &secret, const QByteArray &message);
+// Equal contents, compared in time that does not depend on where they differ.
+bool sameBytes(const QByteArray &a, const QByteArray &b);
+
 // A uniformly drawn six-digit code, "000000" to "999999".
 QString newResetCode();
 

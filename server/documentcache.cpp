@@ -1,7 +1,9 @@
 #include "server/documentcache.h"
 
 #include "server/log.h"
+#include "service/freedmemory.h"
 #include "service/json/diff.h"
+#include "service/json/sharedtrees.h"
 
 namespace kavri::server {
 
@@ -12,7 +14,9 @@ DocumentCache::DocumentCache(Storage &storage, qint64 budgetBytes, int versionsK
 
 void DocumentCache::keep(Entry &entry, qint64 version, json::Value doc)
 {
-    entry.trees[version] = std::move(doc);
+    auto &kept = entry.trees[version] = std::move(doc);
+    if (entry.trees.rbegin()->first == version)
+        json::sharedtrees::offer(kept);   // the program beside an embedded service reads the same
     while (int(entry.trees.size()) > m_versionsKept)
         entry.trees.erase(entry.trees.begin());
 }
@@ -105,6 +109,9 @@ std::optional<DocumentCache::Tree> DocumentCache::at(qint64 studioId, qint64 ver
             return std::nullopt;
         }
         entry.used = m_clock;
+        // A large stored text and its parse's buffers are gone by now.
+        if (entry.textBytes >= freedmemory::kLargeText)
+            freedmemory::giveBack();
     }
     Tree out{entry.trees.rbegin()->second, entry.trees.rbegin()->first};
     if (fresh)

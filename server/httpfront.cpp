@@ -193,7 +193,7 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
 
     const auto finish = [r, timer](QTcpSocket *s, const ApiReply &reply, bool head, bool close) {
         writeReply(s, reply, head, close);
-        qCInfo(lcServer).noquote() << r.method << r.path.left(200) << reply.status << timer.elapsed()
+        qCInfo(lcServer).noquote() << r.method << Api::loggedPath(r.path) << reply.status << timer.elapsed()
                                    << "ms";
     };
 

@@ -210,9 +210,14 @@ int main(int argc, char **argv)
     const QCommandLineOption proxy(QStringLiteral("trusted-proxy"),
                                    QStringLiteral("A proxy whose X-Forwarded-For names the client (repeatable)."),
                                    QStringLiteral("address"));
+    const QCommandLineOption linkKey(
+        QStringLiteral("link-key-file"),
+        QStringLiteral("File whose first line (32 characters or more) is the key that students' links "
+                       "and calendar feeds are made under (default: a key kept in the database)."),
+        QStringLiteral("file"));
     const QCommandLineOption noLimits(QStringLiteral("no-abuse-limits"),
                                       QStringLiteral("No attempt limits (for load tests on loopback only)."));
-    parser.addOptions({smtp, smtpFrom, noLimits, smtpPassword, smtpCa, smtpTimeout, smtpPlain, hashThreads, idleDays, proxy});
+    parser.addOptions({smtp, smtpFrom, noLimits, smtpPassword, smtpCa, smtpTimeout, smtpPlain, hashThreads, idleDays, proxy, linkKey});
     parser.addOptions({listen, db, dbPassword, outbox, cert, key, limit});
     parser.process(app);
 
@@ -292,7 +297,16 @@ int main(int argc, char **argv)
     if (parser.isSet(noLimits)) {
         if (!options.address.isLoopback())
             return fail(QStringLiteral("--no-abuse-limits is for loopback addresses only"));
-        options.limits = kavri::server::AbuseLimits{{}, {}, {}, {}, {}, {}};
+        options.limits = kavri::server::AbuseLimits{{}, {}, {}, {}, {}, {}, {}};
+    }
+
+    if (parser.isSet(linkKey)) {
+        QFile file(parser.value(linkKey));
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read the link key file"));
+        options.linkKey = file.readLine().trimmed();
+        if (options.linkKey.size() < 32)
+            return fail(QStringLiteral("the link key must be 32 characters or more"));
     }
 
     QString error;

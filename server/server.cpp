@@ -6,6 +6,7 @@
 #include "server/log.h"
 #include "server/mail.h"
 #include "server/sqlstorage.h"
+#include "service/freedmemory.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -247,6 +248,7 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
     settings.onResetCode = options.onResetCode;
     settings.journalPatches = options.journalPatches;
     settings.journalBytes = options.journalBytes;
+    settings.linkKey = options.linkKey;
     compactor = std::make_unique<ServingThread>(QStringLiteral("kavri-compact"));
     // Writing 17 MB takes a while: the thread that answers polls and saves only hands
     // the tree over (trees are immutable and shared safely between threads).
@@ -379,7 +381,11 @@ bool AccountService::createDemoAccount(const QString &login, const QString &pass
     bool ok = false;
     QString err;
     const QDate today = QDateTime::currentDateTimeUtc().date();
-    d->main->run([&] { ok = demo::seedStudio(*d->main->storage, login, password, size, seed, today, &err); });
+    d->main->run([&] {
+        ok = demo::seedStudio(*d->main->storage, login, password, size, seed, today, &err);
+        // The generated studio's tree and text are gone: a large one leaves ~100 MB free.
+        freedmemory::giveBack();
+    });
     if (!ok && error)
         *error = err;
     return ok;

@@ -62,6 +62,9 @@ struct ServiceOptions {
     // this many patches or bytes of patches (see ApiSettings).
     int journalPatches = ApiSettings{}.journalPatches;
     qint64 journalBytes = ApiSettings{}.journalBytes;
+    // The key secret links are made under; empty: one made once and kept in the database.
+    // Changing it revokes every link made under the old one.
+    QByteArray linkKey;
 };
 
 class AccountService {

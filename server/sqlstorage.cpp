@@ -100,6 +100,20 @@ const std::vector<std::vector<const char *>> kMigrations = {
         " patch {blob} NOT NULL,"
         " PRIMARY KEY (studio_id, version))",
     },
+    {
+        // Secret links (a student's page, calendar feeds) are found by their token's hash.
+        "CREATE TABLE secret_links ("
+        " hash {blob} PRIMARY KEY,"
+        " studio_id {int} NOT NULL REFERENCES studios(id),"
+        " kind TEXT NOT NULL,"
+        " subject_id {int} NOT NULL,"
+        " salt {blob} NOT NULL,"
+        " time_zone TEXT NOT NULL,"
+        " UNIQUE (studio_id, kind, subject_id))",
+        "CREATE TABLE service_secrets ("
+        " name TEXT PRIMARY KEY,"
+        " secret {blob} NOT NULL)",
+    },
 };
 
 QString withTypes(const char *sql, const Dialect &d)
@@ -149,11 +163,21 @@ public:
     Query(Query &&) = default;
     ~Query()
     {
-        if (m_q)
-            m_q->finish();
+        if (!m_q)
+            return;
+        m_q->finish();
+        // The kept statement would hold its last bound values and its last row until it
+        // runs again: a whole document (tens of MB) is let go now, at the price of one
+        // prepare at its next use.
+        if (m_large) {
+            const QString sql = m_q->lastQuery();
+            m_q->clear();
+            m_q->prepare(sql);
+        }
     }
     Query &bind(const QVariant &v)
     {
+        noteSize(v);
         m_q->bindValue(m_next++, v);
         return *this;
     }
@@ -173,14 +197,27 @@ public:
         return *this;
     }
     bool next() { return m_q->next(); }
-    QVariant value(int i) const { return m_q->value(i); }
+    QVariant value(int i)
+    {
+        QVariant v = m_q->value(i);
+        noteSize(v);
+        return v;
+    }
     const QSqlQuery &q() const { return *m_q; }
     int rowsAffected() const { return m_q->numRowsAffected(); }
     const QSqlError &error() const { return m_error; }
 
 private:
+    void noteSize(const QVariant &v)
+    {
+        if (v.typeId() == QMetaType::QByteArray && v.toByteArray().size() > kLargeValue)
+            m_large = true;
+    }
+    static constexpr qsizetype kLargeValue = 1 << 20;
+
     std::shared_ptr<QSqlQuery> m_q;
     SqlStorage *m_owner;
+    bool m_large = false;
     int m_next = 0;
     bool m_quiet = false;
     QSqlError m_error;
@@ -482,9 +519,13 @@ Outcome SqlStorage::deleteTeacher(qint64 studioId, qint64 teacherId)
     Query codes = query("DELETE FROM reset_codes WHERE account_id IN"
                         " (SELECT id FROM accounts WHERE id = ? AND studio_id = ? AND role = 'teacher')");
     codes.bind(teacherId).bind(studioId);
+    // The teacher's calendar feed goes with the account (account ids may be used again).
+    Query links = query("DELETE FROM secret_links WHERE kind = 'teacher' AND subject_id IN"
+                        " (SELECT id FROM accounts WHERE id = ? AND studio_id = ? AND role = 'teacher')");
+    links.bind(teacherId).bind(studioId);
     Query account = query("DELETE FROM accounts WHERE id = ? AND studio_id = ? AND role = 'teacher'");
     account.bind(teacherId).bind(studioId);
-    if (!tokens.exec() || !codes.exec() || !account.exec()) {
+    if (!tokens.exec() || !codes.exec() || !links.exec() || !account.exec()) {
         rollback();
         return Outcome::Failed;
     }
@@ -614,6 +655,71 @@ int SqlStorage::countAttempt(const QString &key, qint64 windowStartMs)
     if (!s.exec() || !s.next())
         return 0;
     return s.value(0).toInt();
+}
+
+QByteArray SqlStorage::serviceSecret(const QString &name, const QByteArray &fresh)
+{
+    {
+        Query put = query("INSERT INTO service_secrets (name, secret) VALUES (?, ?) ON CONFLICT (name) DO NOTHING");
+        put.bind(name).bind(fresh);
+        if (!put.exec())
+            return {};
+    }
+    Query read = query("SELECT secret FROM service_secrets WHERE name = ?");
+    read.bind(name);
+    if (!read.exec() || !read.next())
+        return {};
+    return read.value(0).toByteArray();
+}
+
+Outcome SqlStorage::addSecretLink(const SecretLink &link)
+{
+    Query s = query("INSERT INTO secret_links (hash, studio_id, kind, subject_id, salt, time_zone)"
+                    " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (studio_id, kind, subject_id) DO NOTHING");
+    s.bind(link.hash).bind(link.studioId).bind(text(link.kind)).bind(link.subjectId).bind(link.salt)
+        .bind(text(link.timeZone));
+    return s.exec() ? Outcome::Done : Outcome::Failed;
+}
+
+#define LINK_COLUMNS "hash, studio_id, kind, subject_id, salt, time_zone"
+
+LinkLookup SqlStorage::linkWhere(Query &s)
+{
+    if (!s.exec())
+        return {Outcome::Failed, {}};
+    if (!s.next())
+        return {Outcome::NotFound, {}};
+    SecretLink link;
+    link.hash = s.value(0).toByteArray();
+    link.studioId = s.value(1).toLongLong();
+    link.kind = s.value(2).toString();
+    link.subjectId = s.value(3).toLongLong();
+    link.salt = s.value(4).toByteArray();
+    link.timeZone = s.value(5).toString();
+    return {Outcome::Done, link};
+}
+
+LinkLookup SqlStorage::secretLink(qint64 studioId, const QString &kind, qint64 subjectId)
+{
+    Query s = query("SELECT " LINK_COLUMNS " FROM secret_links WHERE studio_id = ? AND kind = ? AND subject_id = ?");
+    s.bind(studioId).bind(text(kind)).bind(subjectId);
+    return linkWhere(s);
+}
+
+LinkLookup SqlStorage::secretLinkByHash(const QByteArray &hash)
+{
+    Query s = query("SELECT " LINK_COLUMNS " FROM secret_links WHERE hash = ?");
+    s.bind(hash);
+    return linkWhere(s);
+}
+
+Outcome SqlStorage::dropSecretLink(qint64 studioId, const QString &kind, qint64 subjectId)
+{
+    Query s = query("DELETE FROM secret_links WHERE studio_id = ? AND kind = ? AND subject_id = ?");
+    s.bind(studioId).bind(text(kind)).bind(subjectId);
+    if (!s.exec())
+        return Outcome::Failed;
+    return s.rowsAffected() > 0 ? Outcome::Done : Outcome::NotFound;
 }
 
 std::optional<StoredDocument> SqlStorage::document(qint64 studioId)

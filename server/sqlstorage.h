@@ -47,6 +47,12 @@ public:
 
     int countAttempt(const QString &key, qint64 windowStartMs) override;
 
+    QByteArray serviceSecret(const QString &name, const QByteArray &fresh) override;
+    Outcome addSecretLink(const SecretLink &link) override;
+    LinkLookup secretLink(qint64 studioId, const QString &kind, qint64 subjectId) override;
+    LinkLookup secretLinkByHash(const QByteArray &hash) override;
+    Outcome dropSecretLink(qint64 studioId, const QString &kind, qint64 subjectId) override;
+
     std::optional<StoredDocument> document(qint64 studioId) override;
     std::optional<qint64> documentVersion(qint64 studioId) override;
     std::optional<DocumentBase> documentBase(qint64 studioId) override;
@@ -74,6 +80,7 @@ private:
     // Begins a writing transaction and checks the version under the row's lock: Done
     // with the transaction open, or the outcome with it rolled back.
     SaveResult lockVersion(qint64 studioId, qint64 baseVersion);
+    LinkLookup linkWhere(Query &query);
 
     DatabaseConfig m_config;
     const Dialect &m_dialect;

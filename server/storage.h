@@ -96,6 +96,23 @@ enum class ResetTry {
     Failed,
 };
 
+// A secret link: a student's page or a calendar feed. The token itself is never stored:
+// it is derived again from the service's secret and the link's salt (so the owner can be
+// shown the same link twice), and only its SHA-256 is kept to find the link.
+struct SecretLink {
+    qint64 studioId = 0;
+    QString kind;          // "student", "studio" or "teacher"
+    qint64 subjectId = 0;  // the student's id in the document, the teacher's account; 0 for the studio
+    QByteArray salt;       // random, new for every link made
+    QByteArray hash;       // SHA-256 of the token
+    QString timeZone;      // IANA name of the studio's zone when the link was made
+};
+
+struct LinkLookup {
+    Outcome outcome = Outcome::Failed;   // Done, NotFound or Failed
+    SecretLink link;
+};
+
 struct TokenUse {
     Outcome outcome = Outcome::Failed;   // Done, NotFound (unknown or idle too long) or Failed
     Account account;                     // whose token it is, when Done
@@ -147,6 +164,18 @@ public:
     // Counts one attempt under `key` in the fixed window starting at windowStartMs and
     // returns the count including this one (0 on failure). Old windows are dropped.
     virtual int countAttempt(const QString &key, qint64 windowStartMs) = 0;
+
+    // The secret named `name`: the stored one, or `fresh` once stored (the first instance
+    // to store one wins, every instance reads that). Empty on failure.
+    virtual QByteArray serviceSecret(const QString &name, const QByteArray &fresh) = 0;
+    // Adds a link unless that studio already has one for the kind and subject: Done
+    // either way; read it back with secretLink.
+    virtual Outcome addSecretLink(const SecretLink &link) = 0;
+    virtual LinkLookup secretLink(qint64 studioId, const QString &kind, qint64 subjectId) = 0;
+    // One indexed lookup by the token's hash.
+    virtual LinkLookup secretLinkByHash(const QByteArray &hash) = 0;
+    // Revokes: Done or NotFound.
+    virtual Outcome dropSecretLink(qint64 studioId, const QString &kind, qint64 subjectId) = 0;
 
     // The document at its current version: the base with the journal applied.
     virtual std::optional<StoredDocument> document(qint64 studioId) = 0;

@@ -1,10 +1,12 @@
 // Teaching records on the large demo studio (5,000 students, 100,000 lessons): the
-// schedule list, a calendar week, one student's journal, a 52-week series with its
-// weekly check, and the list after one lesson is marked held. Each is meant to stay
-// under a frame (16 ms).
+// schedule list, a calendar week, one student's journal, the groups and rooms pages, a
+// 52-week series with its weekly check, and the list after one lesson is marked held.
+// Each is meant to stay under a frame (16 ms).
 
 #include "records/calendar/calendar.h"
+#include "records/groups/groups.h"
 #include "records/journal/journal.h"
+#include "records/rooms/rooms.h"
 #include "records/schedule/schedule.h"
 #include "records/schedule/schedulepagemodel.h"
 #include "server/demo.h"
@@ -151,6 +153,22 @@ void JournalOfOneStudent(benchmark::State &state)
     state.counters["held"] = double(held);
 }
 BENCHMARK(JournalOfOneStudent)->Unit(benchmark::kMillisecond);
+
+void GroupsPage(benchmark::State &state)
+{
+    const AccountDocument &doc = studio();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(groups::derive(doc));
+}
+BENCHMARK(GroupsPage)->Unit(benchmark::kMillisecond);
+
+void RoomsPage(benchmark::State &state)
+{
+    const AccountDocument &doc = studio();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rooms::rows(doc));
+}
+BENCHMARK(RoomsPage)->Unit(benchmark::kMillisecond);
 
 // Everything an add does before the request leaves: the local first-date check, then
 // (once the reply is in) the weekly check of 52 weeks and the lessons built.

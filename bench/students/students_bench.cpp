@@ -1,9 +1,20 @@
 // Students page and import on a large studio: filter-as-you-type with sorting, the
-// per-change index, and reading a 10,000-row workbook.
+// per-change index, the page model on the large demo studio as the window has it (one
+// keystroke: the cards and the list model), and reading a 10,000-row workbook.
 
 #include "records/import/sheet.h"
 #include "records/import/studentimport.h"
 #include "records/students/students.h"
+#include "records/students/studentspagemodel.h"
+#include "host/platform/desktop.h"
+#include "host/platform/dialogs.h"
+#include "host/platform/secretstore.h"
+#include "server/demo.h"
+#include "service/client/faketransport.h"
+#include "service/client/serviceclient.h"
+#include "service/session/session.h"
+#include "service/session/timer.h"
+#include "shell/root/appcontext.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
+#include <memory>
 #include <random>
 
 namespace {
@@ -86,6 +98,81 @@ void BM_IndexPerDocumentChange(benchmark::State &state)
         benchmark::DoNotOptimize(students::StudentsIndex(studio()));
 }
 BENCHMARK(BM_IndexPerDocumentChange)->Unit(benchmark::kMillisecond);
+
+// A session signed in to the large demo studio (served by a scripted transport) and the
+// students page model on it.
+struct DemoStudentsPage {
+    DemoStudentsPage()
+    {
+        session = std::make_unique<service::Session>(&client, &secrets, &dialogs, nullptr, clock.factory());
+        AppContext::Deps deps;
+        deps.session = session.get();
+        deps.client = &client;
+        deps.platform = {nullptr, &secrets, nullptr, &dialogs, &desktop};
+        deps.timers = clock.factory();
+        app = std::make_unique<AppContext>(deps);
+        secrets.secret = QStringLiteral("token");
+        session->start();
+        net.answer(service::FakeTransport::json(json::stringify(
+            kavri::server::demo::generateStudio(kavri::server::demo::Size::Large, 1, QDate(2025, 3, 12)))));
+        page = std::make_unique<StudentsPageModel>();
+        page->setApp(app.get());
+    }
+
+    service::FakeTransport net;
+    service::ServiceClient client{&net, QUrl(QStringLiteral("https://service.invalid"))};
+    FakeSecretStore secrets;
+    FakeDialogs dialogs;
+    FakeDesktop desktop;
+    service::FakeClock clock;
+    std::unique_ptr<service::Session> session;
+    std::unique_ptr<AppContext> app;
+    std::unique_ptr<StudentsPageModel> page;
+};
+
+// Made once and never destroyed: it would outlive the application object at exit.
+DemoStudentsPage &demoPage()
+{
+    static auto *page = new DemoStudentsPage;
+    return *page;
+}
+
+// Typing a name into the search box and clearing it again, one keystroke per iteration:
+// the search, the filter and the list model following it (down to no match and back to
+// all 5,000 cards).
+void BM_DemoSearchPerKeystroke(benchmark::State &state)
+{
+    DemoStudentsPage &p = demoPage();
+    const QString name = p.page->cards()->get(p.page->cards()->count() / 2, "name").toString();
+    const QString typed = name.left(std::min<qsizetype>(name.size(), 8));
+    std::vector<QString> steps;
+    for (qsizetype i = 1; i <= typed.size(); ++i)
+        steps.push_back(typed.left(i));
+    for (qsizetype i = typed.size() - 1; i >= 0; --i)
+        steps.push_back(typed.left(i));
+    std::size_t n = 0;
+    for (auto _ : state) {
+        p.page->setSearch(steps[n++ % steps.size()]);
+        benchmark::DoNotOptimize(p.page->cards()->count());
+    }
+    p.page->setSearch(QString());
+}
+BENCHMARK(BM_DemoSearchPerKeystroke)->Unit(benchmark::kMillisecond);
+
+// The page after a change of the document's students: the index and all 5,000 cards.
+void BM_DemoPageAfterChange(benchmark::State &state)
+{
+    DemoStudentsPage &p = demoPage();
+    const AccountDocument doc = p.session->document();
+    const qint64 id = record::id(doc.list(RecordList::Students)[0]);
+    bool there = false;
+    for (auto _ : state) {
+        p.session->update(there ? doc : doc.setRecordFields(RecordList::Students, id, {{QStringLiteral("note"), json::Value(QStringLiteral("позвонить"))}}));
+        there = !there;
+        benchmark::DoNotOptimize(p.page->cards()->count());
+    }
+}
+BENCHMARK(BM_DemoPageAfterChange)->Unit(benchmark::kMillisecond);
 
 QByteArray workbookWithRows(int rows)
 {

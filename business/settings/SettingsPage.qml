@@ -35,6 +35,29 @@ PageFrame {
         }
     }
 
+    H2 { width: parent.width; text: "📅 Календарь в телефоне"; bottomPadding: spaceBelow }
+    Sub {
+        width: parent.width
+        text: "Уроки в календаре телефона: скопируй ссылку и добавь её как подписку — новые уроки появятся там сами."
+    }
+    Flow {
+        width: parent.width
+        spacing: 8
+        topPadding: 8
+        bottomPadding: 20
+        Btn {
+            objectName: "calendarCopyButton"
+            text: "📋 Скопировать ссылку"
+            onClicked: settings.copyCalendarLink()
+        }
+        Btn {
+            objectName: "calendarRevokeButton"
+            variant: "ghost"
+            text: "Отозвать ссылку"
+            onClicked: settings.revokeCalendarLink()
+        }
+    }
+
     H2 { width: parent.width; text: "❓ Частые вопросы"; topPadding: spaceAbove; bottomPadding: spaceBelow + 4 }
     RowList {
         objectName: "questions"

@@ -17,6 +17,11 @@ json::Value dumpPage(const AccountDocument &, const pagedump::Options &)
                           {QStringLiteral("💾 Экспорт и резервные копии"),
                            QStringLiteral("Твои данные — твои. Скачай полную копию в любой момент."),
                            QStringLiteral("📦 Скачать всё (JSON)"), QStringLiteral("📄 Ученики в Excel (CSV)")}),
+        pagedump::section(QStringLiteral("calendar"),
+                          {QStringLiteral("📅 Календарь в телефоне"),
+                           QStringLiteral("Уроки в календаре телефона: скопируй ссылку и добавь её как подписку — "
+                                          "новые уроки появятся там сами."),
+                           QStringLiteral("📋 Скопировать ссылку"), QStringLiteral("Отозвать ссылку")}),
         pagedump::section(QStringLiteral("questions"), {QStringLiteral("❓ Частые вопросы")}, std::move(questionRows), true),
         pagedump::section(QStringLiteral("support"),
                           {QStringLiteral("📮 Поддержка"), links.mailText, QStringLiteral("Оферта"),

@@ -3,9 +3,12 @@
 #include "business/settings/export.h"
 #include "business/settings/saveflow.h"
 #include "host/platform/settingsstore.h"
+#include "service/client/secretlinks.h"
 #include "service/client/serviceclient.h"
+#include "service/session/session.h"
 #include "service/time.h"
 
+#include <QPointer>
 #include <QVariantMap>
 
 namespace {
@@ -55,6 +58,34 @@ void SettingsPageModel::saveBackup()
 void SettingsPageModel::saveStudents()
 {
     save(exports::studentsFileName(dates::today()), QStringLiteral("CSV"), exports::studentsCsv(document()));
+}
+
+void SettingsPageModel::copyCalendarLink()
+{
+    if (!app() || !app()->client() || !app()->session())
+        return;
+    QPointer<SettingsPageModel> self(this);
+    service::secretlinks::share(*app()->client(), app()->session()->token(), app()->platform().desktop,
+                                service::secretlinks::Kind::CalendarFeed, 0, [self](const QString &text) {
+                                    if (self)
+                                        self->message(text);
+                                });
+}
+
+void SettingsPageModel::revokeCalendarLink()
+{
+    if (!app() || !app()->client() || !app()->session())
+        return;
+    QPointer<SettingsPageModel> self(this);
+    confirm(service::secretlinks::revokeQuestion(service::secretlinks::Kind::CalendarFeed), [self] {
+        if (!self->app() || !self->app()->client() || !self->app()->session())
+            return;
+        service::secretlinks::revoke(*self->app()->client(), self->app()->session()->token(),
+                                     service::secretlinks::Kind::CalendarFeed, 0, [self](const QString &text) {
+                                         if (self)
+                                             self->message(text);
+                                     });
+    });
 }
 
 void SettingsPageModel::open(QUrl url) const

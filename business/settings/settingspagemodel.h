@@ -25,6 +25,10 @@ public:
     // named by today's UTC date, offered through the save dialog.
     Q_INVOKABLE void saveBackup();
     Q_INVOKABLE void saveStudents();
+    // "📅 Календарь в телефоне": the caller's feed (the owner's: the whole studio; a
+    // teacher's: their own lessons) copied, or revoked after the user's consent.
+    Q_INVOKABLE void copyCalendarLink();
+    Q_INVOKABLE void revokeCalendarLink();
     // The support row: a new mail, the offer page, the privacy page.
     Q_INVOKABLE void openMail() const;
     Q_INVOKABLE void openOffer() const;

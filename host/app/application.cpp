@@ -1,6 +1,7 @@
 #include "host/app/application.h"
 
 #include "host/app/fileexport.h"
+#include "host/app/firstframe.h"
 #include "host/app/options.h"
 #include "host/app/pagedump.h"
 #include "host/app/program.h"
@@ -125,6 +126,12 @@ int runApplication(const AppConfig &config, int argc, char **argv)
         QTimer::singleShot(60'000, &app, [] {
             printErr(QStringLiteral("screenshot: the window did not become ready"));
             QCoreApplication::exit(1);
+        });
+    }
+    if (firstframe::requested() && window) {
+        firstframe::watch(window, [&root] {
+            const QString v = root.view();
+            return v == QLatin1String("desktop") || v == QLatin1String("compact");
         });
     }
     if (options.selfTest) {

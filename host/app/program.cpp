@@ -15,6 +15,7 @@
 #include "service/client/serviceclient.h"
 #include "service/client/serviceurl.h"
 #include "service/client/transport.h"
+#include "service/json/sharedtrees.h"
 #include "service/session/pendingstore.h"
 #include "service/session/session.h"
 #include "shell/root/appcontext.h"
@@ -157,6 +158,8 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
         baseUrl = QUrl(QStringLiteral("file:///document"));
         serviceKey = QStringLiteral("document:") + options.document;
     } else if (!configured.configured()) {
+        // The service's tree of the document and the program's are one.
+        json::sharedtrees::enable(true);
         kavri::server::ServiceOptions so;
         QDir().mkpath(dataDir);
         so.databasePath = dataDir + QStringLiteral("/kavri.sqlite");

@@ -391,29 +391,101 @@ Listing::Listing(const AccountDocument &doc, const Listing &previous)
         for (std::size_t i = 0; i < now.size() && keep; ++i)
             keep = sameSlot(now[i], before[i]);
     }
-    if (keep)
-        m_order = previous.m_order;
-    else
-        sortAll();
+    if (!keep) {
+        if (!appendedTo(previous))
+            sortAll();
+        return;
+    }
+    m_order = previous.m_order;
+    m_packed = previous.m_packed;
+    m_ids = previous.m_ids;
+    if (!m_lessons.sharesStorageWith(previous.m_lessons)) {
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (!now[i].sharesStorageWith(before[i]))
+                m_ids[i] = record::id(now[i]);
+        }
+    }
 }
 
 void Listing::sortAll()
 {
     const json::Array &lessons = m_lessons.toArray();
+    const std::size_t n = lessons.size();
     std::vector<Key> keys;
-    keys.reserve(lessons.size());
-    for (const json::Value &l : lessons)
-        keys.push_back(keyOf(l));
-    m_order.resize(lessons.size());
-    for (std::size_t i = 0; i < lessons.size(); ++i)
+    keys.reserve(n);
+    m_ids.resize(n);
+    m_packed.clear();
+    bool packed = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        keys.push_back(keyOf(lessons[i]));
+        m_ids[i] = record::id(lessons[i]);
+        packed = packed && keys.back().packed >= 0;
+    }
+    m_order.resize(n);
+    if (packed) {
+        m_packed.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            m_packed[i] = keys[i].packed;
+        // Every date and time read as digits: one number each, the position breaking ties
+        // as the stable order does.
+        std::vector<std::pair<qint64, int>> byKey(n);
+        for (std::size_t i = 0; i < n; ++i)
+            byKey[i] = {keys[i].packed, int(i)};
+        std::sort(byKey.begin(), byKey.end());
+        for (std::size_t i = 0; i < n; ++i)
+            m_order[i] = byKey[i].second;
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
         m_order[i] = int(i);
     std::stable_sort(m_order.begin(), m_order.end(),
                      [&](int a, int b) { return keyLess(keys[std::size_t(a)], keys[std::size_t(b)]); });
 }
 
+bool Listing::appendedTo(const Listing &previous)
+{
+    // Lessons added at the end (a new lesson, a series) with every earlier record the same:
+    // the new ones are sorted among the old by a merge, when every key reads as digits.
+    const json::Array &now = m_lessons.toArray();
+    const json::Array &before = previous.m_lessons.toArray();
+    const std::size_t old = before.size();
+    if (now.size() <= old || previous.m_packed.size() != old)
+        return false;
+    for (std::size_t i = 0; i < old; ++i) {
+        if (!now[i].sharesStorageWith(before[i]))
+            return false;
+    }
+    std::vector<std::pair<qint64, int>> added;
+    for (std::size_t i = old; i < now.size(); ++i) {
+        const Key k = keyOf(now[i]);
+        if (k.packed < 0)
+            return false;
+        added.push_back({k.packed, int(i)});
+    }
+    m_packed = previous.m_packed;
+    m_ids = previous.m_ids;
+    for (const auto &[key, i] : added) {
+        m_packed.push_back(key);
+        m_ids.push_back(record::id(now[std::size_t(i)]));
+    }
+    std::sort(added.begin(), added.end());
+    // Ties keep document order, and the added come after every old one.
+    m_order.clear();
+    m_order.reserve(now.size());
+    std::size_t a = 0;
+    for (const int o : previous.m_order) {
+        while (a < added.size() && added[a].first < m_packed[std::size_t(o)])
+            m_order.push_back(added[a++].second);
+        m_order.push_back(o);
+    }
+    while (a < added.size())
+        m_order.push_back(added[a++].second);
+    return true;
+}
+
 qint64 Listing::id(int row) const
 {
-    return record::id(lessonAt(row));
+    return m_ids[std::size_t(m_order[std::size_t(row)])];
 }
 
 Row Listing::row(int row) const

@@ -156,12 +156,20 @@ public:
 
 private:
     void sortAll();
+    bool appendedTo(const Listing &previous);
     const json::Value &lessonAt(int row) const { return m_lessons.toArray()[std::size_t(m_order[std::size_t(row)])]; }
 
     json::Value m_lessons;
     std::shared_ptr<const Names> m_names;
     json::Value m_students, m_groups, m_rooms;
     std::vector<int> m_order;
+    // The lessons' ids in document order, read in the same pass as their keys: a view
+    // asks for every row's id, and reading them in list order from the records would
+    // touch every record once more.
+    std::vector<qint64> m_ids;
+    // Each lesson's date and time as one number, in document order; empty when one of
+    // them does not read as digits.
+    std::vector<qint64> m_packed;
 };
 
 Row makeRow(const Lesson &lesson, const Names &names);

@@ -106,6 +106,25 @@ Modal {
         onActivated: (index) => editor.model.setEditorTeacher(index)
     }
 
+    // The student's own page, by a secret link: the owner's only.
+    ModalLabel { text: "Личный кабинет ученика"; visible: editor.model.linkOffered }
+    Flow {
+        width: parent.width
+        visible: editor.model.linkOffered
+        spacing: 8
+        Btn {
+            objectName: "editorShareLink"
+            text: "🔗 Кабинет"
+            onClicked: editor.model.shareLink()
+        }
+        Btn {
+            objectName: "editorRevokeLink"
+            variant: "ghost"
+            text: "Отозвать ссылку"
+            onClicked: editor.model.revokeLink()
+        }
+    }
+
     // `modal-actions`: delete at the left, cancel and save at the right.
     DialogActions {
         leading: Btn {

@@ -134,10 +134,14 @@ QString deleteQuestion() { return QStringLiteral("Удалить ученика 
 
 // ---- index and page view --------------------------------------------------------------
 
-StudentsIndex::StudentsIndex(const AccountDocument &doc)
+StudentsIndex::StudentsIndex(const AccountDocument &doc, const StudentsIndex *previous)
     : m_students(doc.member(u"students")), m_lessons(doc.member(u"lessons"))
 {
-    m_lessonCounts = students::lessonCounts(doc);
+    // Counting walks every lesson record; a change of a student leaves them as they were.
+    if (previous && m_lessons.sharesStorageWith(previous->m_lessons))
+        m_lessonCounts = previous->m_lessonCounts;
+    else
+        m_lessonCounts = students::lessonCounts(doc);
     const std::vector<Student> list = doc.students();
     m_tags = sortedTags(list);
     const int n = int(list.size());

@@ -66,7 +66,9 @@ struct Card {
 // change of the document's students or lessons.
 class StudentsIndex {
 public:
-    explicit StudentsIndex(const AccountDocument &doc);
+    // `previous`, an index of an earlier document, lends what did not change with it: the
+    // lesson counts while the lessons are the same list.
+    explicit StudentsIndex(const AccountDocument &doc, const StudentsIndex *previous = nullptr);
     // True while the document's students and lessons lists are the ones indexed.
     bool isCurrentFor(const AccountDocument &doc) const;
 

@@ -1,6 +1,10 @@
 #include "records/students/studentspagemodel.h"
 
+#include "service/client/secretlinks.h"
+#include "service/session/session.h"
 #include "shell/kit/numbers.h"
+
+#include <QPointer>
 
 #include <cmath>
 
@@ -38,7 +42,7 @@ void StudentsPageModel::rederive()
 {
     const AccountDocument &doc = document();
     if (!m_index || !m_index->isCurrentFor(doc))
-        m_index = std::make_shared<const students::StudentsIndex>(doc);
+        m_index = std::make_shared<const students::StudentsIndex>(doc, m_index.get());
 
     students::PageView next = students::derive(m_index, m_state);
     const bool summaryChanged = next.total != m_view.total || next.tags != m_view.tags
@@ -232,4 +236,34 @@ void StudentsPageModel::closeImport()
         return;
     m_importShown = false;
     emit importShownChanged();
+}
+
+void StudentsPageModel::shareLink()
+{
+    if (!linkOffered() || !app() || !app()->client() || !app()->session())
+        return;
+    QPointer<StudentsPageModel> self(this);
+    service::secretlinks::share(*app()->client(), app()->session()->token(), app()->platform().desktop,
+                                service::secretlinks::Kind::StudentPage, editorId(),
+                                [self](const QString &text) {
+                                    if (self)
+                                        self->message(text);
+                                });
+}
+
+void StudentsPageModel::revokeLink()
+{
+    if (!linkOffered() || !app() || !app()->client() || !app()->session())
+        return;
+    const qint64 id = editorId();
+    QPointer<StudentsPageModel> self(this);
+    confirm(service::secretlinks::revokeQuestion(service::secretlinks::Kind::StudentPage), [self, id] {
+        if (!self->app() || !self->app()->client() || !self->app()->session())
+            return;
+        service::secretlinks::revoke(*self->app()->client(), self->app()->session()->token(),
+                                     service::secretlinks::Kind::StudentPage, id, [self](const QString &text) {
+                                         if (self)
+                                             self->message(text);
+                                     });
+    });
 }

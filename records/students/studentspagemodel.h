@@ -46,6 +46,8 @@ class StudentsPageModel : public PageModel {
     Q_PROPERTY(bool teacherChoice READ teacherChoice NOTIFY editorOpenChanged)
     Q_PROPERTY(QStringList editorTeachers READ editorTeachers NOTIFY editorOpenChanged)
     Q_PROPERTY(int editorTeacherIndex READ editorTeacherIndex NOTIFY editorChanged)
+    // "🔗 Кабинет" and "Отозвать ссылку": the owner's only.
+    Q_PROPERTY(bool linkOffered READ linkOffered NOTIFY editorOpenChanged)
 public:
     explicit StudentsPageModel(QObject *parent = nullptr);
     ~StudentsPageModel() override;
@@ -95,6 +97,12 @@ public:
     // Enter or "+": the draft becomes a tag of the copy; the draft is emptied in any case.
     Q_INVOKABLE void addEditorTag();
     Q_INVOKABLE void removeEditorTag(const QString &tag);
+
+    bool linkOffered() const { return editorOpen() && !document().isTeacher(); }
+    // "🔗 Кабинет": the student's secret link, made or shown again, to the clipboard.
+    Q_INVOKABLE void shareLink();
+    // "Отозвать ссылку", after the user's consent.
+    Q_INVOKABLE void revokeLink();
 
     // "Сохранить": the fields changed in the editor land on the record as it is now.
     Q_INVOKABLE void saveEditor();

@@ -1,5 +1,10 @@
 #include "service/client/serviceclient.h"
 
+#include "service/freedmemory.h"
+#include "service/json/sharedtrees.h"
+
+#include <QCoreApplication>
+
 namespace service {
 namespace {
 
@@ -100,7 +105,15 @@ void ServiceClient::request(const QByteArray &method, const QString &path, const
                       [heard = m_heard, base = m_base, done = std::move(done)](Reply reply) {
                           if (const auto f = reply.header("X-Kavri-Features"); f && base == heard->base)
                               heard->features = ServiceFeatures::parse(*f);
-                          done(readReply(reply));
+                          const bool large = reply.body.size() >= freedmemory::kLargeText;
+                          JsonReply read = readReply(reply);
+                          if (large && read.ok)
+                              read.body = json::sharedtrees::adopt(read.body);
+                          done(std::move(read));
+                          // Once the reply's buffers are gone too.
+                          if (large)
+                              QMetaObject::invokeMethod(QCoreApplication::instance(), &freedmemory::giveBack,
+                                                        Qt::QueuedConnection);
                       });
 }
 
@@ -300,6 +313,33 @@ void ServiceClient::removeTeacher(const QString &token, qint64 id,
 {
     const json::Value body = obj({{QStringLiteral("id"), json::Value(id)}});
     request("DELETE", QStringLiteral("/api/teachers"), &token, &body, std::move(done));
+}
+
+void ServiceClient::makeStudentLink(const QString &token, qint64 studentId, const QString &timeZone,
+                                    std::function<void(JsonReply)> done)
+{
+    const json::Value body = obj({{QStringLiteral("student_id"), json::Value(studentId)},
+                                  {QStringLiteral("time_zone"), timeZone}});
+    request("POST", QStringLiteral("/api/student_link"), &token, &body, std::move(done));
+}
+
+void ServiceClient::dropStudentLink(const QString &token, qint64 studentId, std::function<void(JsonReply)> done)
+{
+    const json::Value body = obj({{QStringLiteral("student_id"), json::Value(studentId)}});
+    request("DELETE", QStringLiteral("/api/student_link"), &token, &body, std::move(done));
+}
+
+void ServiceClient::makeCalendarLink(const QString &token, const QString &timeZone,
+                                     std::function<void(JsonReply)> done)
+{
+    const json::Value body = obj({{QStringLiteral("time_zone"), timeZone}});
+    request("POST", QStringLiteral("/api/calendar_link"), &token, &body, std::move(done));
+}
+
+void ServiceClient::dropCalendarLink(const QString &token, std::function<void(JsonReply)> done)
+{
+    const json::Value body = obj({});
+    request("DELETE", QStringLiteral("/api/calendar_link"), &token, &body, std::move(done));
 }
 
 } // namespace service

@@ -117,6 +117,14 @@ public:
     void listTeachers(const QString &token, std::function<void(JsonReply)> done);
     void removeTeacher(const QString &token, qint64 id, std::function<void(JsonReply)> done);
 
+    // Secret links (owner: a student's page; anyone: their own calendar feed). The reply
+    // object whatever the status; `path` is the link's path on the service.
+    void makeStudentLink(const QString &token, qint64 studentId, const QString &timeZone,
+                         std::function<void(JsonReply)> done);
+    void dropStudentLink(const QString &token, qint64 studentId, std::function<void(JsonReply)> done);
+    void makeCalendarLink(const QString &token, const QString &timeZone, std::function<void(JsonReply)> done);
+    void dropCalendarLink(const QString &token, std::function<void(JsonReply)> done);
+
     // The rule the sign-in requests share: a reply that is not a JSON object fails with
     // the reason; a non-2xx status fails with the reply's `error`, else "Ошибка".
     static AuthResult authOutcome(const JsonReply &reply);

@@ -21,8 +21,11 @@ namespace dom = simdjson::dom;
 
 // Strings up to this many UTF-8 bytes are shared within one parse.
 constexpr std::size_t kInternLimit = 32;
-// Inputs up to this size leave the parser's buffers allocated for the next parse.
-constexpr std::size_t kKeepParserBuffersUpTo = std::size_t(64) << 20;
+// Inputs up to this size leave the parser's buffers allocated for the next parse. The
+// buffers take several times their input (a 17.5 MB document leaves about 60 MB
+// resident), so a whole document's are given back: it is read rarely, and patches,
+// polls and replies are small.
+constexpr std::size_t kKeepParserBuffersUpTo = std::size_t(1) << 20;
 
 // Open-addressing table from UTF-8 text (inside simdjson's string buffer, which outlives
 // the build) to its QString.
@@ -244,8 +247,8 @@ std::optional<Value> parseText(const char *data, std::size_t size, bool padded, 
             error->message = describe(code);
         return std::nullopt;
     };
-    // The parser's buffers are kept for the next parse of this thread: a reload of the
-    // same document then touches no fresh memory. Unusually large inputs release them.
+    // The parser's buffers are kept for the next parse of this thread, so small texts
+    // touch no fresh memory; large inputs release them.
     thread_local dom::parser parser;
     struct Release {
         std::size_t size;

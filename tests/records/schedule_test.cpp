@@ -284,6 +284,38 @@ TEST(ScheduleList, KeepsItsOrderWhenOnlyStatusesChange)
     EXPECT_EQ(grown.id(1), 20);
 }
 
+// Lessons added at the end are merged into the order the listing had; the result is the
+// order a fresh listing finds: ties after the earlier lessons, each added one in place,
+// and a time that does not read as digits still sorted as text.
+TEST(ScheduleList, AddedLessonsSortAsAFreshListing)
+{
+    QByteArray text = kList;
+    text.replace(R"("date":"2024-05-07","time":"")", R"("date":"2024-05-07","time":"08:00")");
+    const auto doc = docOf(text);
+    const Listing before(doc);
+    const struct {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> added;   // date, time
+    } cases[] = {
+        {"one tying three", {{"2024-05-06", "15:00"}}},
+        {"first, last, between", {{"2024-08-01", "10:00"}, {"2024-01-01", "10:00"}, {"2024-05-06", "12:00"}}},
+        {"an unreadable time", {{"2024-05-06", "9:00"}}},
+    };
+    for (const auto &c : cases) {
+        AccountDocument next = doc;
+        qint64 id = 100;
+        for (const auto &[date, time] : c.added)
+            next = next.appendRecord(RecordList::Lessons,
+                                     json::Value(json::Members{{"id", json::Value(id++)}, {"student_id", json::Value(1)},
+                                                               {"date", json::Value(date)}, {"time", json::Value(time)}}));
+        const Listing merged(next, before), fresh(next);
+        ASSERT_EQ(merged.size(), fresh.size()) << c.name;
+        EXPECT_EQ(merged.order(), fresh.order()) << c.name;
+        for (int i = 0; i < fresh.size(); ++i)
+            EXPECT_EQ(merged.id(i), fresh.id(i)) << c.name << " row " << i;
+    }
+}
+
 struct DebitCase {
     const char *name;
     qint64 lesson;

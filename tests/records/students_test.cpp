@@ -136,6 +136,28 @@ TEST(Students, IndexFollowsTheListsItWasBuiltFrom)
     EXPECT_FALSE(index.isCurrentFor(deleteStudent(doc, 4)));
 }
 
+// An index made from an earlier one counts what a fresh one counts, whether the change
+// left the lessons alone (counts lent) or changed them (counted again).
+TEST(Students, IndexFromAnEarlierOneCountsAsAFreshOne)
+{
+    const auto doc = docOf(kStudio);
+    const StudentsIndex first(doc);
+    const AccountDocument renamed = doc.setRecordFields(RecordList::Students, 4, {{"name", json::Value("Боря")}});
+    const AccountDocument moreLessons = deleteStudent(renamed, 2);
+    const AccountDocument heldAgain = renamed.setRecordFields(RecordList::Lessons, 10, {{"status", json::Value("done")},
+                                                                                      {"student_id", json::Value(1)}});
+    for (const AccountDocument *next : {&renamed, &moreLessons, &heldAgain}) {
+        const StudentsIndex lent(*next, &first), fresh(*next);
+        EXPECT_EQ(lent.lessonCounts(), fresh.lessonCounts());
+        ASSERT_EQ(lent.size(), fresh.size());
+        for (int i = 0; i < fresh.size(); ++i) {
+            EXPECT_EQ(lent.card(i).lessonCount, fresh.card(i).lessonCount) << i;
+            EXPECT_EQ(lent.card(i).name, fresh.card(i).name) << i;
+        }
+    }
+    EXPECT_EQ(StudentsIndex(heldAgain, &first).lessonCounts().value(1), 1);
+}
+
 TEST(Builders, CreateAppendsBlankAndAdvancesCounter)
 {
     const Created c = createStudent(docOf(R"({"students":[],"lessons":[]})"));

@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"postgres_unreachable_no_password_shown",
                 {"--listen", "127.0.0.1:0", "--db", "postgresql://kavri:s3cret-pw@127.0.0.1:1/kavri"}, "postgresql://kavri@127.0.0.1:1/kavri"},
         Refused{"unknown_db", {"--listen", "127.0.0.1:0", "--db", "mysql:x"}, "sqlite:PATH"},
+        Refused{"link_key_missing", {"--listen", "127.0.0.1:0", "--db", "sqlite:DIR/a.sqlite", "--link-key-file", "DIR/none"}, "link key"},
         Refused{"tls_key_missing", {"--listen", "127.0.0.1:0", "--db", "sqlite:DIR/a.sqlite", "--tls-cert", "DIR/none.pem"}, "TLS"}),
     [](const auto &info) { return std::string(info.param.name); });
 

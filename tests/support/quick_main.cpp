@@ -65,6 +65,16 @@ public:
     Q_INVOKABLE int pending() const { return net.pendingCount(); }
     Q_INVOKABLE QString lastPath() const { return net.sent.isEmpty() ? QString() : net.sent.constLast().path(); }
     Q_INVOKABLE int sentCount() const { return int(net.sent.size()); }
+    // The latest request as "METHOD URL BODY".
+    Q_INVOKABLE QString lastRequest() const
+    {
+        if (net.sent.isEmpty())
+            return {};
+        const service::SentRequest &r = net.sent.constLast();
+        return QString::fromUtf8(r.method + ' ' + r.url.toEncoded() + ' ' + r.body);
+    }
+    // The service's address as the program knows it (the bench starts on loopback).
+    Q_INVOKABLE void setServiceUrl(const QString &url) { client.setBaseUrl(QUrl(url)); }
     Q_INVOKABLE void answer(const QString &json, int status = 200)
     {
         net.answer(service::FakeTransport::json(json.toUtf8(), status));

@@ -55,6 +55,38 @@ Item {
 
         function today() { return new Date().toISOString().slice(0, 10) }
 
+        // "📅 Календарь в телефоне": on this machine's own service it says why there is no
+        // link; with the studio's server it copies the caller's feed and names it.
+        function test_calendarLink() {
+            const layout = openPage()
+            const copy = reveal(layout, findChild(layout, "calendarCopyButton"))
+            const sent = Bench.sentCount()
+            mouseClick(copy)
+            verify(Studio.lastDialog().indexOf("на этом компьютере") > 0)
+            compare(Bench.sentCount(), sent)
+            Studio.closeMessage()
+
+            Bench.setServiceUrl("https://crm.example.ru/")
+            try {
+                mouseClick(copy)
+                verify(Bench.lastRequest().startsWith("POST https://crm.example.ru/api/calendar_link {\"time_zone\":"))
+                Bench.answer('{"path":"/cal/feed.ics"}')
+                compare(Bench.clipboard(), "https://crm.example.ru/cal/feed.ics")
+                verify(Studio.lastDialog().startsWith("message: 📅 Ссылка на календарь скопирована:\nhttps://crm.example.ru/cal/feed.ics"))
+                Studio.closeMessage()
+
+                mouseClick(reveal(layout, findChild(layout, "calendarRevokeButton")))
+                verify(Studio.lastDialog().startsWith("confirm: Отозвать ссылку на календарь?"))
+                Studio.answerQuestion(true)
+                verify(Bench.lastRequest().startsWith("DELETE https://crm.example.ru/api/calendar_link"))
+                Bench.answer('{"ok":true}')
+                compare(Studio.lastDialog(), "message: Ссылка отозвана")
+                Studio.closeMessage()
+            } finally {
+                Bench.setServiceUrl("http://127.0.0.1:9")
+            }
+        }
+
         function test_exportsThroughTheSaveDialog() {
             const layout = openPage()
             const downloads = Bench.downloads().length

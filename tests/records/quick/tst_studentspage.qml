@@ -3,6 +3,7 @@ import QtTest
 import Kavri
 import Kavri.Core
 import KavriTest
+import Kavri.Test
 
 // TestCase is invisible, so the page lives in this item to receive input.
 Rectangle {
@@ -126,6 +127,68 @@ Rectangle {
             compare(model.search, "")
             compare(search.text, "")
             tryCompare(model.cards, "count", 30)
+        }
+
+        // "🔗 Кабинет": no link to a service on this machine; with the studio's server the
+        // link is made, copied and named; "Отозвать ссылку" asks first. Not for teachers.
+        function test_cabinetLink() {
+            Studio.setStudents(3)
+            Studio.answerSaves()
+            const page = createTemporaryObject(pageComponent, root)
+            const model = findChild(page, "studentsModel")
+            model.openEditor(2)
+            const editor = findChild(page, "editorLoader").item
+            verify(editor)
+            const share = findChild(editor, "editorShareLink")
+            const revoke = findChild(editor, "editorRevokeLink")
+            verify(share.visible && revoke.visible)
+            Bench.setClipboardRefused(false)
+
+            const before = Bench.sentCount()
+            clickInDialog(share)
+            verify(Studio.lastDialog().indexOf("на этом компьютере") > 0)
+            compare(Bench.sentCount(), before, "no request for a link no one could open")
+            Studio.closeMessage()
+
+            Bench.setServiceUrl("https://crm.example.ru")
+            try {
+                clickInDialog(share)
+                verify(Bench.lastRequest().startsWith("POST https://crm.example.ru/api/student_link {\"student_id\":2,"))
+                Bench.answer('{"path":"/s/0123abcd"}')
+                compare(Bench.clipboard(), "https://crm.example.ru/s/0123abcd")
+                verify(Studio.lastDialog().startsWith(
+                    "message: 🔗 Ссылка на кабинет ученика скопирована:\nhttps://crm.example.ru/s/0123abcd\n"))
+                Studio.closeMessage()
+
+                // The service's refusal is what the owner reads.
+                clickInDialog(share)
+                Bench.answer('{"error":"Ученик не найден — сохраните его и попробуйте ещё раз"}', 404)
+                compare(Studio.lastDialog(), "message: Ученик не найден — сохраните его и попробуйте ещё раз")
+                Studio.closeMessage()
+
+                const sent = Bench.sentCount()
+                clickInDialog(revoke)
+                verify(Studio.lastDialog().startsWith("confirm: Отозвать ссылку?"))
+                Studio.answerQuestion(false)
+                compare(Bench.sentCount(), sent, "refused: nothing revoked")
+                clickInDialog(revoke)
+                Studio.answerQuestion(true)
+                compare(Bench.lastRequest(), "DELETE https://crm.example.ru/api/student_link {\"student_id\":2}")
+                Bench.answer('{"ok":true}')
+                compare(Studio.lastDialog(), "message: Ссылка отозвана")
+                Studio.closeMessage()
+            } finally {
+                Bench.setServiceUrl("http://127.0.0.1:9")
+            }
+
+            clickInDialog(findChild(editor, "editorCancel"))
+            Studio.setDocument('{"role":"teacher"}')
+            model.openEditor(2)
+            const teachers = findChild(page, "editorLoader").item
+            verify(!findChild(teachers, "editorShareLink").visible)
+            verify(!findChild(teachers, "editorRevokeLink").visible)
+            clickInDialog(findChild(teachers, "editorCancel"))
+            Studio.setDocument('{"role":""}')
         }
 
         function test_emptyStates() {

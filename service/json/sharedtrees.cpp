@@ -1,0 +1,87 @@
+#include "service/json/sharedtrees.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace json::sharedtrees {
+
+namespace {
+
+struct Offered {
+    QString name;
+    std::weak_ptr<const Array> array;
+    std::weak_ptr<const Members> object;
+};
+
+std::atomic<bool> g_enabled{false};
+std::mutex g_mutex;
+std::vector<Offered> g_offered;
+
+Value lockedValue(const Offered &o)
+{
+    if (auto a = o.array.lock())
+        return Value(std::move(a));
+    if (auto m = o.object.lock())
+        return Value(std::move(m));
+    return {};
+}
+
+} // namespace
+
+void enable(bool on)
+{
+    g_enabled = on;
+    if (!on) {
+        const std::lock_guard lock(g_mutex);
+        g_offered.clear();
+    }
+}
+
+void offer(const Value &root)
+{
+    if (!g_enabled || !root.isObject())
+        return;
+    const std::lock_guard lock(g_mutex);
+    for (const Member &m : root.toObject()) {
+        if (!m.second.isArray() && !m.second.isObject())
+            continue;
+        auto slot = std::find_if(g_offered.begin(), g_offered.end(), [&](const Offered &o) { return o.name == m.first; });
+        if (slot == g_offered.end())
+            slot = g_offered.insert(g_offered.end(), Offered{m.first, {}, {}});
+        slot->array = m.second.arrayPtr();
+        slot->object = m.second.objectPtr();
+    }
+}
+
+Value adopt(const Value &root)
+{
+    if (!g_enabled || !root.isObject())
+        return root;
+    std::vector<Offered> offered;
+    {
+        const std::lock_guard lock(g_mutex);
+        offered = g_offered;
+    }
+    Members out = root.toObject();
+    bool changed = false;
+    for (Member &m : out) {
+        if (!m.second.isArray() && !m.second.isObject())
+            continue;
+        for (const Offered &o : offered) {
+            if (o.name != m.first)
+                continue;
+            Value theirs = lockedValue(o);
+            if (!theirs.isNull() && !theirs.sharesStorageWith(m.second) && theirs == m.second) {
+                m.second = std::move(theirs);
+                changed = true;
+            }
+            break;
+        }
+    }
+    return changed ? Value(std::move(out)) : root;
+}
+
+} // namespace json::sharedtrees
