@@ -281,6 +281,9 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
     queueLimit = std::max(1, options.hashQueue);
     for (int i = 0; i < hashThreads; ++i) {
         hashers.push_back(std::make_unique<ServingThread>(QStringLiteral("kavri-hash-%1").arg(i)));
+        // Hashing takes whatever the others leave: a flood of sign-ins waits for the
+        // polls and saves, not the other way round (on Linux: SCHED_IDLE).
+        hashers.back()->thread.setPriority(QThread::IdlePriority);
         if (!hashers.back()->open(db, *mailer, settings, error))
             return false;
     }
