@@ -183,9 +183,10 @@ ApiReply Api::dispatch(const ApiRequest &r)
         return errorReply(403, QStringLiteral("Доступно только владельцу студии"));
     call.caller = &*who;
     ApiReply reply = (this->*route->handler)(call);
-    // The document routes say what this service reads beyond whole documents.
+    // The document routes say what this service reads beyond whole documents (gzip: request
+    // bodies sent with Content-Encoding: gzip, which the HTTP front inflates).
     if (r.path.startsWith(QLatin1String("/api/v2/")))
-        reply.headers.append(qMakePair(QByteArray("X-Kavri-Features"), QByteArray("diff")));
+        reply.headers.append(qMakePair(QByteArray("X-Kavri-Features"), QByteArray("diff, gzip")));
     return reply;
 }
 

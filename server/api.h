@@ -26,6 +26,8 @@ struct ApiRequest {
     QString query;             // after the "?", as sent
     QByteArray authorization;  // the Authorization header, as sent
     QString peer;              // the caller's address, for the abuse limits
+    // A large body is a view of the temporary file it arrived in: valid while the
+    // request is handled, so whatever outlives it is copied out.
     QByteArray body;
 };
 

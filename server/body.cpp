@@ -1,12 +1,99 @@
 #include "server/body.h"
 
+#include "server/log.h"
+
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QTemporaryFile>
 
 #include <cmath>
 
 namespace kavri::server {
+
+BodySpool::BodySpool(QString folder, qint64 spoolAbove)
+    : m_folder(std::move(folder)), m_spoolAbove(spoolAbove)
+{
+}
+
+BodySpool::~BodySpool() = default;
+
+qint64 BodySpool::size() const { return m_file ? m_fileSize : m_memory.size(); }
+
+bool BodySpool::start(qint64 expected)
+{
+    m_memory.resize(0);
+    m_file.reset();
+    m_fileSize = 0;
+    if (expected > m_spoolAbove)
+        return spill();
+    if (expected > 0)
+        m_memory.reserve(expected);
+    return true;
+}
+
+bool BodySpool::spill()
+{
+    auto file = std::make_shared<QTemporaryFile>(QDir(m_folder).filePath(QStringLiteral("kavri-body-XXXXXX")));
+    // QTemporaryFile makes the file readable and writable by its owner only.
+    if (!file->open()) {
+        qCWarning(lcServer).noquote() << "cannot make a temporary file in" << m_folder << ":" << file->errorString();
+        return false;
+    }
+    m_file = std::move(file);
+    m_fileSize = 0;
+    if (!m_memory.isEmpty()) {
+        const QByteArray held = std::exchange(m_memory, QByteArray());
+        return append(held.constData(), held.size());
+    }
+    m_memory = QByteArray();
+    return true;
+}
+
+bool BodySpool::append(const char *data, qsizetype size)
+{
+    if (!m_file) {
+        if (m_memory.size() + size <= m_spoolAbove) {
+            m_memory.append(data, size);
+            return true;
+        }
+        if (!spill())
+            return false;
+    }
+    if (m_file->write(data, size) != size) {
+        qCWarning(lcServer).noquote() << "cannot write a request body to" << m_folder << ":" << m_file->errorString();
+        return false;
+    }
+    m_fileSize += size;
+    return true;
+}
+
+std::optional<RequestBody> BodySpool::finish()
+{
+    RequestBody body;
+    if (!m_file) {
+        body.bytes = std::exchange(m_memory, QByteArray());
+        return body;
+    }
+    std::shared_ptr<QFile> file = std::exchange(m_file, nullptr);
+    const qint64 size = std::exchange(m_fileSize, 0);
+    if (!file->flush())
+        return std::nullopt;
+    // The parsers want the bytes in one piece: a mapping of the file, not a copy in memory.
+    if (uchar *mapped = file->map(0, size, QFileDevice::MapPrivateOption)) {
+        body.bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size));
+    } else {
+        qCWarning(lcServer).noquote() << "cannot map a request body, reading it:" << file->errorString();
+        if (!file->seek(0))
+            return std::nullopt;
+        body.bytes = file->readAll();
+        if (body.bytes.size() != size)
+            return std::nullopt;
+    }
+    body.file = std::move(file);
+    return body;
+}
 
 namespace {
 

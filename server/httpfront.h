@@ -1,47 +1,72 @@
 #pragma once
-// HTTP in front of Api: turns each request into an ApiRequest, writes the answer and logs
-// one line (method, path, status, milliseconds; never a header value or a body).
-// Connections are kept open for HTTP/1.1 clients and for HTTP/1.0 clients that ask for
-// keep-alive; everyone else gets the answer and the connection closed.
+// HTTP in front of Api. It reads requests off the connections itself (RequestReader: a
+// strict HTTP/1.1 reader, bodies framed by Content-Length and spooled to a temporary file
+// when large), turns each into an ApiRequest, writes each answer in one piece, compressed
+// when the client takes gzip and the body is worth it, and logs one line per request
+// (method, path, status, milliseconds; never a header value or a body).
+//
+// Connections stay open for HTTP/1.1 clients and for HTTP/1.0 clients that ask for
+// keep-alive; everyone else gets the answer and the connection closed. Pipelined requests
+// are answered in their order: the next one is read only once the answer before it is out.
+// A request that cannot be read (bad framing, a body over the limit, broken gzip) gets its
+// error and the connection closes, while the body may still be arriving.
 
-#include <QAbstractHttpServer>
+#include "server/httprequest.h"
+
 #include <QHostAddress>
 #include <QList>
+#include <QObject>
 #include <QSslConfiguration>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QSocketNotifier;
+class QTcpSocket;
 
 namespace kavri::server {
 
 class Api;
 struct ApiRequest;
 struct ApiReply;
+class Connection;
 
-class HttpFront final : public QAbstractHttpServer {
+struct FrontSettings {
+    ReaderSettings reader;
+    qint64 gzipAbove = 1024;   // smaller answers go as they are
+};
+
+class HttpFront final : public QObject {
 public:
     // Runs a request elsewhere and calls `done` (on any thread) with its answer; false
     // when it cannot be taken now.
     using Offload = std::function<bool(const ApiRequest &, std::function<void(const ApiReply &)> done)>;
 
     // `offload` takes the requests that hash passwords; without it they are served here.
-    HttpFront(Api &api, Offload offload, QList<QHostAddress> trustedProxies, QObject *parent = nullptr);
+    HttpFront(Api &api, Offload offload, QList<QHostAddress> trustedProxies, FrontSettings settings,
+              QObject *parent = nullptr);
+    ~HttpFront() override;
 
-    // Listens with a connection guard: a connection that sends more than the body limit
-    // (plus room for headers) within one request gets 413 and is closed while the body is
-    // still arriving, instead of being buffered whole first. With `tls`, connections are
-    // encrypted. Returns the port, or 0.
-    quint16 listenGuarded(const QHostAddress &address, quint16 port, qint64 bodyLimit,
-                          const std::optional<QSslConfiguration> &tls);
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    // With `tls`, connections are encrypted. Returns the port, or 0.
+    quint16 listen(const QHostAddress &address, quint16 port, const std::optional<QSslConfiguration> &tls);
 
 private:
+    friend class Connection;
+    void accept(qintptr descriptor, const std::optional<QSslConfiguration> &tls);
+    void pollConnections();
+
     Api &m_api;
     Offload m_offload;
     QList<QHostAddress> m_trustedProxies;
+    FrontSettings m_settings;
+    // Bytes are read into this one buffer and handed on at once: a connection keeps only
+    // what a request left unread.
+    std::unique_ptr<char[]> m_scratch;
+    // Plain connections on Linux are watched through one epoll set, itself one socket
+    // notifier: the event loop's cost does not grow with the number of open connections.
+    int m_epoll = -1;
+    QSocketNotifier *m_epollNotifier = nullptr;
 };
 
 } // namespace kavri::server

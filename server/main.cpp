@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringEncoder>
@@ -183,6 +184,10 @@ int main(int argc, char **argv)
     const QCommandLineOption limit(QStringLiteral("body-limit"),
                                    QStringLiteral("Largest request body in bytes (default 256 MiB)."),
                                    QStringLiteral("bytes"));
+    const QCommandLineOption tempDir(QStringLiteral("temp-dir"),
+                                     QStringLiteral("Folder for large request bodies while they arrive "
+                                                    "(default: the system's temporary folder)."),
+                                     QStringLiteral("folder"));
     const QCommandLineOption smtp(QStringLiteral("smtp"),
                                   QStringLiteral("Mail reset codes through smtp[s]://[USER@]HOST[:PORT] "
                                                  "(STARTTLS for smtp://)."),
@@ -218,7 +223,7 @@ int main(int argc, char **argv)
     const QCommandLineOption noLimits(QStringLiteral("no-abuse-limits"),
                                       QStringLiteral("No attempt limits (for load tests on loopback only)."));
     parser.addOptions({smtp, smtpFrom, noLimits, smtpPassword, smtpCa, smtpTimeout, smtpPlain, hashThreads, idleDays, proxy, linkKey});
-    parser.addOptions({listen, db, dbPassword, outbox, cert, key, limit});
+    parser.addOptions({listen, db, dbPassword, outbox, cert, key, limit, tempDir});
     parser.process(app);
 
     kavri::server::ServiceOptions options;
@@ -248,6 +253,12 @@ int main(int argc, char **argv)
         options.bodyLimit = parser.value(limit).toLongLong(&ok);
         if (!ok || options.bodyLimit <= 0)
             return fail(QStringLiteral("--body-limit wants a positive number of bytes"));
+    }
+
+    if (parser.isSet(tempDir)) {
+        options.tempFolder = parser.value(tempDir);
+        if (!QFileInfo(options.tempFolder).isDir() || !QFileInfo(options.tempFolder).isWritable())
+            return fail(QStringLiteral("--temp-dir wants a folder this program may write to"));
     }
 
     if (parser.isSet(smtp)) {

@@ -316,14 +316,17 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
 #endif
     }
 
+    FrontSettings frontSettings;
+    frontSettings.reader.bodyLimit = options.bodyLimit;
+    frontSettings.reader.spoolFolder = options.tempFolder.isEmpty() ? QDir::tempPath() : options.tempFolder;
     main->run([&] {
         front = new HttpFront(
             *main->api,
             [this](const ApiRequest &r, std::function<void(const ApiReply &)> done) {
                 return offload(r, std::move(done));
             },
-            options.trustedProxies);
-        port = front->listenGuarded(options.address, options.port, options.bodyLimit, tlsConfiguration);
+            options.trustedProxies, frontSettings);
+        port = front->listen(options.address, options.port, tlsConfiguration);
     });
     if (port == 0) {
         *error = QStringLiteral("cannot listen on %1:%2")

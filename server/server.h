@@ -42,6 +42,9 @@ struct ServiceOptions {
                                            // the application's data folder)
     std::optional<SmtpSettings> smtp;      // when set, reset codes are mailed, not put in the outbox
     qint64 bodyLimit = 256LL * 1024 * 1024;   // larger request bodies get 413
+    // Request bodies above 1 MiB are written to owner-only temporary files here while they
+    // arrive (removed once answered); empty: the system's temporary folder.
+    QString tempFolder;
     // Plain http is served only on loopback addresses; any other address needs both.
     QString tlsCertificatePath;            // PEM
     QString tlsKeyPath;                    // PEM, RSA or EC, without a pass phrase

@@ -2,6 +2,7 @@
 
 #include "service/json/value.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -92,13 +93,22 @@ QStringList uniqueHeaders(const std::vector<Cell> &headerCells)
     QStringList out;
     out.reserve(qsizetype(headerCells.size()));
     QSet<QString> used;
+    // The suffix each repeated text tries next: names are only ever added, so the ones
+    // tried before for it are still taken, and a row of thousands of equal headers costs
+    // one step each instead of one per earlier repeat.
+    QHash<QString, int> nextSuffix;
     for (std::size_t i = 0; i < headerCells.size(); ++i) {
         QString base = headerCells[i].displayText();
         if (base.isEmpty())
             base = QStringLiteral("Колонка %1").arg(i + 1);
         QString name = base;
-        for (int n = 2; used.contains(name); ++n)
-            name = base + QStringLiteral(" (%1)").arg(n);
+        if (used.contains(name)) {
+            int &n = nextSuffix[base];
+            n = std::max(n, 2);
+            do
+                name = base + QStringLiteral(" (%1)").arg(n++);
+            while (used.contains(name));
+        }
         used.insert(name);
         out.push_back(name);
     }

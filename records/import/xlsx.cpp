@@ -8,6 +8,7 @@
 #include <minizip/unzip.h>
 
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace sheet {
@@ -335,7 +336,9 @@ QString parseWorksheet(const QByteArray &bytes, const QStringList &strings, Grid
         if (xml.name() == u"row") {
             bool ok = false;
             const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
-            row = ok && r >= 1 ? r - 1 : row + 1;
+            // A row without its number follows the last one; past the end of the sheet
+            // it stays there, for the grid to refuse once it holds a cell.
+            row = ok && r >= 1 ? r - 1 : std::min(row, std::numeric_limits<int>::max() - 1) + 1;
             nextCol = 0;
         } else if (xml.name() == u"c") {
             const auto attrs = xml.attributes();

@@ -1,12 +1,33 @@
 #include "service/client/serviceclient.h"
 
+#include "service/client/serviceurl.h"
 #include "service/freedmemory.h"
 #include "service/json/sharedtrees.h"
 
 #include <QCoreApplication>
 
+#include <zlib.h>
+
 namespace service {
 namespace {
+
+// One gzip member (zlib with a gzip header: qCompress writes zlib's own format). Level 1:
+// on the thread that draws the window, speed matters more than the last third of bytes.
+QByteArray gzipped(const QByteArray &bytes)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const bool ok = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(ok ? qsizetype(z.total_out) : 0);
+    deflateEnd(&z);
+    return ok ? out : QByteArray();
+}
 
 const QString kError = QStringLiteral("Ошибка");
 
@@ -23,6 +44,8 @@ ServiceFeatures ServiceFeatures::parse(const QByteArray &header)
         const QByteArray name = part.trimmed().toLower();
         if (name == "diff")
             f.diff = true;
+        else if (name == "gzip")
+            f.gzip = true;
     }
     return f;
 }
@@ -92,10 +115,20 @@ void ServiceClient::request(const QByteArray &method, const QString &path, const
 
     Headers headers;
     headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
+    const bool compress = m_compressOnLoopback || !isLoopbackHost(m_base.host());
+    // The network layer asks for gzip replies and inflates them itself unless told otherwise.
+    if (!compress)
+        headers.append(qMakePair(QByteArray("Accept-Encoding"), QByteArray("identity")));
     QByteArray bytes;
     if (body) {
         headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         bytes = json::stringify(*body);
+        if (compress && features().gzip && bytes.size() > compressAbove) {
+            if (QByteArray packed = gzipped(bytes); !packed.isEmpty() && packed.size() < bytes.size()) {
+                bytes = std::move(packed);
+                headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+            }
+        }
     }
     if (token)
         headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token->toUtf8()));

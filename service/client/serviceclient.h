@@ -63,6 +63,7 @@ struct ConflictResult {
 // "X-Kavri-Features" of its replies (a comma-separated list).
 struct ServiceFeatures {
     bool diff = false;   // POST /api/v2/data takes {"version", "diff"} (see json/diff.h)
+    bool gzip = false;   // request bodies may come with Content-Encoding: gzip
 
     static ServiceFeatures parse(const QByteArray &header);
 };
@@ -80,6 +81,14 @@ public:
     }
     // As announced by the service's latest reply that carried the header.
     const ServiceFeatures &features() const { return m_heard->features; }
+
+    // Bodies above this size are sent gzip-compressed when the service announced gzip and
+    // is not on this machine; replies come compressed on the same terms. On loopback
+    // compressing costs more than it saves (a whole large studio: some 60 ms to compress and
+    // 25 ms to inflate, against about 6 ms to move the 18 MB as they are), unless tests
+    // or measurements ask for it here.
+    static constexpr qsizetype compressAbove = 1024;
+    void setCompressOnLoopback(bool on) { m_compressOnLoopback = on; }
 
     void loadDocument(const QString &token, std::function<void(LoadResult)> done);
     // What changed after version `since`: a reply with "diff" (a patch from the document
@@ -139,6 +148,7 @@ private:
 
     Transport *m_transport;
     QUrl m_base;
+    bool m_compressOnLoopback = false;
     // Shared with replies on their way, which may outlive the client.
     struct Heard {
         QUrl base;

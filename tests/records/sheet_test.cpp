@@ -5,7 +5,9 @@
 #include "tests/records/xlsmaker.h"
 #include "tests/records/zipmaker.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QStringEncoder>
 
 #include <gtest/gtest.h>
@@ -179,6 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"excel_sep_hint", "sep=,\nИмя;x,Тел\nАнна;y,1\n", lines({"Имя;x|Тел", "Анна;y|#1"})},
         Case{"empty_and_repeated_headers", "Имя;;Имя;Имя\n1;2;3;4;5\n",
              lines({"Имя|Колонка 2|Имя (2)|Имя (3)|Колонка 5", "#1|#2|#3|#4|#5"})},
+        Case{"repeat_of_a_numbered_header", "a;a;a (2);a\n1;2;3;4\n",
+             lines({"a|a (2)|a (2) (2)|a (3)", "#1|#2|#3|#4"})},
         Case{"unterminated_quote_takes_the_rest", "Имя\n\"Анна\nБорис", lines({"Имя", "Анна\nБорис"})},
         Case{"quote_inside_unquoted_field_is_text", "Имя\nО\"Нил\n", lines({"Имя", "О\"Нил"})},
         Case{"header_only", "Имя;Телефон\n", lines({"Имя|Телефон"})},
@@ -438,6 +442,48 @@ TEST(ReadFails, XlsSurvivesRandomDamage)
             EXPECT_TRUE(r.ok() || !r.error.isEmpty());
         }
     }
+}
+
+// ---- inputs found by fuzzing -------------------------------------------------------------
+
+QByteArray fuzzFinding(const QString &name)
+{
+    QFile f(QStringLiteral(KAVRI_FIXTURES "/fuzz/import/") + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+}
+
+// Every kept input reads to an end: a sheet whose records match its unique headers, or a
+// message.
+TEST(FuzzFindings, ReadToAnEnd)
+{
+    const QStringList names = QDir(QStringLiteral(KAVRI_FIXTURES "/fuzz/import")).entryList(QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const auto r = sheet::readSheet(fuzzFinding(name));
+        if (!r.ok()) {
+            EXPECT_FALSE(r.error.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(QSet<QString>(r.sheet.headers.begin(), r.sheet.headers.end()).size(), r.sheet.headers.size());
+        for (const auto &row : r.sheet.rows)
+            EXPECT_EQ(row.size(), std::size_t(r.sheet.headers.size()));
+    }
+}
+
+TEST(FuzzFindings, WhatTheyRead)
+{
+    // A row numbered at the end of the int range, then rows that follow it unnumbered.
+    const auto past = sheet::readSheet(fuzzFinding(QStringLiteral("rows-past-int-range.xlsx")));
+    EXPECT_TRUE(past.error.contains(u"за пределами листа")) << past.error.toStdString();
+
+    // As many equal headers as a sheet has columns, named in one pass.
+    const auto equal = sheet::readSheet(fuzzFinding(QStringLiteral("equal-headers.csv")));
+    ASSERT_TRUE(equal.ok()) << equal.error.toStdString();
+    ASSERT_EQ(equal.sheet.headers.size(), sheet::kMaxColumns);
+    EXPECT_EQ(equal.sheet.headers[1], u"a (2)");
+    EXPECT_EQ(equal.sheet.headers.back(), u"a (16384)");
 }
 
 TEST(DetectFormat, FromContentNotName)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <functional>
 
 using namespace service;
@@ -302,5 +304,71 @@ TEST(Teachers, ReplyIsReadWhateverTheStatus)
     EXPECT_EQ(got.status, 409);
     EXPECT_EQ(got.body[u"error"].toString(), QStringLiteral("Логин занят"));
 }
+
+QByteArray inflated(const QByteArray &packed)
+{
+    z_stream z{};
+    inflateInit2(&z, 15 + 16);
+    QByteArray out(1024 * 1024, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+    z.avail_in = uInt(packed.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const bool ok = inflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(ok ? qsizetype(z.total_out) : 0);
+    inflateEnd(&z);
+    return out;
+}
+
+struct Compression {
+    const char *name;
+    const char *base;
+    const char *features;   // as the service announced them
+    bool onLoopback;        // setCompressOnLoopback
+    int students;           // how large the saved document is
+    bool compressed;        // the body goes gzip-compressed
+    bool plainReplies;      // "Accept-Encoding: identity" asked for
+};
+
+class RequestCompression : public ::testing::TestWithParam<Compression> {};
+
+TEST_P(RequestCompression, OnlyLargeBodiesToAServiceThatReadsGzipAndIsNotOnThisMachine)
+{
+    const Compression &c = GetParam();
+    FakeTransport t;
+    ServiceClient client(&t, QUrl(QString::fromLatin1(c.base)));
+    client.setCompressOnLoopback(c.onLoopback);
+    client.readVersion(kToken, [](VersionResult) {});
+    Reply announced = FakeTransport::json(R"({"version":1})");
+    announced.headers = {{"X-Kavri-Features", c.features}};
+    ASSERT_TRUE(t.answer(announced));
+
+    json::Array students;
+    for (int i = 0; i < c.students; ++i)
+        students.push_back(json::Value::object({{QStringLiteral("id"), json::Value(i)},
+                                                {QStringLiteral("name"), json::Value(QStringLiteral("Ученик %1").arg(i))}}));
+    const json::Value doc = json::Value::object({{QStringLiteral("students"), json::Value::array(std::move(students))},
+                                                 {QStringLiteral("version"), json::Value(1)}});
+    client.saveDocument(kToken, doc, [](SaveResult) {});
+    ASSERT_EQ(t.sent.size(), 2);
+    const SentRequest &save = t.sent.last();
+    EXPECT_EQ(save.header("Content-Encoding").has_value(), c.compressed);
+    const QByteArray text = c.compressed ? inflated(save.body) : save.body;
+    EXPECT_TRUE(text.startsWith(R"({"data":{"students":[)")) << text.left(60).toStdString();
+    if (c.compressed)
+        EXPECT_LT(save.body.size(), text.size());
+    EXPECT_EQ(save.header("Accept-Encoding") == QByteArray("identity"), c.plainReplies);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, RequestCompression,
+    ::testing::Values(
+        Compression{"remote_large", "https://crm.example.org", "diff, gzip", false, 200, true, false},
+        Compression{"remote_small", "https://crm.example.org", "diff, gzip", false, 2, false, false},
+        Compression{"remote_older_service", "https://crm.example.org", "diff", false, 200, false, false},
+        Compression{"loopback", "http://127.0.0.1:8080", "diff, gzip", false, 200, false, true},
+        Compression{"localhost", "http://localhost:8080", "gzip", false, 200, false, true},
+        Compression{"loopback_asked_for", "http://127.0.0.1:8080", "diff, gzip", true, 200, true, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -37,12 +38,13 @@ public:
         QUrl url;
         QByteArray sent;
         QByteArray received;
+        bool gzipped = false;   // the body went with Content-Encoding: gzip
     };
     void send(const QByteArray &method, const QUrl &url, const Headers &headers,
               const QByteArray &body, Done done) override
     {
         const qsizetype at = log.size();
-        log.push_back({method, url, body, {}});
+        log.push_back({method, url, body, {}, headers.contains(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")))});
         m_net.send(method, url, headers, body, [this, at, done = std::move(done)](Reply r) {
             log[at].received = r.body;
             done(std::move(r));
@@ -283,6 +285,38 @@ TEST_F(EndToEnd, ChangesTravelAsDifferencesBothWays)
     third.session.signIn(token);
     ASSERT_TRUE(waitUntil([&] { return third.session.hasDocument(); }));
     EXPECT_EQ(third.session.document().root(), second.session.document().root());
+}
+
+// Through a service taken for a remote one: the change goes compressed, the service reads
+// it, and another device gets it back (its replies compressed too, and inflated).
+TEST_F(EndToEnd, ALargeChangeTravelsCompressed)
+{
+    const QString token = registerAccount(QStringLiteral("vera"));
+    ASSERT_FALSE(token.isEmpty());
+    Device d(base), other(base);
+    d.client.setCompressOnLoopback(true);
+    other.client.setCompressOnLoopback(true);
+    d.session.signIn(token);
+    ASSERT_TRUE(waitUntil([&] { return d.session.hasDocument(); }));
+    ASSERT_TRUE(d.client.features().gzip);
+
+    QString note;
+    for (int i = 0; i < 400; ++i)
+        note += QStringLiteral("Занятие %1: повторить неправильные глаголы. ").arg(i);
+    bool done = false;
+    d.session.update(d.session.document().setMember(QStringLiteral("notes"), json::Value(note)), [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(d.dialogs.shown.isEmpty()) << d.dialogs.shown.join(u';').toStdString();
+    const auto save = std::find_if(d.transport.log.begin(), d.transport.log.end(),
+                                   [](const auto &e) { return e.method == "POST"; });
+    ASSERT_NE(save, d.transport.log.end());
+    EXPECT_TRUE(save->gzipped);
+    EXPECT_LT(save->sent.size(), note.toUtf8().size() / 4);
+
+    other.session.signIn(token);
+    ASSERT_TRUE(waitUntil([&] { return other.session.hasDocument(); }));
+    EXPECT_EQ(other.session.document().member(u"notes").toString(), note);
+    EXPECT_EQ(other.session.document().version(), d.session.document().version());
 }
 
 } // namespace

@@ -6,10 +6,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 #include <optional>
 
@@ -89,6 +92,54 @@ TEST(NetworkTransport, OversizedReplyIsAFailure)
     EXPECT_TRUE(r->transportFailed());
     EXPECT_TRUE(r->body.isEmpty());
     EXPECT_FALSE(r->error.isEmpty());
+}
+
+QByteArray gzipped(const QByteArray &bytes)
+{
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+QByteArray gzipReply(const QByteArray &plain)
+{
+    const QByteArray body = gzipped(plain);
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// The network layer asks for gzip by itself and hands over the inflated body; the cap
+// counts what comes out, so a small reply that inflates to a huge one is still cut off.
+TEST(NetworkTransport, GzipRepliesAreInflatedAndCappedInflated)
+{
+    const QByteArray plain = R"({"version":3,"students":[)" + QByteArray(50'000, ' ') + "]}";
+    {
+        Peer peer(gzipReply(plain));
+        NetworkTransport t;
+        auto r = run(t, peer.url("/api/v2/data"));
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->status, 200) << r->error.toStdString();
+        EXPECT_EQ(r->body, plain);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("(?mi)^accept-encoding:.*\\bgzip\\b")).match(QString::fromLatin1(peer.m_request)).hasMatch())
+            << peer.m_request.toStdString();
+    }
+    {
+        Peer peer(gzipReply(QByteArray(5'000'000, ' ')));
+        NetworkTransport t;
+        t.setMaxReplyBytes(1'000'000);
+        auto r = run(t, peer.url("/api/v2/data"));
+        ASSERT_TRUE(r.has_value());
+        EXPECT_TRUE(r->transportFailed());
+        EXPECT_TRUE(r->body.isEmpty());
+    }
 }
 
 TEST(NetworkTransport, SilentPeerTimesOut)
