@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace kavri::server {
 
 namespace {
@@ -45,37 +47,37 @@ struct Api::Route {
     const char *method;
     const char *path;
     Access access;
-    bool heavy;
+    Lane lane;
     ApiReply (Api::*handler)(const Call &);
 };
 
-#define ROUTE(method, path, access, heavy, handler) {method, path, Access::access, heavy, &Api::handler}
+#define ROUTE(method, path, access, lane, handler) {method, path, Access::access, Lane::lane, &Api::handler}
 const Api::Route Api::kRoutes[] = {
-    ROUTE("GET", "/offer.html", Anyone, false, page),
-    ROUTE("HEAD", "/offer.html", Anyone, false, page),
-    ROUTE("GET", "/privacy.html", Anyone, false, page),
-    ROUTE("HEAD", "/privacy.html", Anyone, false, page),
-    ROUTE("POST", "/api/register", Anyone, true, registerAccount),
-    ROUTE("POST", "/api/login", Anyone, true, login),
-    ROUTE("POST", "/api/logout", Account, false, logout),
-    ROUTE("POST", "/api/forgot", Anyone, true, forgot),
-    ROUTE("POST", "/api/reset_password", Anyone, true, resetPassword),
-    ROUTE("GET", "/api/v2/data", Account, false, getData),
-    ROUTE("POST", "/api/v2/data", Account, false, postData),
-    ROUTE("GET", "/api/v2/version", Account, false, getVersion),
-    ROUTE("POST", "/api/conflict_check", Account, false, conflictCheck),
-    ROUTE("GET", "/api/teachers", Owner, false, listTeachers),
-    ROUTE("POST", "/api/teachers", Owner, true, addTeacher),
-    ROUTE("DELETE", "/api/teachers", Owner, false, deleteTeacher),
-    ROUTE("POST", "/api/student_link", Owner, false, makeStudentLink),
-    ROUTE("DELETE", "/api/student_link", Owner, false, dropStudentLink),
-    ROUTE("POST", "/api/calendar_link", Account, false, makeCalendarLink),
-    ROUTE("DELETE", "/api/calendar_link", Account, false, dropCalendarLink),
+    ROUTE("GET", "/offer.html", Anyone, Front, page),
+    ROUTE("HEAD", "/offer.html", Anyone, Front, page),
+    ROUTE("GET", "/privacy.html", Anyone, Front, page),
+    ROUTE("HEAD", "/privacy.html", Anyone, Front, page),
+    ROUTE("POST", "/api/register", Anyone, Hashing, registerAccount),
+    ROUTE("POST", "/api/login", Anyone, Hashing, login),
+    ROUTE("POST", "/api/logout", Account, Front, logout),
+    ROUTE("POST", "/api/forgot", Anyone, Hashing, forgot),
+    ROUTE("POST", "/api/reset_password", Anyone, Hashing, resetPassword),
+    ROUTE("GET", "/api/v2/data", Account, Documents, getData),
+    ROUTE("POST", "/api/v2/data", Account, Documents, postData),
+    ROUTE("GET", "/api/v2/version", Account, Polls, getVersion),
+    ROUTE("POST", "/api/conflict_check", Account, Documents, conflictCheck),
+    ROUTE("GET", "/api/teachers", Owner, Front, listTeachers),
+    ROUTE("POST", "/api/teachers", Owner, Hashing, addTeacher),
+    ROUTE("DELETE", "/api/teachers", Owner, Front, deleteTeacher),
+    ROUTE("POST", "/api/student_link", Owner, Documents, makeStudentLink),
+    ROUTE("DELETE", "/api/student_link", Owner, Documents, dropStudentLink),
+    ROUTE("POST", "/api/calendar_link", Account, Documents, makeCalendarLink),
+    ROUTE("DELETE", "/api/calendar_link", Account, Documents, dropCalendarLink),
     // A path ending in "*" takes everything under it: the token follows.
-    ROUTE("GET", "/s/*", Anyone, false, secretLinkPage),
-    ROUTE("HEAD", "/s/*", Anyone, false, secretLinkPage),
-    ROUTE("GET", "/cal/*", Anyone, false, secretLinkPage),
-    ROUTE("HEAD", "/cal/*", Anyone, false, secretLinkPage),
+    ROUTE("GET", "/s/*", Anyone, Documents, secretLinkPage),
+    ROUTE("HEAD", "/s/*", Anyone, Documents, secretLinkPage),
+    ROUTE("GET", "/cal/*", Anyone, Documents, secretLinkPage),
+    ROUTE("HEAD", "/cal/*", Anyone, Documents, secretLinkPage),
 };
 #undef ROUTE
 
@@ -94,9 +96,18 @@ ApiReply internalError()
     return errorReply(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
 }
 
-ApiReply tooManyAttempts()
+ApiReply unavailable()
 {
-    return errorReply(429, QStringLiteral("Слишком много попыток. Попробуйте позже."));
+    ApiReply reply = errorReply(503, QStringLiteral("Сервис временно недоступен, попробуйте через минуту"));
+    reply.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("5")));
+    return reply;
+}
+
+ApiReply tooManyAttempts(int retryAfterSeconds)
+{
+    ApiReply reply = errorReply(429, QStringLiteral("Слишком много попыток. Попробуйте позже."));
+    reply.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray::number(std::max(1, retryAfterSeconds))));
+    return reply;
 }
 
 Api::Api(Storage &storage, Mailer &mailer, ApiSettings settings)
@@ -124,14 +135,29 @@ const Api::Route *Api::findRoute(const QByteArray &method, const QString &path, 
     return nullptr;
 }
 
-bool Api::isHeavy(const QByteArray &method, const QString &path)
+Api::Lane Api::lane(const QByteArray &method, const QString &path)
 {
     bool known = false;
     const Route *route = findRoute(method, path, &known);
-    return route && route->heavy;
+    return route ? route->lane : Lane::Front;
+}
+
+bool Api::isHeavy(const QByteArray &method, const QString &path)
+{
+    return lane(method, path) != Lane::Front;
 }
 
 ApiReply Api::handle(const ApiRequest &r)
+{
+    ApiReply reply = dispatch(r);
+    // A failure because the database is gone is said as such: the client keeps its
+    // changes and tries again, and the next request here connects again.
+    if (reply.status >= 500 && m_storage.connectionLost())
+        return unavailable();
+    return reply;
+}
+
+ApiReply Api::dispatch(const ApiRequest &r)
 {
     if (r.body.size() > m_settings.bodyLimit)
         return errorReply(413, QStringLiteral("Слишком большой запрос"));
@@ -145,7 +171,12 @@ ApiReply Api::handle(const ApiRequest &r)
         return (this->*route->handler)(Call{r, nullptr, {}});
 
     Call call{r, nullptr, {}};
-    const std::optional<Account> who = caller(r.authorization, &call.tokenHash);
+    bool failed = false;
+    const std::optional<Account> who = caller(r.authorization, &call.tokenHash, &call.studioVersion, &failed);
+    // A store that cannot look the token up says nothing about the token: a 401 here
+    // would sign a device out because the database restarted.
+    if (failed)
+        return internalError();
     if (!who)
         return errorReply(401, QStringLiteral("Требуется вход: войдите в аккаунт заново"));
     if (route->access == Access::Owner && who->role != Role::Owner)
@@ -159,7 +190,8 @@ ApiReply Api::handle(const ApiRequest &r)
     return reply;
 }
 
-std::optional<Account> Api::caller(const QByteArray &authorization, QByteArray *tokenHash)
+std::optional<Account> Api::caller(const QByteArray &authorization, QByteArray *tokenHash, qint64 *studioVersion,
+                                   bool *failed)
 {
     const QByteArray header = authorization.trimmed();
     if (header.size() < 7 || header.left(7).toLower() != "bearer ")
@@ -169,8 +201,11 @@ std::optional<Account> Api::caller(const QByteArray &authorization, QByteArray *
         return std::nullopt;
     *tokenHash = crypto::tokenHash(token);
     const TokenUse use = m_storage.useToken(*tokenHash, now(), m_settings.tokenIdleMs, kTokenTouchMs);
+    if (use.outcome == Outcome::Failed)
+        *failed = true;
     if (use.outcome != Outcome::Done)
         return std::nullopt;
+    *studioVersion = use.studioVersion;
     return use.account;
 }
 
@@ -184,6 +219,14 @@ bool Api::allow(const char *action, const QString &subject, const Limit &limit)
     // A store that cannot count lets the request through: the limits guard against
     // floods, they are not what keeps accounts apart.
     return count == 0 || count <= limit.count;
+}
+
+int Api::retryAfter(const Limit &limit) const
+{
+    if (limit.windowMs <= 0)
+        return 1;
+    const qint64 left = limit.windowMs - now() % limit.windowMs;
+    return int((left + 999) / 1000);
 }
 
 ApiReply Api::issueToken(const Account &account)
@@ -214,7 +257,7 @@ ApiReply Api::registerAccount(const Call &call)
     if (!password)
         return fail;
     if (!allow("register", call.request.peer, m_settings.limits.registerPerAddress))
-        return tooManyAttempts();
+        return tooManyAttempts(retryAfter(m_settings.limits.registerPerAddress));
 
     const QString name = login->trimmed();
     if (name.isEmpty())
@@ -264,9 +307,10 @@ ApiReply Api::login(const Call &call)
     const auto password = login ? body->text("password", &fail) : std::nullopt;
     if (!password)
         return fail;
-    if (!allow("login-address", call.request.peer, m_settings.limits.signInPerAddress)
-        || !allow("login", loginKey(*login).left(kMaxLogin), m_settings.limits.signInPerLogin))
-        return tooManyAttempts();
+    if (!allow("login-address", call.request.peer, m_settings.limits.signInPerAddress))
+        return tooManyAttempts(retryAfter(m_settings.limits.signInPerAddress));
+    if (!allow("login", loginKey(*login).left(kMaxLogin), m_settings.limits.signInPerLogin))
+        return tooManyAttempts(retryAfter(m_settings.limits.signInPerLogin));
 
     const auto account = m_storage.accountByLoginKey(loginKey(*login));
     if (!account) {
@@ -296,9 +340,10 @@ ApiReply Api::forgot(const Call &call)
         return fail;
     if (email->trimmed().isEmpty())
         return errorReply(400, QStringLiteral("Укажите email"));
-    if (!allow("forgot-address", call.request.peer, m_settings.limits.forgotPerAddress)
-        || !allow("forgot", emailKey(*email).left(254), m_settings.limits.forgotPerEmail))
-        return tooManyAttempts();
+    if (!allow("forgot-address", call.request.peer, m_settings.limits.forgotPerAddress))
+        return tooManyAttempts(retryAfter(m_settings.limits.forgotPerAddress));
+    if (!allow("forgot", emailKey(*email).left(254), m_settings.limits.forgotPerEmail))
+        return tooManyAttempts(retryAfter(m_settings.limits.forgotPerEmail));
 
     const QList<Account> accounts = m_storage.accountsByEmailKey(emailKey(*email));
     if (accounts.isEmpty())
@@ -332,7 +377,7 @@ ApiReply Api::resetPassword(const Call &call)
     if (password->size() < kMinOwnerPassword)
         return errorReply(400, QStringLiteral("Пароль должен быть не короче 8 символов"));
     if (!allow("reset-address", call.request.peer, m_settings.limits.resetPerAddress))
-        return tooManyAttempts();
+        return tooManyAttempts(retryAfter(m_settings.limits.resetPerAddress));
 
     const QString typed = code->trimmed();
     bool exhausted = false;
@@ -349,8 +394,8 @@ ApiReply Api::resetPassword(const Call &call)
         return jsonReply(QJsonObject{{QStringLiteral("ok"), true},
                                      {QStringLiteral("msg"), QStringLiteral("Пароль изменён")}});
     }
-    if (exhausted)
-        return tooManyAttempts();
+    if (exhausted)   // the tries come back with a new code, once this one has expired
+        return tooManyAttempts(int(kCodeLifetimeMs / 1000));
     return errorReply(400, kBadCode);
 }
 

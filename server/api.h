@@ -83,8 +83,7 @@ public:
 
     ApiReply handle(const ApiRequest &request);
 
-    // True for the requests that hash a password (sign-in, registration, resets, new
-    // teachers): the front serves them off the thread that answers polls and saves.
+    // True for the requests the front hands elsewhere (see lane()).
     static bool isHeavy(const QByteArray &method, const QString &path);
 
     // The document a new studio starts from.
@@ -102,7 +101,16 @@ public:
         const ApiRequest &request;
         const Account *caller = nullptr;
         QByteArray tokenHash;
+        qint64 studioVersion = 0;   // the caller's document version, read with the token
     };
+
+    // Where the front serves a request: on its own thread (answers of a few bytes), on
+    // the hashing threads (anything that hashes a password), on the documents' thread
+    // (reading, saving and checking the document, which parse and write megabytes), so
+    // that neither holds up the polls of a thousand devices; polls go where the service
+    // answers them fastest (see server.cpp).
+    enum class Lane { Front, Hashing, Documents, Polls };
+    static Lane lane(const QByteArray &method, const QString &path);
 
 private:
     ApiReply registerAccount(const Call &call);
@@ -132,14 +140,20 @@ private:
     QByteArray ensureLink(qint64 studioId, const QString &kind, qint64 subjectId, const QString &timeZone);
     QByteArray linkKey();
 
+    ApiReply dispatch(const ApiRequest &request);
+
     struct Route;
     static const Route kRoutes[];
     static const Route *findRoute(const QByteArray &method, const QString &path, bool *pathKnown);
 
     // False (and the attempt counted) once `limit` is used up for this key.
     bool allow(const char *action, const QString &subject, const Limit &limit);
+    // Seconds until the current window of `limit` ends.
+    int retryAfter(const Limit &limit) const;
 
-    std::optional<Account> caller(const QByteArray &authorization, QByteArray *tokenHash);
+    // The token's account; nullopt with *failed set when the store could not tell.
+    std::optional<Account> caller(const QByteArray &authorization, QByteArray *tokenHash, qint64 *studioVersion,
+                                  bool *failed);
     ApiReply issueToken(const Account &account);
     qint64 now() const;
 
@@ -158,6 +172,10 @@ ApiReply jsonReply(const QJsonObject &object, int status = 200);
 ApiReply errorReply(int status, const QString &text);
 // The one answer for a failure on the service's side (a store that failed, no memory).
 ApiReply internalError();
-ApiReply tooManyAttempts();
+// The answer while the database cannot be reached: try again shortly.
+ApiReply unavailable();
+// 429 with Retry-After: the seconds until the caller's window ends, or 1 when the service
+// is only busy for now.
+ApiReply tooManyAttempts(int retryAfterSeconds = 1);
 
 } // namespace kavri::server

@@ -47,15 +47,18 @@ ApiReply Api::getData(const Call &call)
     };
 
     // ?since=V: only what changed after the reader's version V, when that version is
-    // still held here; otherwise the whole document.
+    // held here or the journal still leads from it; otherwise the whole document.
     const QString since = QUrlQuery(call.request.query).queryItemValue(QStringLiteral("since"));
     bool numeric = false;
     const qint64 from = since.toLongLong(&numeric);
     if (numeric && from <= current->version) {
-        if (const json::Value *old = m_cache.held(caller.studioId, from)) {
-            json::Value reply = document::changesSince(shown(*old), shown(current->doc),
-                                                       current->version, caller.role, teachers);
-            return documentReply(reply);
+        if (const auto old = m_cache.recall(caller.studioId, from)) {
+            const auto now = m_cache.at(caller.studioId, current->version);
+            if (now && now->version == current->version) {
+                json::Value reply = document::changesSince(shown(*old), shown(now->doc), now->version,
+                                                           caller.role, teachers);
+                return documentReply(reply);
+            }
         }
     }
     return documentReply(document::forReader(shown(current->doc), current->version, caller.role, teachers));
@@ -63,10 +66,9 @@ ApiReply Api::getData(const Call &call)
 
 ApiReply Api::getVersion(const Call &call)
 {
-    const auto version = m_storage.documentVersion(call.caller->studioId);
-    if (!version)
-        return internalError();
-    return jsonReply(QJsonObject{{QStringLiteral("version"), *version}});
+    // Read together with the token: a poll is one query. Written by hand, as the poll's
+    // answer is the one that is sent fifteen thousand times a second.
+    return ApiReply{200, "{\"version\":" + QByteArray::number(call.studioVersion) + '}', "application/json", {}};
 }
 
 namespace {

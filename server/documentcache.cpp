@@ -128,6 +128,83 @@ const json::Value *DocumentCache::held(qint64 studioId, qint64 version) const
     return t == e->trees.end() ? nullptr : &t->second;
 }
 
+std::optional<json::Value> DocumentCache::replay(qint64 studioId, json::Value doc, qint64 from, qint64 to)
+{
+    if (from == to)
+        return doc;
+    const auto patches = m_storage.journal(studioId, from);
+    if (!patches || patches->isEmpty() || patches->first().version != from + 1)
+        return std::nullopt;
+    for (const JournalEntry &e : *patches) {
+        if (e.version != from + 1)
+            return std::nullopt;
+        const auto patch = json::parse(e.patch);
+        auto next = patch ? json::applyDiff(doc, *patch) : std::nullopt;
+        if (!next)
+            return std::nullopt;
+        doc = std::move(*next);
+        from = e.version;
+        if (from == to)
+            return doc;
+    }
+    return std::nullopt;
+}
+
+std::optional<json::Value> DocumentCache::recall(qint64 studioId, qint64 version)
+{
+    if (const json::Value *doc = held(studioId, version))
+        return *doc;
+    const auto e = m_entries.find(studioId);
+    if (e == m_entries.end() || e->trees.empty())
+        return std::nullopt;
+    Entry &entry = *e;
+    const qint64 newest = entry.trees.rbegin()->first;
+    if (version > newest || version < 0)
+        return std::nullopt;
+    // From the newest tree held before it: a few patches.
+    auto before = entry.trees.lower_bound(version);
+    if (before != entry.trees.begin()) {
+        --before;
+        if (auto doc = replay(studioId, before->second, before->first, version))
+            return doc;
+    }
+    // From the base: the whole chain to the newest version is built again, so that the
+    // trees held afterwards share structure with the one handed back.
+    const auto base = m_storage.documentBase(studioId);
+    if (!base || base->baseVersion > version || base->version < newest)
+        return std::nullopt;
+    auto doc = json::parse(base->json);
+    if (!doc || !doc->isObject())
+        return std::nullopt;
+    const auto patches = m_storage.journal(studioId, base->baseVersion);
+    if (!patches)
+        return std::nullopt;
+    std::optional<json::Value> wanted;
+    std::map<qint64, json::Value> chain{{base->baseVersion, *doc}};
+    qint64 at = base->baseVersion;
+    if (at == version)
+        wanted = *doc;
+    for (const JournalEntry &p : *patches) {
+        if (p.version != at + 1 || at >= newest)
+            break;
+        const auto patch = json::parse(p.patch);
+        auto next = patch ? json::applyDiff(*doc, *patch) : std::nullopt;
+        if (!next)
+            return std::nullopt;
+        doc = std::move(next);
+        at = p.version;
+        if (at == version)
+            wanted = *doc;
+        chain.emplace(at, *doc);
+        while (int(chain.size()) > m_versionsKept)
+            chain.erase(chain.begin());
+    }
+    if (!wanted || at != newest)
+        return std::nullopt;   // the journal moved meanwhile: the whole document answers
+    entry.trees = std::move(chain);
+    return wanted;
+}
+
 void DocumentCache::put(qint64 studioId, qint64 version, json::Value doc, bool whole, qint64 textBytes)
 {
     Entry &entry = m_entries[studioId];

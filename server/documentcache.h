@@ -35,6 +35,12 @@ public:
     std::optional<Tree> at(qint64 studioId, qint64 version);
     // An earlier version still held in memory, or nullptr.
     const json::Value *held(qint64 studioId, qint64 version) const;
+    // An earlier version for a reader who holds it: held in memory, or built again from
+    // the journal (from an earlier tree held here, or from the base text when the journal
+    // still starts at or before it). nullopt when the journal no longer reaches it. Call
+    // at() afterwards for the current tree: building from the base replaces the trees
+    // held, so that the two share what did not change and compare cheaply.
+    std::optional<json::Value> recall(qint64 studioId, qint64 version);
     // A version the service just stored. `whole`: written as a whole text (the journal
     // starts again), with `textBytes` its size.
     void put(qint64 studioId, qint64 version, json::Value doc, bool whole, qint64 textBytes = 0);
@@ -57,6 +63,7 @@ private:
     };
     bool load(qint64 studioId, Entry &entry);
     bool catchUp(qint64 studioId, Entry &entry, qint64 version);
+    std::optional<json::Value> replay(qint64 studioId, json::Value doc, qint64 from, qint64 to);
     void keep(Entry &entry, qint64 version, json::Value doc);
     void trim(qint64 keepStudio);
 

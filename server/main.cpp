@@ -7,11 +7,122 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QStringEncoder>
 
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
+
+// The request log, one line per request, written in batches: Qt's own handler formats
+// each line afresh and writes it to stderr with a system call of its own, which at
+// thousands of requests a second is a measurable share of a poll. Lines wait at most
+// 100 ms; a warning or worse, and the end of the program, write at once.
+class BatchedLog {
+public:
+    static BatchedLog &instance()
+    {
+        static BatchedLog log;
+        return log;
+    }
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        instance().add(type, context.category, message);
+    }
+    void start()
+    {
+        m_flusher = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            while (!m_stopping) {
+                m_wake.wait_for(lock, std::chrono::milliseconds(100));
+                writeOut();
+            }
+        });
+    }
+    ~BatchedLog()
+    {
+        qInstallMessageHandler(nullptr);   // whatever is logged from here on goes to Qt's own
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_flusher.joinable())
+            m_flusher.join();
+        writeOut();
+    }
+
+private:
+    void add(QtMsgType type, const char *category, const QString &message)
+    {
+        std::lock_guard lock(m_mutex);
+        if (category && std::strcmp(category, "default") != 0) {
+            m_buffer.append(category);
+            m_buffer.append(": ");
+        }
+        // Encoded straight into the buffer: no string of its own per line.
+        const qsizetype at = m_buffer.size();
+        m_buffer.resize(at + m_encoder.requiredSpace(message.size()));
+        char *end = m_encoder.appendToBuffer(m_buffer.data() + at, message);
+        m_buffer.resize(end - m_buffer.constData());
+        m_buffer.append('\n');
+        if ((type != QtDebugMsg && type != QtInfoMsg) || m_buffer.size() > 64 * 1024)
+            writeOut();
+    }
+    void writeOut()   // with m_mutex held
+    {
+        const char *p = m_buffer.constData();
+        qsizetype left = m_buffer.size();
+        while (left > 0) {
+            const ssize_t n = ::write(STDERR_FILENO, p, size_t(left));
+            if (n <= 0)
+                break;   // nowhere to write: the lines are dropped, the service goes on
+            p += n;
+            left -= n;
+        }
+        m_buffer.resize(0);   // keeps its capacity
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_flusher;
+    bool m_stopping = false;
+    QByteArray m_buffer;
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
+};
+
+// SIGTERM (systemd's stop) and SIGINT end the event loop, so the service stops the way
+// it does inside kavri-crm and the last lines of the log are written.
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void quitOnSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    struct sigaction action{};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 bool parseListen(const QString &text, QHostAddress *address, quint16 *port)
 {
@@ -41,6 +152,11 @@ int fail(const QString &message)
 
 int main(int argc, char **argv)
 {
+    // A pattern of the user's own keeps Qt's handler, which is what reads it.
+    if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN")) {
+        BatchedLog::instance().start();
+        qInstallMessageHandler(BatchedLog::handler);
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kavri-server"));
 
@@ -91,7 +207,7 @@ int main(int argc, char **argv)
     const QCommandLineOption smtpPlain(QStringLiteral("smtp-plain"),
                                        QStringLiteral("No STARTTLS (only for a mail server on this machine)."));
     const QCommandLineOption hashThreads(QStringLiteral("hash-threads"),
-                                         QStringLiteral("Threads that hash passwords (default: half the cores)."),
+                                         QStringLiteral("Threads that hash passwords (default: one fewer than the cores, at least 1)."),
                                          QStringLiteral("n"));
     const QCommandLineOption idleDays(QStringLiteral("token-idle-days"),
                                       QStringLiteral("A sign-in unused this many days ends (default 180)."),
@@ -216,5 +332,6 @@ int main(int argc, char **argv)
     else
         std::printf("kavri-server: mail outbox %s\n", qPrintable(service->mailOutboxPath()));
     std::fflush(stdout);
+    quitOnSignals(app);
     return app.exec();
 }

@@ -53,6 +53,9 @@ std::optional<QSslKey> readKey(const QString &path)
 }
 #endif
 
+// Enough to keep the HTTP thread busy while each waits for a round trip to the database.
+constexpr int kPollThreads = 2;
+
 } // namespace
 
 // A thread with its own database connection and Api: Qt SQL connections belong to the
@@ -109,7 +112,13 @@ struct AccountService::Impl {
     std::unique_ptr<QTemporaryDir> memoryDir;   // the ":memory:" store, shared by the threads
     std::unique_ptr<Mailer> mailer;
     QString outboxPath;
-    std::unique_ptr<ServingThread> main;        // HTTP, polls, saves
+    std::unique_ptr<ServingThread> main;        // HTTP and polls
+    std::unique_ptr<ServingThread> documents;   // reads, saves and checks of documents
+    // PostgreSQL: polls wait for the database server, so a few threads with connections
+    // of their own wait side by side. SQLite answers a poll in microseconds on the HTTP
+    // thread itself, and a hand-over would cost more than the query.
+    std::vector<std::unique_ptr<ServingThread>> pollers;
+    size_t nextPoller = 0;
     std::vector<std::unique_ptr<ServingThread>> hashers;
     std::unique_ptr<ServingThread> compactor;   // folds journals into their base texts
     std::atomic<int> queued{0};
@@ -125,6 +134,39 @@ struct AccountService::Impl {
 bool AccountService::Impl::offload(const ApiRequest &request,
                                    std::function<void(const ApiReply &)> done)
 {
+    const Api::Lane lane = Api::lane(request.method, request.path);
+    if (lane == Api::Lane::Polls) {
+        ServingThread *at = pollers.empty() ? main.get() : pollers[nextPoller++ % pollers.size()].get();
+        const auto serve = [at, request, done = std::move(done)] {
+            ApiReply reply;
+            try {
+                reply = at->api ? at->api->handle(request) : internalError();
+            } catch (const std::exception &e) {
+                qCWarning(lcServer) << "request failed:" << e.what();
+                reply = internalError();
+            }
+            done(reply);
+        };
+        if (at == main.get())
+            serve();   // called on the HTTP thread: answered at once
+        else
+            QMetaObject::invokeMethod(at->context, serve);
+        return true;
+    }
+    if (lane == Api::Lane::Documents) {
+        // Never refused for being queued: a save waits its turn, in order.
+        QMetaObject::invokeMethod(documents->context, [this, request, done = std::move(done)] {
+            ApiReply reply;
+            try {
+                reply = documents->api ? documents->api->handle(request) : internalError();
+            } catch (const std::exception &e) {
+                qCWarning(lcServer) << "request failed:" << e.what();
+                reply = internalError();
+            }
+            done(reply);
+        });
+        return true;
+    }
     if (queued.fetch_add(1) >= queueLimit) {
         queued.fetch_sub(1);
         return false;
@@ -221,12 +263,27 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
         return false;   // the schema is in place once the first connection is open
     if (!compactor->open(db, *mailer, settings, error))
         return false;
+    documents = std::make_unique<ServingThread>(QStringLiteral("kavri-documents"));
+    if (!documents->open(db, *mailer, settings, error))
+        return false;
+    if (db.kind == DatabaseConfig::Kind::PostgreSql) {
+        for (int i = 0; i < kPollThreads; ++i) {
+            pollers.push_back(std::make_unique<ServingThread>(QStringLiteral("kavri-poll-%1").arg(i)));
+            if (!pollers.back()->open(db, *mailer, settings, error))
+                return false;
+        }
+    }
+    // One core stays free of hashing, so a sign-in flood cannot take the thread that
+    // answers polls and saves off every core (on two cores: one hashing thread).
     const int hashThreads = options.hashThreads > 0
                                 ? options.hashThreads
-                                : std::max(1, QThread::idealThreadCount() / 2);
+                                : std::max(1, QThread::idealThreadCount() - 1);
     queueLimit = std::max(1, options.hashQueue);
     for (int i = 0; i < hashThreads; ++i) {
         hashers.push_back(std::make_unique<ServingThread>(QStringLiteral("kavri-hash-%1").arg(i)));
+        // Hashing takes whatever the others leave: a flood of sign-ins waits for the
+        // polls and saves, not the other way round (on Linux: SCHED_IDLE).
+        hashers.back()->thread.setPriority(QThread::IdlePriority);
         if (!hashers.back()->open(db, *mailer, settings, error))
             return false;
     }
@@ -287,8 +344,11 @@ AccountService::AccountService() : d(std::make_unique<Impl>()) {}
 
 AccountService::~AccountService()
 {
-    // Hashing threads first: their answers are posted to the front, which goes next.
+    // Hashing and document threads first: their answers are posted to the front, which
+    // goes next.
     d->hashers.clear();
+    d->documents.reset();
+    d->pollers.clear();
     if (d->main) {
         d->main->run([this] {
             delete d->front;

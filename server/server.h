@@ -50,7 +50,8 @@ struct ServiceOptions {
     QString tlsKeyPath;                    // PEM, RSA or EC, without a pass phrase
     std::function<qint64()> clock;         // ms since the epoch; empty: the system clock
     // Password hashes (64 MiB each) run on this many threads of their own, never on the
-    // thread that answers polls and saves; 0: half the processor cores, at least one.
+    // thread that answers polls and saves; 0: one fewer than the processor cores the
+    // process may run on, at least one.
     int hashThreads = 0;
     // Requests waiting for a hashing thread beyond this many get 429 at once.
     int hashQueue = 64;

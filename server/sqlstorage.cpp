@@ -4,6 +4,7 @@
 #include "service/json/diff.h"
 
 #include <QAtomicInteger>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -158,7 +159,7 @@ constexpr qint64 kAttemptHistoryMs = 24 * 60 * 60 * 1000;
 // finished when the Query goes, so no read stays open on the connection.
 class SqlStorage::Query {
 public:
-    explicit Query(std::shared_ptr<QSqlQuery> q) : m_q(std::move(q)) {}
+    Query(std::shared_ptr<QSqlQuery> q, SqlStorage *owner) : m_q(std::move(q)), m_owner(owner) {}
     Query(Query &&) = default;
     ~Query()
     {
@@ -187,6 +188,7 @@ public:
         m_error = m_q->lastError();
         if (!m_quiet)
             qCWarning(lcServer) << "query failed:" << m_error.text();
+        m_owner->noteFailure(m_error);
         return false;
     }
     Query &quiet()
@@ -214,6 +216,7 @@ private:
     static constexpr qsizetype kLargeValue = 1 << 20;
 
     std::shared_ptr<QSqlQuery> m_q;
+    SqlStorage *m_owner;
     bool m_large = false;
     int m_next = 0;
     bool m_quiet = false;
@@ -241,8 +244,50 @@ SqlStorage::~SqlStorage()
 
 int SqlStorage::schemaVersion() { return int(kMigrations.size()); }
 
+void SqlStorage::noteFailure(const QSqlError &error)
+{
+    if (m_config.kind != DatabaseConfig::Kind::PostgreSql || m_lost)
+        return;
+    // Connection errors (class 08) and the server going down (57P01-57P03) say so; a
+    // connection that broke silently fails even a trivial statement, except inside a
+    // transaction that failed (25P02), which only says the transaction is spoilt.
+    const QString code = error.nativeErrorCode();
+    bool lost = error.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08"))
+                || code.startsWith(QLatin1String("57P0"));
+    if (!lost) {
+        QSqlQuery probe(QSqlDatabase::database(m_connection, false));
+        lost = !probe.exec(QStringLiteral("SELECT 1"))
+               && probe.lastError().nativeErrorCode() != QLatin1String("25P02");
+    }
+    if (lost) {
+        qCWarning(lcServer) << "the connection to the database is lost; connecting again";
+        m_lost = true;
+        m_lastReconnectMs = 0;
+    }
+}
+
+void SqlStorage::reconnect()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_lastReconnectMs < 1000)
+        return;
+    m_lastReconnectMs = now;
+    // Prepared statements belong to the connection that is gone.
+    m_prepared.clear();
+    QSqlDatabase::database(m_connection, false).close();
+    QString error;
+    if (!connect(&error)) {
+        qCWarning(lcServer).noquote() << error;
+        return;
+    }
+    m_lost = false;
+    qCInfo(lcServer) << "connected to the database again";
+}
+
 SqlStorage::Query SqlStorage::query(const char *sql)
 {
+    if (m_lost)
+        reconnect();
     auto &slot = m_prepared[sql];
     if (!slot) {
         auto q = std::make_shared<QSqlQuery>(QSqlDatabase::database(m_connection, false));
@@ -251,17 +296,20 @@ SqlStorage::Query SqlStorage::query(const char *sql)
         else
             slot = q;
         if (!slot)
-            return Query(q);   // fails again on exec, with the reason in the log
+            return Query(q, this);   // fails again on exec, with the reason in the log
     }
-    return Query(slot);
+    return Query(slot, this);
 }
 
 bool SqlStorage::begin()
 {
+    if (m_lost)
+        reconnect();
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     if (q.exec(QString::fromLatin1(m_dialect.begin)))
         return true;
     qCWarning(lcServer) << "cannot begin a transaction:" << q.lastError().text();
+    noteFailure(q.lastError());
     return false;
 }
 
@@ -271,6 +319,7 @@ bool SqlStorage::commit()
     if (q.exec(QStringLiteral("COMMIT")))
         return true;
     qCWarning(lcServer) << "commit failed:" << q.lastError().text();
+    noteFailure(q.lastError());
     rollback();
     return false;
 }
@@ -288,6 +337,12 @@ bool SqlStorage::open(QString *error)
         *error = QStringLiteral("the Qt SQL driver %1 is not installed").arg(QLatin1String(m_dialect.driver));
         return false;
     }
+    return connect(error) && migrate(error);
+}
+
+bool SqlStorage::connect(QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (m_config.kind == DatabaseConfig::Kind::Sqlite) {
         db.setDatabaseName(m_config.path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
@@ -314,7 +369,7 @@ bool SqlStorage::open(QString *error)
         QSqlQuery q(db);
         q.exec(QStringLiteral("SET client_min_messages = warning"));
     }
-    return migrate(error);
+    return true;
 }
 
 bool SqlStorage::migrate(QString *error)
@@ -511,10 +566,11 @@ TokenUse SqlStorage::useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 
                               qint64 touchEveryMs)
 {
     Account account;
-    qint64 lastUsed = 0;
+    qint64 lastUsed = 0, version = 0;
     {
         Query s = query("SELECT a.id, a.studio_id, a.role, a.login, a.name, a.email, a.password_hash,"
-                        " t.last_used_ms FROM tokens t JOIN accounts a ON a.id = t.account_id WHERE t.hash = ?");
+                        " t.last_used_ms, s.version FROM tokens t JOIN accounts a ON a.id = t.account_id"
+                        " JOIN studios s ON s.id = a.studio_id WHERE t.hash = ?");
         s.bind(tokenHash);
         if (!s.exec())
             return {Outcome::Failed, {}};
@@ -522,6 +578,7 @@ TokenUse SqlStorage::useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 
             return {Outcome::NotFound, {}};
         account = accountFrom(s.q());
         lastUsed = s.value(7).toLongLong();
+        version = s.value(8).toLongLong();
     }
     if (nowMs - lastUsed > idleMs) {
         Query drop = query("DELETE FROM tokens WHERE hash = ? AND last_used_ms <= ?");
@@ -534,7 +591,7 @@ TokenUse SqlStorage::useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 
         touch.bind(nowMs).bind(tokenHash).bind(nowMs);
         touch.exec();
     }
-    return {Outcome::Done, account};
+    return {Outcome::Done, account, version};
 }
 
 Outcome SqlStorage::dropToken(const QByteArray &tokenHash)
@@ -811,12 +868,24 @@ Outcome SqlStorage::compactDocument(qint64 studioId, qint64 version, const QByte
 {
     if (!begin())
         return Outcome::Failed;
+    // The patches since the previous base stay: a reader (or another instance's tree)
+    // a little behind the new base still gets a difference from them.
+    qint64 previousBase = 0;
+    {
+        Query read = query("SELECT base_version FROM document_bases WHERE studio_id = ?");
+        read.bind(studioId);
+        if (!read.exec() || !read.next()) {
+            rollback();
+            return Outcome::Failed;
+        }
+        previousBase = read.value(0).toLongLong();
+    }
     // The base moves only forward, and only to a version the journal reached.
     Query fold = query("UPDATE document_bases SET document = ?, base_version = ?"
                        " WHERE studio_id = ? AND base_version < ?");
     fold.bind(json).bind(version).bind(studioId).bind(version);
     Query drop = query("DELETE FROM document_patches WHERE studio_id = ? AND version <= ?");
-    drop.bind(studioId).bind(version);
+    drop.bind(studioId).bind(std::min(previousBase, version));
     if (!fold.exec()) {
         rollback();
         return Outcome::Failed;

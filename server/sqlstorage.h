@@ -22,6 +22,7 @@ public:
     ~SqlStorage() override;
 
     bool open(QString *error) override;
+    bool connectionLost() const override { return m_lost; }
     // The schema version this program writes.
     static int schemaVersion();
 
@@ -65,6 +66,11 @@ public:
 private:
     class Query;
     Query query(const char *sql);
+    // After a failed statement: is the connection gone (rather than the statement wrong)?
+    void noteFailure(const QSqlError &error);
+    // Connects again when the connection was lost, at most once a second.
+    void reconnect();
+    bool connect(QString *error);
     bool begin();
     bool commit();
     void rollback();
@@ -83,6 +89,8 @@ private:
     // statement on the server around every single query.
     QHash<const char *, std::shared_ptr<QSqlQuery>> m_prepared;
     int m_attemptCalls = 0;
+    bool m_lost = false;
+    qint64 m_lastReconnectMs = 0;
 };
 
 } // namespace kavri::server

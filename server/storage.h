@@ -116,6 +116,7 @@ struct LinkLookup {
 struct TokenUse {
     Outcome outcome = Outcome::Failed;   // Done, NotFound (unknown or idle too long) or Failed
     Account account;                     // whose token it is, when Done
+    qint64 studioVersion = 0;            // the studio's document version, read with the token
 };
 
 class Storage {
@@ -125,6 +126,10 @@ public:
     // Connects and brings the schema to the current version. Must be called on the thread
     // that uses the storage; one instance is one connection.
     virtual bool open(QString *error) = 0;
+    // True while the connection to the database is known to be gone (the database server
+    // restarted): the calls fail until it is back, and the next call after a second tries
+    // to connect again.
+    virtual bool connectionLost() const { return false; }
 
     // An owner account together with its studio and the studio's first document, in one
     // transaction.
@@ -140,7 +145,8 @@ public:
     virtual Outcome setPassword(qint64 accountId, const QByteArray &passwordHash) = 0;
 
     virtual Outcome addToken(qint64 accountId, const QByteArray &tokenHash, qint64 nowMs) = 0;
-    // The account of a token that was used within idleMs (one query on the polling path); a token idle longer is deleted.
+    // The account of a token that was used within idleMs, and its studio's version (one
+    // query on the polling path); a token idle longer is deleted.
     // The last use is recorded at most every touchEveryMs, so polling costs no write.
     virtual TokenUse useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 idleMs,
                               qint64 touchEveryMs) = 0;
@@ -196,7 +202,7 @@ public:
                                    const DocumentChanger &change) = 0;
     // Folds the journal into the base: `json` is the document at `version`. Does nothing
     // when the base is already at or past it (a whole save came in between). Patches up
-    // to `version` are dropped.
+    // to the previous base are dropped; those after it stay, for readers a little behind.
     virtual Outcome compactDocument(qint64 studioId, qint64 version, const QByteArray &json) = 0;
 };
 

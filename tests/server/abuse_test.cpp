@@ -25,13 +25,14 @@ struct OwnService {
     std::unique_ptr<kavri::server::AccountService> service;
     std::unique_ptr<HttpClient> http;
 
-    OwnService(const AbuseLimits &limits, int hashThreads = 0)
+    OwnService(const AbuseLimits &limits, int hashThreads = 0, int hashQueue = 64)
     {
         kavri::server::ServiceOptions options;
         options.database = testDatabase(dir, &databaseName);
         options.mailOutboxPath = dir.filePath(QStringLiteral("outbox.txt"));
         options.limits = limits;
         options.hashThreads = hashThreads;
+        options.hashQueue = hashQueue;
         options.clock = [this] { return QDateTime::currentMSecsSinceEpoch() + offsetMs.load(); };
         QString error;
         if (options.database)
@@ -75,6 +76,12 @@ TEST(Abuse, SignInsPerLoginAre429OnceUsedUpUntilTheWindowPasses)
     const HttpReply blocked = s.login("TARGET", "password-1");
     EXPECT_EQ(blocked.status, 429);
     EXPECT_EQ(blocked.error(), kTooMany);
+    // Told to come back when the window ends, not at once.
+    const qint64 t = QDateTime::currentMSecsSinceEpoch() + s.offsetMs.load();
+    const qint64 windowLeft = (kHour - t % kHour) / 1000;
+    const int retry = blocked.header("Retry-After").toInt();
+    EXPECT_GE(retry, windowLeft - 2);
+    EXPECT_LE(retry, windowLeft + 2);
     EXPECT_EQ(s.login("someone-else", "x").status, 401) << "another login is not limited";
     s.offsetMs += kHour;
     EXPECT_EQ(s.login("target", "password-1").status, 200);
@@ -102,6 +109,9 @@ TEST_P(PerAddress, TheThirdRequestFromOneAddressGets429)
     const HttpReply r = s.http->post(QString::fromLatin1(GetParam().path), GetParam().body(2));
     EXPECT_EQ(r.status, 429);
     EXPECT_EQ(r.error(), kTooMany);
+    const int retry = r.header("Retry-After").toInt();
+    EXPECT_GE(retry, 1);
+    EXPECT_LE(retry, kHour / 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,9 +175,11 @@ TEST(Abuse, RacingResetTriesNeverGetMoreThanFive)
 
 // Sign-ins queued behind one hashing thread: a poll of another studio is answered while
 // they are still waiting, because hashing never runs on the thread that answers polls.
-TEST(Abuse, SignInFloodDoesNotHoldUpPolls)
+// Those beyond the queue are told at once to come back in a second.
+TEST(Abuse, SignInFloodDoesNotHoldUpPollsAndTheOverflowIsToldToRetry)
 {
-    OwnService s(none(), 1);
+    constexpr int kQueue = 6;
+    OwnService s(none(), 1, kQueue);
     ASSERT_TRUE(s.service);
     const QByteArray token = s.registerOwner(QStringLiteral("studio")).json.value("token").toString().toLatin1();
     ASSERT_EQ(token.size(), 64);
@@ -191,10 +203,19 @@ TEST(Abuse, SignInFloodDoesNotHoldUpPolls)
         if (socket->bytesAvailable() > 0 || socket->waitForReadyRead(0))
             ++answered;
     EXPECT_LT(answered, kFlood) << "the poll waited for every sign-in";
+    int refused = 0;
     for (auto &socket : flood) {
-        while (!socket->readAll().contains("HTTP/1.1") && socket->waitForReadyRead(30000)) {
+        QByteArray answer = socket->readAll();
+        while (!answer.contains("\r\n\r\n") && socket->waitForReadyRead(30000))
+            answer += socket->readAll();
+        if (answer.startsWith("HTTP/1.1 429")) {
+            ++refused;
+            EXPECT_TRUE(answer.contains("\r\nRetry-After: 1\r\n")) << answer.toStdString();
+        } else {
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 401")) << answer.toStdString();
         }
     }
+    EXPECT_GE(refused, kFlood - kQueue - 1);
 }
 
 TEST(Tokens, SignOutRevokesOnlyThatToken)

@@ -35,6 +35,8 @@ std::optional<kavri::server::DatabaseConfig> adminDatabase()
     return config;
 }
 
+} // namespace
+
 bool execAdmin(const QString &sql)
 {
     const auto admin = adminDatabase();
@@ -61,6 +63,8 @@ bool execAdmin(const QString &sql)
     QSqlDatabase::removeDatabase(QStringLiteral("kavri-test-admin"));
     return ok;
 }
+
+namespace {
 
 void build(World &w)
 {

@@ -51,4 +51,6 @@ QString lastMailedCode(const QString &email);
 std::optional<kavri::server::DatabaseConfig> testDatabase(const QTemporaryDir &dir, QString *name);
 // Drops a database made by testDatabase.
 void dropTestDatabase(const QString &name);
+// Runs one statement as the cluster's administrator (PostgreSQL only).
+bool execAdmin(const QString &sql);
 bool usesPostgres();

@@ -5,6 +5,8 @@
 #include "service/json/diff.h"
 #include "service/json/value.h"
 
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -225,6 +227,70 @@ TEST(Difference, ATeachersDifferenceKeepsTheOwnersViewAndTheTeacherGetsItsRole)
         EXPECT_EQ((*reply)[u"role"].toString(), QStringLiteral("teacher"));
         EXPECT_FALSE(reply->contains(u"teachers"));
     }
+}
+
+// Two instances on one database, the journal never folded: a reader at any version since
+// the base gets a difference from either instance, also from the one that never held
+// that version (it builds it from the journal), and from further back than the versions
+// either keeps in memory.
+TEST(Difference, EitherInstanceAnswersADifferenceWhileTheJournalReachesTheReadersVersion)
+{
+    QTemporaryDir dir;
+    QString name;
+    const auto db = testDatabase(dir, &name);
+    ASSERT_TRUE(db);
+    {
+        kavri::server::ServiceOptions options;
+        options.database = db;
+        options.mailOutboxPath = dir.filePath(QStringLiteral("outbox.txt"));
+        QString error;
+        const auto a = kavri::server::AccountService::start(options, &error);
+        ASSERT_TRUE(a) << error.toStdString();
+        const auto b = kavri::server::AccountService::start(options, &error);
+        ASSERT_TRUE(b) << error.toStdString();
+        HttpClient onA(a->baseUrl()), onB(b->baseUrl());
+        const HttpReply made = onA.post(QStringLiteral("/api/register"),
+                                        QJsonObject{{"login", "far-behind"}, {"email", "far@example.ru"},
+                                                    {"password", "password-1"}});
+        ASSERT_EQ(made.status, 200);
+        const QByteArray token = made.json.value("token").toString().toLatin1();
+        const auto post = [&](HttpClient &to, const json::Value &body) {
+            return to.post(kDataPath, json::stringify(body), token);
+        };
+        ASSERT_EQ(post(onA, json::Value::object({{QStringLiteral("data"), kStart},
+                                                 {QStringLiteral("version"), json::Value(0)}}))
+                      .status,
+                  200);
+        std::vector<json::Value> seen;   // by version, from 1
+        json::Value view = *json::parse(onA.get(kDataPath, token).body);
+        seen.push_back(view);
+        for (int step = 0; step < 12; ++step) {
+            const json::Value next = changed(view, step % 5 == 2 ? 0 : step);
+            const qint64 v = view[u"version"].toInt();
+            const HttpReply r = post(onA, json::Value::object({{QStringLiteral("version"), json::Value(v)},
+                                                               {QStringLiteral("diff"), json::diff(own(view), own(next))}}));
+            ASSERT_EQ(r.status, 200) << step << ": " << r.body.toStdString();
+            view = *json::parse(onA.get(kDataPath, token).body);
+            seen.push_back(view);
+        }
+        const qint64 current = view[u"version"].toInt();
+        ASSERT_EQ(current, 13);
+        for (HttpClient *instance : {&onB, &onA}) {
+            for (const json::Value &old : seen) {
+                const qint64 version = old[u"version"].toInt();
+                const HttpReply r = instance->get(kDataPath + QStringLiteral("?since=") + QString::number(version), token);
+                ASSERT_EQ(r.status, 200);
+                const auto reply = json::parse(r.body);
+                ASSERT_TRUE(reply && reply->contains(u"diff")) << "since " << version << ": whole document";
+                EXPECT_EQ((*reply)[u"version"].toInt(), current);
+                const auto applied = json::applyDiff(old, (*reply)[u"diff"]);
+                ASSERT_TRUE(applied) << "since " << version;
+                EXPECT_EQ(own(*applied), own(view)) << "since " << version;
+            }
+        }
+    }
+    if (usesPostgres())
+        dropTestDatabase(name);
 }
 
 } // namespace

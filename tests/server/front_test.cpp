@@ -335,6 +335,11 @@ TEST_F(Front, ALargeBodyIsHeldInAFileWhileItArrives)
     wire.send(request.mid(half));
     const Answer a = wire.read();
     EXPECT_EQ(a.status, 409) << a.body.left(200).toStdString();   // read whole and checked
+    // Saves are answered from the documents' thread, which lets go of the body just
+    // after handing the answer over.
+    QDeadlineTimer gone(10000);
+    while (spooled() != 0 && !gone.hasExpired())
+        wire.waitForBytes(20);
     EXPECT_EQ(spooled(), 0);
 }
 

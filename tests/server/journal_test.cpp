@@ -76,4 +76,69 @@ TEST(Journal, PatchesFoldAndWholeSavesStayExactAcrossTwoConnections)
         dropTestDatabase(name);
 }
 
+
+// A version that fell out of the trees held comes back from the base text and the
+// journal, while the journal still starts at or before it; a fold keeps the patches
+// since the previous base, so a cache a little behind catches up from them.
+TEST(Journal, AnEarlierVersionIsBuiltAgainWhileTheJournalReachesIt)
+{
+    QTemporaryDir dir;
+    QString name;
+    const auto config = testDatabase(dir, &name);
+    ASSERT_TRUE(config);
+    {
+        SqlStorage a(*config), b(*config);
+        QString error;
+        ASSERT_TRUE(a.open(&error)) << error.toStdString();
+        ASSERT_TRUE(b.open(&error)) << error.toStdString();
+        NewAccount owner{Role::Owner, QStringLiteral("recall"), QStringLiteral("recall"), {},
+                         QStringLiteral("r@example.ru"), QStringLiteral("r@example.ru"), "hash"};
+        std::vector<json::Value> docs{parsed(R"({"lessons":[],"next_id":1,"version":0})")};
+        const Created made = a.createOwner(owner, json::stringify(docs[0]));
+        ASSERT_EQ(made.outcome, Outcome::Done);
+        const qint64 studio = a.accountById(made.id)->studioId;
+        const auto append = [&](qint64 v) {
+            const json::Value &doc = docs.back();
+            const json::Value next =
+                doc.with(QStringLiteral("lessons"),
+                         doc[u"lessons"].appended(json::Value::object({{QStringLiteral("id"), json::Value(v)}})))
+                    .with(QStringLiteral("version"), json::Value(v));
+            const QByteArray patch = json::stringify(json::diff(doc, next));
+            ASSERT_EQ(a.appendPatch(studio, v - 1, [&](qint64) { return DocumentChange{patch, 0, {}}; }).outcome,
+                      Outcome::Done);
+            docs.push_back(next);
+        };
+        DocumentCache older(b, 96LL * 1024 * 1024, 2);   // holds two versions
+        for (qint64 v = 1; v <= 3; ++v) {
+            append(v);
+            ASSERT_TRUE(older.at(studio, v));
+        }
+        for (qint64 v = 4; v <= 12; ++v)
+            append(v);
+        // Folded at 6 by the other instance: the patches after the old base stay, so
+        // this cache catches up without reading the base again, and a reader at 7 (no
+        // longer held here) gets it built from the new base.
+        ASSERT_EQ(a.compactDocument(studio, 6, json::stringify(docs[6])), Outcome::Done);
+        EXPECT_EQ(b.journal(studio, 3)->size(), 9);
+        ASSERT_EQ(older.at(studio, 12)->doc, docs[12]);
+        EXPECT_EQ(older.held(studio, 7), nullptr);
+        EXPECT_EQ(older.recall(studio, 7), docs[7]);
+        EXPECT_EQ(older.recall(studio, 5), std::nullopt) << "before the base";
+        // The next fold drops what came before the previous base.
+        ASSERT_EQ(a.compactDocument(studio, 9, json::stringify(docs[9])), Outcome::Done);
+        EXPECT_EQ(b.journal(studio, 0)->first().version, 7);
+
+        DocumentCache fresh(b, 96LL * 1024 * 1024, 2);
+        ASSERT_EQ(fresh.at(studio, 12)->doc, docs[12]);
+        EXPECT_EQ(fresh.held(studio, 9), nullptr);
+        EXPECT_EQ(fresh.recall(studio, 9), docs[9]) << "from the base";
+        EXPECT_EQ(fresh.recall(studio, 10), docs[10]);
+        EXPECT_EQ(fresh.recall(studio, 8), std::nullopt) << "before the base";
+        EXPECT_EQ(fresh.at(studio, 12)->doc, docs[12]);
+        EXPECT_EQ(parsed(b.document(studio)->json), docs[12]);
+    }
+    if (usesPostgres())
+        dropTestDatabase(name);
+}
+
 } // namespace

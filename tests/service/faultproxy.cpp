@@ -89,8 +89,14 @@ void FaultProxy::serve(QTcpSocket *socket, const QByteArray &request, const QByt
 {
     // The client may go away while the service answers.
     const QPointer<QTcpSocket> client(socket);
-    const Fault fault = rule ? rule(method, path) : Fault::None;
+    Fault fault = rule ? rule(method, path) : Fault::None;
+    if (fault == Fault::Misfit && !request.contains("\"diff\":"))
+        fault = Fault::None;
     switch (fault) {
+    case Fault::Misfit:
+        answer(client, made(422, "Unprocessable Entity", "application/json",
+                            R"({"error":"Изменения не подходят к сохранённым данным"})"));
+        return;
     case Fault::Drop:
         socket->abort();
         return;

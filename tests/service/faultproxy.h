@@ -1,8 +1,8 @@
 #pragma once
 // A small HTTP proxy on 127.0.0.1 in front of the real service that breaks requests on
 // purpose: drops the connection, holds the reply back, cuts it in the middle, answers
-// 500, 413 or something that is not JSON, or a reply of 50 MB. One request per
-// connection ("Connection: close"), which is all the client needs.
+// 500, 413 or something that is not JSON, a reply of 50 MB, or refuses a difference
+// (422). One request per connection ("Connection: close"), which is all the client needs.
 
 #include <QByteArray>
 #include <QList>
@@ -27,6 +27,8 @@ public:
         NotJson,
         TooLarge,   // 413 with an HTML body, as a front server would answer
         Huge,       // a 50 MB reply
+        Misfit,     // a save sent as a difference gets 422, as when it does not fit the
+                    // stored document; anything else is forwarded
     };
 
     explicit FaultProxy(quint16 servicePort, QObject *parent = nullptr);

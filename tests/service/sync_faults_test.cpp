@@ -261,6 +261,43 @@ TEST_F(SyncFaults, ServiceDownThenProgramRestartedWithTheServiceBack)
     EXPECT_FALSE(pending.exists());
 }
 
+// The service stops while the program runs and comes back: the next tick sends the
+// change, and nobody was told anything.
+TEST_F(SyncFaults, ServiceDownDuringASaveThenBack)
+{
+    auto d = device();
+    service.reset();
+    d->addRoom(QStringLiteral("Зал 1"));
+    ASSERT_TRUE(d->idle());
+    EXPECT_TRUE(d->hasRoom(QStringLiteral("Зал 1")));
+    EXPECT_TRUE(d->session.hasUnsentChanges());
+    startService();
+    d->clock.advance(Session::pollIntervalMs);
+    ASSERT_TRUE(waitUntil([&] { return !d->session.saving() && !d->session.hasUnsentChanges(); }));
+    EXPECT_TRUE(Device::roomIn(stored(), QStringLiteral("Зал 1")));
+    EXPECT_TRUE(d->dialogs.shown.isEmpty());
+    expectSameAsService(*d);
+    EXPECT_FALSE(pending.exists());
+}
+
+// A difference the service cannot apply (its base is not what the service holds) is
+// sent again whole, and that answer counts: the change is stored, nobody is told.
+TEST_F(SyncFaults, RefusedDifferenceFallsBackToTheWholeDocument)
+{
+    auto d = device();
+    proxy->rule = [](const QByteArray &method, const QString &path) {
+        return method == "POST" && path == u"/api/v2/data" ? Fault::Misfit : Fault::None;
+    };
+    const qsizetype before = proxy->seen.size();
+    d->addRoom(QStringLiteral("Зал 1"));
+    ASSERT_TRUE(d->idle());
+    EXPECT_EQ(proxy->seen.mid(before).count(QStringLiteral("POST /api/v2/data")), 2) << "the difference, then the whole";
+    EXPECT_TRUE(Device::roomIn(stored(), QStringLiteral("Зал 1")));
+    EXPECT_TRUE(d->dialogs.shown.isEmpty());
+    EXPECT_FALSE(d->session.hasUnsentChanges());
+    expectSameAsService(*d);
+}
+
 TEST_F(SyncFaults, SlowReplyWhileThreeMoreChangesAreMade)
 {
     auto d = device();
