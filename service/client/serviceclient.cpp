@@ -205,6 +205,10 @@ SaveResult ServiceClient::saveOutcome(const JsonReply &r)
         } else {
             out.error = r.failure;
         }
+    } else if (r.status == 503) {
+        // The service is there but cannot store anything just now (its database is away):
+        // not a decision about this change, which stays unsent and goes again later.
+        out.error = QStringLiteral("HTTP 503: %1").arg(r.body[u"error"].toString());
     } else if (r.status == 409) {
         out.kind = SaveResult::Kind::Conflict;
         out.version = r.body[u"version"].toInt(0);
@@ -234,7 +238,8 @@ void ServiceClient::saveDifference(const QString &token, qint64 base, const json
                 // Anything but an accepted save, a conflict or a failed connection sends
                 // the document whole, whose outcome is then the one that counts.
                 if (out.kind == SaveResult::Kind::Refused
-                    || (out.kind == SaveResult::Kind::Failed && r.status >= 400 && r.status != 413))
+                    || (out.kind == SaveResult::Kind::Failed && r.status >= 400 && r.status != 413
+                        && r.status != 503))
                     out.kind = SaveResult::Kind::NotApplied;
                 done(std::move(out));
             });

@@ -104,6 +104,10 @@ void FaultProxy::serve(QTcpSocket *socket, const QByteArray &request, const QByt
         answer(client, made(500, "Internal Server Error", "application/json",
                             R"({"error":"Внутренняя ошибка"})"));
         return;
+    case Fault::Unavailable:
+        answer(client, made(503, "Service Unavailable", "application/json",
+                            R"({"error":"Сервис временно недоступен"})"));
+        return;
     case Fault::NotJson:
         answer(client, made(200, "OK", "text/html", "<html><body>Bad gateway</body></html>"));
         return;

@@ -24,6 +24,8 @@ public:
         Hold,       // forwarded, but the reply waits until release()
         CutReply,   // forwarded (the service acts on it); the reply stops half-way
         Error500,
+        Unavailable, // 503 with an `error` and Retry-After, as the service answers while its
+                     // database is away
         NotJson,
         TooLarge,   // 413 with an HTML body, as a front server would answer
         Huge,       // a 50 MB reply

@@ -355,8 +355,9 @@ TEST_P(RequestCompression, OnlyLargeBodiesToAServiceThatReadsGzipAndIsNotOnThisM
     EXPECT_EQ(save.header("Content-Encoding").has_value(), c.compressed);
     const QByteArray text = c.compressed ? inflated(save.body) : save.body;
     EXPECT_TRUE(text.startsWith(R"({"data":{"students":[)")) << text.left(60).toStdString();
-    if (c.compressed)
+    if (c.compressed) {
         EXPECT_LT(save.body.size(), text.size());
+    }
     EXPECT_EQ(save.header("Accept-Encoding") == QByteArray("identity"), c.plainReplies);
 }
 

@@ -208,6 +208,7 @@ TEST_P(SaveFaults, ChangeSurvivesAndReachesTheServiceOnceTheFaultClears)
 INSTANTIATE_TEST_SUITE_P(Kinds, SaveFaults,
                          ::testing::Values(SaveFault{"drop", Fault::Drop}, SaveFault{"cut_reply", Fault::CutReply},
                                            SaveFault{"not_json", Fault::NotJson},
+                                           SaveFault{"unavailable_503", Fault::Unavailable},
                                            SaveFault{"reply_of_50_mb", Fault::Huge}),
                          [](const auto &info) { return std::string(info.param.name); });
 
