@@ -3,7 +3,7 @@
 // NUL bytes (worksheet, shared strings, workbook, workbook relationships), and is packed
 // into a stored zip with correct checksums first: mutated XML would otherwise never get
 // past the archive's CRC check.
-#include "records/import/sheet.h"
+#include "fuzz/grid.h"
 
 #include <zlib.h>
 
@@ -96,16 +96,5 @@ QByteArray workbookFrom(const QByteArray &input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    sheet::GridResult read = sheet::readXlsx(workbookFrom(input));
-    if (!read.error.isEmpty())
-        return 0;
-    const sheet::ReadResult result = sheet::toSheet(std::move(read.grid));
-    if (result.ok()) {
-        for (const auto &row : result.sheet.rows)
-            if (row.size() != std::size_t(result.sheet.headers.size()))
-                std::abort();
-        if (result.sheet.rows.size() > std::size_t(sheet::kMaxRows))
-            std::abort();
-    }
-    return 0;
+    return fuzzcheck::checkGrid(sheet::readXlsx(workbookFrom(input)));
 }
