@@ -539,14 +539,14 @@ int main(int argc, char **argv)
     const double pollEveryNs = open ? double(std::max(1, pollers)) / pollRate * 1e9 : 0;
     std::vector<std::vector<PollSpec>> shares(static_cast<size_t>(nThreads));
     for (int i = int(fleet.size()); i < nDevices; ++i) {
-        PollSpec spec;
-        spec.id = i;
-        spec.port = ports[size_t(i) % ports.size()];
-        spec.token = all[size_t(i % nStudios)].token;
-        spec.active = i < std::max(nActive, nSavers);
-        spec.everyNs = qint64(pollEveryNs);
-        spec.phaseNs = qint64(pollEveryNs * double(i - int(fleet.size())) / std::max(1, pollers));
-        shares[size_t(i) % shares.size()].push_back(spec);
+        PollSpec poller;
+        poller.id = i;
+        poller.port = ports[size_t(i) % ports.size()];
+        poller.token = all[size_t(i % nStudios)].token;
+        poller.active = i < std::max(nActive, nSavers);
+        poller.everyNs = qint64(pollEveryNs);
+        poller.phaseNs = qint64(pollEveryNs * double(i - int(fleet.size())) / std::max(1, pollers));
+        shares[size_t(i) % shares.size()].push_back(poller);
     }
     StartLine line;
     std::vector<PollOutcome> outcomes(shares.size());
