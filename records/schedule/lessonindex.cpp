@@ -1,0 +1,216 @@
+#include "records/schedule/lessonindex.h"
+
+#include "service/document/records.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace schedule {
+
+namespace {
+
+// Digits at [from, from + count) of `s`, or -1.
+qint64 digits(const QString &s, qsizetype from, qsizetype count, qint64 n = 0)
+{
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QChar c = s[i];
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
+
+// YYYYMMDD of a "YYYY-MM-DD" text, else -1.
+qint64 packDate(const QString &date)
+{
+    if (date.size() != 10 || date[4] != u'-' || date[7] != u'-')
+        return -1;
+    qint64 n = digits(date, 0, 4);
+    if (n >= 0)
+        n = digits(date, 5, 2, n);
+    if (n >= 0)
+        n = digits(date, 8, 2, n);
+    return n;
+}
+
+// Compares a1 + a2 with b1 + b2 as text without joining them.
+int compareJoined(const QString &a1, const QString &a2, const QString &b1, const QString &b2)
+{
+    const qsizetype na = a1.size() + a2.size(), nb = b1.size() + b2.size();
+    const qsizetype n = std::min(na, nb);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ca = i < a1.size() ? a1[i].unicode() : a2[i - a1.size()].unicode();
+        const char16_t cb = i < b1.size() ? b1[i].unicode() : b2[i - b1.size()].unicode();
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return na == nb ? 0 : (na < nb ? -1 : 1);
+}
+
+qint64 keyOf(const json::Value &lesson)
+{
+    return LessonIndex::pack(record::text(lesson["date"]), record::text(lesson["time"]));
+}
+
+} // namespace
+
+qint64 LessonIndex::pack(const QString &date, const QString &time)
+{
+    if (time.size() != 5 || time[2] != u':')
+        return -1;
+    const qint64 d = packDate(date);
+    if (d < 0)
+        return -1;
+    const qint64 n = digits(time, 0, 2, d);
+    return n < 0 ? -1 : digits(time, 3, 2, n);
+}
+
+LessonIndex::LessonIndex(const json::Value &lessons) : m_lessons(lessons)
+{
+    const json::Array &all = m_lessons.toArray();
+    m_ids.reserve(all.size());
+    m_packed.reserve(all.size());
+    m_byKey.reserve(all.size());
+    int i = 0;
+    for (const json::Value &l : all) {
+        m_ids.push_back(record::id(l));
+        m_packed.push_back(keyOf(l));
+        if (m_packed.back() >= 0)
+            m_byKey.push_back({m_packed.back(), i});
+        ++i;
+    }
+    std::sort(m_byKey.begin(), m_byKey.end());
+    finish();
+}
+
+LessonIndex::LessonIndex(const json::Value &lessons, const LessonIndex &previous) : m_lessons(lessons)
+{
+    const json::Array &now = m_lessons.toArray();
+    const json::Array &before = previous.m_lessons.toArray();
+    constexpr qint64 kUnread = -2;
+    m_ids.assign(now.size(), 0);
+    m_packed.assign(now.size(), kUnread);
+    // Where each earlier record is now, -1 when it changed or went.
+    std::vector<int> moved(before.size(), -1);
+    for (const json::Array::Run &run : json::Array::sharedRuns(before, now)) {
+        for (std::size_t k = 0; k < run.count; ++k) {
+            m_ids[run.fromB + k] = previous.m_ids[run.fromA + k];
+            m_packed[run.fromB + k] = previous.m_packed[run.fromA + k];
+            moved[run.fromA + k] = int(run.fromB + k);
+        }
+    }
+    std::vector<std::pair<qint64, int>> fresh;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (m_packed[i] != kUnread)
+            continue;
+        const json::Value &l = now[i];
+        m_ids[i] = record::id(l);
+        m_packed[i] = keyOf(l);
+        if (m_packed[i] >= 0)
+            fresh.push_back({m_packed[i], int(i)});
+    }
+    std::sort(fresh.begin(), fresh.end());
+    // Positions move in step with the shared runs, so the kept entries stay sorted.
+    std::vector<std::pair<qint64, int>> kept;
+    kept.reserve(previous.m_byKey.size());
+    for (const auto &[key, at] : previous.m_byKey) {
+        if (moved[std::size_t(at)] >= 0)
+            kept.push_back({key, moved[std::size_t(at)]});
+    }
+    m_byKey.resize(kept.size() + fresh.size());
+    std::merge(kept.begin(), kept.end(), fresh.begin(), fresh.end(), m_byKey.begin());
+    finish();
+}
+
+void LessonIndex::finish()
+{
+    for (std::size_t i = 0; i < m_packed.size(); ++i) {
+        if (m_packed[i] < 0)
+            m_odd.push_back(int(i));
+    }
+    if (m_odd.empty()) {
+        m_order.resize(m_byKey.size());
+        for (std::size_t i = 0; i < m_byKey.size(); ++i)
+            m_order[i] = m_byKey[i].second;
+    } else {
+        sortOrder();
+    }
+}
+
+void LessonIndex::sortOrder()
+{
+    // Some date or time is not digits: the text of date followed by time decides, ties in
+    // stored order. Rare, so the texts are read again here.
+    const json::Array &all = m_lessons.toArray();
+    struct Key {
+        QString date, time;
+        qint64 packed;
+    };
+    std::vector<Key> keys;
+    keys.reserve(all.size());
+    std::size_t i = 0;
+    for (const json::Value &l : all)
+        keys.push_back({record::text(l["date"]), record::text(l["time"]), m_packed[i++]});
+    m_order.resize(all.size());
+    for (std::size_t k = 0; k < m_order.size(); ++k)
+        m_order[k] = int(k);
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        const Key &x = keys[std::size_t(a)], &y = keys[std::size_t(b)];
+        if (x.packed >= 0 && y.packed >= 0)
+            return x.packed < y.packed;
+        return compareJoined(x.date, x.time, y.date, y.time) < 0;
+    });
+}
+
+void LessonIndex::addRange(std::vector<int> &out, qint64 from, qint64 to) const
+{
+    auto it = std::lower_bound(m_byKey.begin(), m_byKey.end(), std::pair<qint64, int>{from, -1});
+    for (; it != m_byKey.end() && it->first <= to; ++it)
+        out.push_back(it->second);
+}
+
+std::vector<int> LessonIndex::withOdd(std::vector<int> out) const
+{
+    out.insert(out.end(), m_odd.begin(), m_odd.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::vector<int> LessonIndex::candidates(const QString &first, const QString &last) const
+{
+    std::vector<int> out;
+    const qint64 from = packDate(first), to = packDate(last);
+    // A well-formed date never equals a malformed text, so then only the odd ones remain.
+    if (from >= 0 && to >= 0)
+        addRange(out, from * 10000, to * 10000 + 9999);
+    return withOdd(std::move(out));
+}
+
+std::vector<int> LessonIndex::candidates(const std::vector<QString> &dates) const
+{
+    std::vector<int> out;
+    for (const QString &date : dates) {
+        const qint64 d = packDate(date);
+        if (d >= 0)
+            addRange(out, d * 10000, d * 10000 + 9999);
+    }
+    return withOdd(std::move(out));
+}
+
+std::shared_ptr<const LessonIndex> LessonIndex::of(const json::Value &lessons)
+{
+    // The last index only: pages ask about the current document, and the next document
+    // shares most chunks with it. Never destroyed, so exit order does not matter.
+    static std::mutex *const lock = new std::mutex;
+    static auto *const last = new std::shared_ptr<const LessonIndex>;
+    const std::lock_guard<std::mutex> hold(*lock);
+    if (*last && (*last)->m_lessons.sharesStorageWith(lessons))
+        return *last;
+    *last = *last ? std::make_shared<const LessonIndex>(lessons, **last)
+                  : std::make_shared<const LessonIndex>(lessons);
+    return *last;
+}
+
+} // namespace schedule
