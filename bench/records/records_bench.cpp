@@ -59,6 +59,26 @@ void ScheduleList(benchmark::State &state)
 }
 BENCHMARK(ScheduleList)->Unit(benchmark::kMillisecond);
 
+// What the pages above share: the lessons index read from the records, once per opened
+// document, and made again from the last one after one lesson is held.
+void LessonIndexOfTheStudio(benchmark::State &state)
+{
+    const json::Value &lessons = studio().member(u"lessons");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(schedule::LessonIndex(lessons).order().data());
+}
+BENCHMARK(LessonIndexOfTheStudio)->Unit(benchmark::kMillisecond);
+
+void LessonIndexAfterHeld(benchmark::State &state)
+{
+    const AccountDocument &doc = studio();
+    const schedule::LessonIndex before(doc.member(u"lessons"));
+    const auto next = schedule::setStatus(doc, record::id(doc.list(RecordList::Lessons)[50000]), schedule::kDone);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(schedule::LessonIndex(next->member(u"lessons"), before).order().data());
+}
+BENCHMARK(LessonIndexAfterHeld)->Unit(benchmark::kMillisecond);
+
 void ScheduleListAfterHeld(benchmark::State &state)
 {
     const AccountDocument &doc = studio();
