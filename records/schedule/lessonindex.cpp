@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <tuple>
+#include <utility>
 
 namespace schedule {
 
@@ -48,9 +50,105 @@ int compareJoined(const QString &a1, const QString &a2, const QString &b1, const
     return na == nb ? 0 : (na < nb ? -1 : 1);
 }
 
-qint64 keyOf(const json::Value &lesson)
+// Where a record's id, date and time are (the first of each name counts, as a lookup
+// finds it), in one pass over its members.
+struct Fields {
+    const json::Value *id = nullptr, *date = nullptr, *time = nullptr;
+};
+
+Fields fieldsOf(const json::Value &lesson)
 {
-    return LessonIndex::pack(record::text(lesson["date"]), record::text(lesson["time"]));
+    Fields f;
+    for (const json::Member &m : lesson.toObject()) {
+        const QString &k = m.first;
+        if (k.size() == 2) {
+            if (!f.id && k == u"id")
+                f.id = &m.second;
+        } else if (k.size() == 4) {
+            if (!f.date && k == u"date")
+                f.date = &m.second;
+            else if (!f.time && k == u"time")
+                f.time = &m.second;
+        }
+        if (f.id && f.date && f.time)
+            break;
+    }
+    return f;
+}
+
+std::pair<qint64, qint64> idAndKey(const Fields &f)
+{
+    // Only strings can have the digit shapes; record::text of a number never does.
+    const QString *d = f.date ? f.date->stringIf() : nullptr;
+    const QString *t = f.time ? f.time->stringIf() : nullptr;
+    return {f.id ? f.id->toInt(0) : 0, d && t ? LessonIndex::pack(*d, *t) : -1};
+}
+
+std::pair<qint64, qint64> idAndKey(const json::Value &lesson) { return idAndKey(fieldsOf(lesson)); }
+
+// Reads every record of `all` into `out(position, id, key)`. The records are scattered on
+// the heap and reaching them is nearly all the cost, so each is fetched ahead in stages:
+// the record, then its first members, then its date and time texts.
+template<typename Out>
+void readAll(const json::Array &all, Out out)
+{
+    std::vector<const json::Value *> records;
+    records.reserve(all.size());
+    for (const json::Value &l : all)
+        records.push_back(&l);
+    const std::size_t n = records.size();
+    constexpr std::size_t kAhead = 4;
+    auto members = [&](std::size_t i) -> const json::Members & { return records[i]->toObject(); };
+    auto text = [](const json::Value *v) {
+        if (const QString *s = v ? v->stringIf() : nullptr)
+            __builtin_prefetch(s->constData());
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 3 * kAhead < n)
+            __builtin_prefetch(&members(i + 3 * kAhead));
+        if (i + 2 * kAhead < n) {
+            const char *first = reinterpret_cast<const char *>(members(i + 2 * kAhead).data());
+            for (int line = 0; line < 5; ++line)
+                __builtin_prefetch(first + 64 * line);
+        }
+        if (i + kAhead < n) {
+            const Fields f = fieldsOf(*records[i + kAhead]);
+            text(f.date);
+            text(f.time);
+        }
+        const auto [id, key] = idAndKey(*records[i]);
+        out(i, id, key);
+    }
+}
+
+// Sorts (key, position) pairs given in position order by key, ties keeping that order:
+// least significant digits first, 11 bits a pass over the keys' spread.
+void radixSort(std::vector<std::pair<qint64, int>> &items)
+{
+    if (items.size() < 2)
+        return;
+    qint64 low = items[0].first, high = low;
+    for (const auto &item : items) {
+        low = std::min(low, item.first);
+        high = std::max(high, item.first);
+    }
+    const quint64 spread = quint64(high - low);
+    constexpr unsigned kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+    std::vector<std::pair<qint64, int>> other(items.size());
+    std::vector<std::size_t> count(kBuckets);
+    for (unsigned shift = 0; shift < 64 && (spread >> shift) != 0; shift += kBits) {
+        std::fill(count.begin(), count.end(), 0);
+        auto digit = [&](qint64 key) { return std::size_t((quint64(key - low) >> shift) & (kBuckets - 1)); };
+        for (const auto &item : items)
+            ++count[digit(item.first)];
+        std::size_t at = 0;
+        for (std::size_t &c : count)
+            at += std::exchange(c, at);
+        for (const auto &item : items)
+            other[count[digit(item.first)]++] = item;
+        items.swap(other);
+    }
 }
 
 } // namespace
@@ -72,15 +170,13 @@ LessonIndex::LessonIndex(const json::Value &lessons) : m_lessons(lessons)
     m_ids.reserve(all.size());
     m_packed.reserve(all.size());
     m_byKey.reserve(all.size());
-    int i = 0;
-    for (const json::Value &l : all) {
-        m_ids.push_back(record::id(l));
-        m_packed.push_back(keyOf(l));
-        if (m_packed.back() >= 0)
-            m_byKey.push_back({m_packed.back(), i});
-        ++i;
-    }
-    std::sort(m_byKey.begin(), m_byKey.end());
+    readAll(all, [&](std::size_t i, qint64 id, qint64 key) {
+        m_ids.push_back(id);
+        m_packed.push_back(key);
+        if (key >= 0)
+            m_byKey.push_back({key, int(i)});
+    });
+    radixSort(m_byKey);
     finish();
 }
 
@@ -104,9 +200,7 @@ LessonIndex::LessonIndex(const json::Value &lessons, const LessonIndex &previous
     for (std::size_t i = 0; i < now.size(); ++i) {
         if (m_packed[i] != kUnread)
             continue;
-        const json::Value &l = now[i];
-        m_ids[i] = record::id(l);
-        m_packed[i] = keyOf(l);
+        std::tie(m_ids[i], m_packed[i]) = idAndKey(now[i]);
         if (m_packed[i] >= 0)
             fresh.push_back({m_packed[i], int(i)});
     }
