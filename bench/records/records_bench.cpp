@@ -1,7 +1,8 @@
 // Teaching records on the large demo studio (5,000 students, 100,000 lessons): the
 // schedule list, a calendar week, one student's journal, the groups and rooms pages, a
 // 52-week series with its weekly check, and the list after one lesson is marked held.
-// Each is meant to stay under a frame (16 ms).
+// Each is meant to stay under a frame (16 ms). The pages read lessons through one index
+// made once per document and kept across changes; its own cost is measured apart.
 
 #include "records/calendar/calendar.h"
 #include "records/groups/groups.h"
