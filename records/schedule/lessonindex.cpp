@@ -205,15 +205,20 @@ LessonIndex::LessonIndex(const json::Value &lessons, const LessonIndex &previous
             fresh.push_back({m_packed[i], int(i)});
     }
     std::sort(fresh.begin(), fresh.end());
-    // Positions move in step with the shared runs, so the kept entries stay sorted.
-    std::vector<std::pair<qint64, int>> kept;
-    kept.reserve(previous.m_byKey.size());
+    // Positions move in step with the shared runs, so the kept entries stay sorted and
+    // merge with the fresh ones in one pass.
+    m_byKey.reserve(previous.m_byKey.size() + fresh.size());
+    auto f = fresh.cbegin();
     for (const auto &[key, at] : previous.m_byKey) {
-        if (moved[std::size_t(at)] >= 0)
-            kept.push_back({key, moved[std::size_t(at)]});
+        const int to = moved[std::size_t(at)];
+        if (to < 0)
+            continue;
+        const std::pair<qint64, int> kept{key, to};
+        for (; f != fresh.cend() && *f < kept; ++f)
+            m_byKey.push_back(*f);
+        m_byKey.push_back(kept);
     }
-    m_byKey.resize(kept.size() + fresh.size());
-    std::merge(kept.begin(), kept.end(), fresh.begin(), fresh.end(), m_byKey.begin());
+    m_byKey.insert(m_byKey.end(), f, fresh.cend());
     finish();
 }
 
