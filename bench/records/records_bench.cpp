@@ -1,7 +1,8 @@
 // Teaching records on the large demo studio (5,000 students, 100,000 lessons): the
 // schedule list, a calendar week, one student's journal, the groups and rooms pages, a
 // 52-week series with its weekly check, and the list after one lesson is marked held.
-// Each is meant to stay under a frame (16 ms).
+// Each is meant to stay under a frame (16 ms). The pages read lessons through one index
+// made once per document and kept across changes; its own cost is measured apart.
 
 #include "records/calendar/calendar.h"
 #include "records/groups/groups.h"
@@ -58,6 +59,26 @@ void ScheduleList(benchmark::State &state)
     state.counters["lessons"] = double(doc.list(RecordList::Lessons).size());
 }
 BENCHMARK(ScheduleList)->Unit(benchmark::kMillisecond);
+
+// What the pages above share: the lessons index read from the records, once per opened
+// document, and made again from the last one after one lesson is held.
+void LessonIndexOfTheStudio(benchmark::State &state)
+{
+    const json::Value &lessons = studio().member(u"lessons");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(schedule::LessonIndex(lessons).order().data());
+}
+BENCHMARK(LessonIndexOfTheStudio)->Unit(benchmark::kMillisecond);
+
+void LessonIndexAfterHeld(benchmark::State &state)
+{
+    const AccountDocument &doc = studio();
+    const schedule::LessonIndex before(doc.member(u"lessons"));
+    const auto next = schedule::setStatus(doc, record::id(doc.list(RecordList::Lessons)[50000]), schedule::kDone);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(schedule::LessonIndex(next->member(u"lessons"), before).order().data());
+}
+BENCHMARK(LessonIndexAfterHeld)->Unit(benchmark::kMillisecond);
 
 void ScheduleListAfterHeld(benchmark::State &state)
 {

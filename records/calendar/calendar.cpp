@@ -66,11 +66,14 @@ Week derive(const AccountDocument &doc, QDate today, int offset, qint64 roomFilt
         d.today = d.date == today;
         texts[i] = d.date.toString(QStringLiteral("yyyy-MM-dd"));
     }
-    // The seven dates are consecutive, so in text order they are one range: most lessons
-    // are ruled out by two comparisons before anything else is read.
+    // The seven dates are consecutive, so in text order they are one range: the index
+    // hands out the lessons that may fall in it, in document order.
     const QString &first = texts[0], &last = texts[6];
     const schedule::Names names(doc);
-    for (const json::Value &l : doc.list(RecordList::Lessons)) {
+    const auto index = schedule::LessonIndex::of(doc.member(u"lessons"));
+    const json::Array &lessons = index->lessons().toArray();
+    for (const int at : index->candidates(first, last)) {
+        const json::Value &l = lessons[std::size_t(at)];
         const json::Value &date = l["date"];
         if (!date.isString())
             continue;

@@ -183,8 +183,10 @@ std::optional<QString> firstDateConflict(const AccountDocument &doc, const Form 
     const auto s = minutesOfDay(form.time);
     if (!s)
         return std::nullopt;
-    for (const json::Value &l : doc.list(RecordList::Lessons)) {
-        const Slot slot = slotOf(l);
+    const auto index = LessonIndex::of(doc.member(u"lessons"));
+    const json::Array &lessons = index->lessons().toArray();
+    for (const int at : index->candidates(form.date, form.date)) {
+        const Slot slot = slotOf(lessons[std::size_t(at)]);
         if (slot.date != form.date || slot.status == kCancelled || slot.room != form.room)
             continue;
         const auto start = minutesOfDay(slot.time);
@@ -217,10 +219,12 @@ QStringList weeklyConflicts(const AccountDocument &doc, const Form &form)
         dates[std::size_t(k)] = shiftDate(form.date, 7 * k);
         weekOf.insert(dates[std::size_t(k)], k);   // dates are distinct, so no week is lost
     }
-    // One pass over the lessons; the first match of each week in document order counts.
+    // The lessons of those dates in document order; the first match of each week counts.
     std::vector<std::optional<QString>> taken(static_cast<std::size_t>(weeks));
-    for (const json::Value &l : doc.list(RecordList::Lessons)) {
-        const Slot slot = slotOf(l);
+    const auto index = LessonIndex::of(doc.member(u"lessons"));
+    const json::Array &lessons = index->lessons().toArray();
+    for (const int at : index->candidates(dates)) {
+        const Slot slot = slotOf(lessons[std::size_t(at)]);
         if (slot.room != form.room || slot.status == kCancelled || !slot.duration)
             continue;
         const auto week = weekOf.constFind(slot.date);
@@ -294,81 +298,17 @@ Form afterAdd(Form form)
 
 // ---- the lesson list ------------------------------------------------------------------
 
-namespace {
-
-// The sort key: the text of date followed by time. Well-formed "YYYY-MM-DD" + "HH:MM"
-// pairs are packed into one number whose order is the text order; others compare as text.
-struct Key {
-    QString date, time;
-    qint64 packed = -1;
-};
-
-qint64 pack(const QString &date, const QString &time)
-{
-    if (date.size() != 10 || time.size() != 5 || date[4] != u'-' || date[7] != u'-' || time[2] != u':')
-        return -1;
-    qint64 n = 0;
-    for (qsizetype i = 0; i < 15; ++i) {
-        if (i == 4 || i == 7 || i == 12)
-            continue;
-        const QChar c = i < 10 ? date[i] : time[i - 10];
-        if (c < u'0' || c > u'9')
-            return -1;
-        n = n * 10 + (c.unicode() - u'0');
-    }
-    return n;
-}
-
-Key keyOf(const json::Value &lesson)
-{
-    Key k;
-    k.date = record::text(lesson["date"]);
-    k.time = record::text(lesson["time"]);
-    k.packed = pack(k.date, k.time);
-    return k;
-}
-
-// Compares a1 + a2 with b1 + b2 as text without joining them.
-int compareJoined(const QString &a1, const QString &a2, const QString &b1, const QString &b2)
-{
-    const qsizetype na = a1.size() + a2.size(), nb = b1.size() + b2.size();
-    const qsizetype n = std::min(na, nb);
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t ca = i < a1.size() ? a1[i].unicode() : a2[i - a1.size()].unicode();
-        const char16_t cb = i < b1.size() ? b1[i].unicode() : b2[i - b1.size()].unicode();
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return na == nb ? 0 : (na < nb ? -1 : 1);
-}
-
-bool keyLess(const Key &a, const Key &b)
-{
-    if (a.packed >= 0 && b.packed >= 0)
-        return a.packed < b.packed;
-    return compareJoined(a.date, a.time, b.date, b.time) < 0;
-}
-
-bool sameSlot(const json::Value &a, const json::Value &b)
-{
-    return a.sharesStorageWith(b) || (a["date"] == b["date"] && a["time"] == b["time"]);
-}
-
-} // namespace
-
 Listing::Listing(const AccountDocument &doc)
-    : m_lessons(doc.member(u"lessons"))
+    : m_index(LessonIndex::of(doc.member(u"lessons")))
     , m_names(std::make_shared<const Names>(doc))
     , m_students(doc.member(u"students"))
     , m_groups(doc.member(u"groups"))
     , m_rooms(doc.member(u"rooms"))
 {
-    sortAll();
 }
 
 Listing::Listing(const AccountDocument &doc, const Listing &previous)
-    : m_lessons(doc.member(u"lessons"))
-    , m_students(doc.member(u"students"))
+    : m_students(doc.member(u"students"))
     , m_groups(doc.member(u"groups"))
     , m_rooms(doc.member(u"rooms"))
 {
@@ -382,110 +322,13 @@ Listing::Listing(const AccountDocument &doc, const Listing &previous)
         auto fresh = std::make_shared<const Names>(doc);
         m_names = *fresh == *previous.m_names ? previous.m_names : std::move(fresh);
     }
-
-    const json::Array &now = m_lessons.toArray();
-    const json::Array &before = previous.m_lessons.toArray();
-    bool keep = m_lessons.sharesStorageWith(previous.m_lessons);
-    if (!keep && now.size() == before.size()) {
-        keep = true;
-        for (std::size_t i = 0; i < now.size() && keep; ++i)
-            keep = sameSlot(now[i], before[i]);
-    }
-    if (!keep) {
-        if (!appendedTo(previous))
-            sortAll();
-        return;
-    }
-    m_order = previous.m_order;
-    m_packed = previous.m_packed;
-    m_ids = previous.m_ids;
-    if (!m_lessons.sharesStorageWith(previous.m_lessons)) {
-        for (std::size_t i = 0; i < now.size(); ++i) {
-            if (!now[i].sharesStorageWith(before[i]))
-                m_ids[i] = record::id(now[i]);
-        }
-    }
-}
-
-void Listing::sortAll()
-{
-    const json::Array &lessons = m_lessons.toArray();
-    const std::size_t n = lessons.size();
-    std::vector<Key> keys;
-    keys.reserve(n);
-    m_ids.resize(n);
-    m_packed.clear();
-    bool packed = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        keys.push_back(keyOf(lessons[i]));
-        m_ids[i] = record::id(lessons[i]);
-        packed = packed && keys.back().packed >= 0;
-    }
-    m_order.resize(n);
-    if (packed) {
-        m_packed.resize(n);
-        for (std::size_t i = 0; i < n; ++i)
-            m_packed[i] = keys[i].packed;
-        // Every date and time read as digits: one number each, the position breaking ties
-        // as the stable order does.
-        std::vector<std::pair<qint64, int>> byKey(n);
-        for (std::size_t i = 0; i < n; ++i)
-            byKey[i] = {keys[i].packed, int(i)};
-        std::sort(byKey.begin(), byKey.end());
-        for (std::size_t i = 0; i < n; ++i)
-            m_order[i] = byKey[i].second;
-        return;
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        m_order[i] = int(i);
-    std::stable_sort(m_order.begin(), m_order.end(),
-                     [&](int a, int b) { return keyLess(keys[std::size_t(a)], keys[std::size_t(b)]); });
-}
-
-bool Listing::appendedTo(const Listing &previous)
-{
-    // Lessons added at the end (a new lesson, a series) with every earlier record the same:
-    // the new ones are sorted among the old by a merge, when every key reads as digits.
-    const json::Array &now = m_lessons.toArray();
-    const json::Array &before = previous.m_lessons.toArray();
-    const std::size_t old = before.size();
-    if (now.size() <= old || previous.m_packed.size() != old)
-        return false;
-    for (std::size_t i = 0; i < old; ++i) {
-        if (!now[i].sharesStorageWith(before[i]))
-            return false;
-    }
-    std::vector<std::pair<qint64, int>> added;
-    for (std::size_t i = old; i < now.size(); ++i) {
-        const Key k = keyOf(now[i]);
-        if (k.packed < 0)
-            return false;
-        added.push_back({k.packed, int(i)});
-    }
-    m_packed = previous.m_packed;
-    m_ids = previous.m_ids;
-    for (const auto &[key, i] : added) {
-        m_packed.push_back(key);
-        m_ids.push_back(record::id(now[std::size_t(i)]));
-    }
-    std::sort(added.begin(), added.end());
-    // Ties keep document order, and the added come after every old one.
-    m_order.clear();
-    m_order.reserve(now.size());
-    std::size_t a = 0;
-    for (const int o : previous.m_order) {
-        while (a < added.size() && added[a].first < m_packed[std::size_t(o)])
-            m_order.push_back(added[a++].second);
-        m_order.push_back(o);
-    }
-    while (a < added.size())
-        m_order.push_back(added[a++].second);
-    return true;
+    const json::Value &lessons = doc.member(u"lessons");
+    m_index = lessons.sharesStorageWith(previous.m_index->lessons()) ? previous.m_index : LessonIndex::of(lessons);
 }
 
 qint64 Listing::id(int row) const
 {
-    return m_ids[std::size_t(m_order[std::size_t(row)])];
+    return m_index->id(std::size_t(order()[std::size_t(row)]));
 }
 
 Row Listing::row(int row) const

@@ -4,6 +4,7 @@
 // date order and the lifecycle builders (held / cancelled with the package debit, paid,
 // homework, delete).
 
+#include "records/schedule/lessonindex.h"
 #include "service/document/accountdocument.h"
 #include "shell/dump/pagedump.h"
 
@@ -146,8 +147,8 @@ public:
     // records are taken from `doc`.
     Listing(const AccountDocument &doc, const Listing &previous);
 
-    int size() const { return int(m_order.size()); }
-    const std::vector<int> &order() const { return m_order; }   // positions in `lessons`
+    int size() const { return int(m_index->order().size()); }
+    const std::vector<int> &order() const { return m_index->order(); }   // positions in `lessons`
     qint64 id(int row) const;
     Row row(int row) const;
     // Whether `row` shows what row `before` of `previous` showed: the same lesson record
@@ -155,21 +156,15 @@ public:
     bool sameAs(int row, const Listing &previous, int before) const;
 
 private:
-    void sortAll();
-    bool appendedTo(const Listing &previous);
-    const json::Value &lessonAt(int row) const { return m_lessons.toArray()[std::size_t(m_order[std::size_t(row)])]; }
+    const json::Value &lessonAt(int row) const
+    {
+        return m_index->lessons().toArray()[std::size_t(order()[std::size_t(row)])];
+    }
 
-    json::Value m_lessons;
+    // The order and the ids, shared with the other pages that read lessons by date.
+    std::shared_ptr<const LessonIndex> m_index;
     std::shared_ptr<const Names> m_names;
     json::Value m_students, m_groups, m_rooms;
-    std::vector<int> m_order;
-    // The lessons' ids in document order, read in the same pass as their keys: a view
-    // asks for every row's id, and reading them in list order from the records would
-    // touch every record once more.
-    std::vector<qint64> m_ids;
-    // Each lesson's date and time as one number, in document order; empty when one of
-    // them does not read as digits.
-    std::vector<qint64> m_packed;
 };
 
 Row makeRow(const Lesson &lesson, const Names &names);

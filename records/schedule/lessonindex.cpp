@@ -1,0 +1,315 @@
+#include "records/schedule/lessonindex.h"
+
+#include "service/document/records.h"
+
+#include <algorithm>
+#include <mutex>
+#include <tuple>
+#include <utility>
+
+namespace schedule {
+
+namespace {
+
+// Digits at [from, from + count) of `s`, or -1.
+qint64 digits(const QString &s, qsizetype from, qsizetype count, qint64 n = 0)
+{
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QChar c = s[i];
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
+
+// YYYYMMDD of a "YYYY-MM-DD" text, else -1.
+qint64 packDate(const QString &date)
+{
+    if (date.size() != 10 || date[4] != u'-' || date[7] != u'-')
+        return -1;
+    qint64 n = digits(date, 0, 4);
+    if (n >= 0)
+        n = digits(date, 5, 2, n);
+    if (n >= 0)
+        n = digits(date, 8, 2, n);
+    return n;
+}
+
+// Compares a1 + a2 with b1 + b2 as text without joining them.
+int compareJoined(const QString &a1, const QString &a2, const QString &b1, const QString &b2)
+{
+    const qsizetype na = a1.size() + a2.size(), nb = b1.size() + b2.size();
+    const qsizetype n = std::min(na, nb);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ca = i < a1.size() ? a1[i].unicode() : a2[i - a1.size()].unicode();
+        const char16_t cb = i < b1.size() ? b1[i].unicode() : b2[i - b1.size()].unicode();
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return na == nb ? 0 : (na < nb ? -1 : 1);
+}
+
+// Where a record's id, date and time are (the first of each name counts, as a lookup
+// finds it), in one pass over its members.
+struct Fields {
+    const json::Value *id = nullptr, *date = nullptr, *time = nullptr;
+};
+
+Fields fieldsOf(const json::Value &lesson)
+{
+    Fields f;
+    for (const json::Member &m : lesson.toObject()) {
+        const QString &k = m.first;
+        if (k.size() == 2) {
+            if (!f.id && k == u"id")
+                f.id = &m.second;
+        } else if (k.size() == 4) {
+            if (!f.date && k == u"date")
+                f.date = &m.second;
+            else if (!f.time && k == u"time")
+                f.time = &m.second;
+        }
+        if (f.id && f.date && f.time)
+            break;
+    }
+    return f;
+}
+
+std::pair<qint64, qint64> idAndKey(const Fields &f)
+{
+    // Only strings can have the digit shapes; record::text of a number never does.
+    const QString *d = f.date ? f.date->stringIf() : nullptr;
+    const QString *t = f.time ? f.time->stringIf() : nullptr;
+    return {f.id ? f.id->toInt(0) : 0, d && t ? LessonIndex::pack(*d, *t) : -1};
+}
+
+std::pair<qint64, qint64> idAndKey(const json::Value &lesson) { return idAndKey(fieldsOf(lesson)); }
+
+// Reads every record of `all` into `out(position, id, key)`. The records are scattered on
+// the heap and reaching them is nearly all the cost, so each is fetched ahead in stages:
+// the record, then its first members, then its date and time texts.
+template<typename Out>
+void readAll(const json::Array &all, Out out)
+{
+    std::vector<const json::Value *> records;
+    records.reserve(all.size());
+    for (const json::Value &l : all)
+        records.push_back(&l);
+    const std::size_t n = records.size();
+    constexpr std::size_t kAhead = 4;
+    auto members = [&](std::size_t i) -> const json::Members & { return records[i]->toObject(); };
+    auto text = [](const json::Value *v) {
+        if (const QString *s = v ? v->stringIf() : nullptr)
+            __builtin_prefetch(s->constData());
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 3 * kAhead < n)
+            __builtin_prefetch(&members(i + 3 * kAhead));
+        if (i + 2 * kAhead < n) {
+            const char *first = reinterpret_cast<const char *>(members(i + 2 * kAhead).data());
+            for (int line = 0; line < 5; ++line)
+                __builtin_prefetch(first + 64 * line);
+        }
+        if (i + kAhead < n) {
+            const Fields f = fieldsOf(*records[i + kAhead]);
+            text(f.date);
+            text(f.time);
+        }
+        const auto [id, key] = idAndKey(*records[i]);
+        out(i, id, key);
+    }
+}
+
+// Sorts (key, position) pairs given in position order by key, ties keeping that order:
+// least significant digits first, 11 bits a pass over the keys' spread.
+void radixSort(std::vector<std::pair<qint64, int>> &items)
+{
+    if (items.size() < 2)
+        return;
+    qint64 low = items[0].first, high = low;
+    for (const auto &item : items) {
+        low = std::min(low, item.first);
+        high = std::max(high, item.first);
+    }
+    const quint64 spread = quint64(high - low);
+    constexpr unsigned kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+    std::vector<std::pair<qint64, int>> other(items.size());
+    std::vector<std::size_t> count(kBuckets);
+    for (unsigned shift = 0; shift < 64 && (spread >> shift) != 0; shift += kBits) {
+        std::fill(count.begin(), count.end(), 0);
+        auto digit = [&](qint64 key) { return std::size_t((quint64(key - low) >> shift) & (kBuckets - 1)); };
+        for (const auto &item : items)
+            ++count[digit(item.first)];
+        std::size_t at = 0;
+        for (std::size_t &c : count)
+            at += std::exchange(c, at);
+        for (const auto &item : items)
+            other[count[digit(item.first)]++] = item;
+        items.swap(other);
+    }
+}
+
+} // namespace
+
+qint64 LessonIndex::pack(const QString &date, const QString &time)
+{
+    if (time.size() != 5 || time[2] != u':')
+        return -1;
+    const qint64 d = packDate(date);
+    if (d < 0)
+        return -1;
+    const qint64 n = digits(time, 0, 2, d);
+    return n < 0 ? -1 : digits(time, 3, 2, n);
+}
+
+LessonIndex::LessonIndex(const json::Value &lessons) : m_lessons(lessons)
+{
+    const json::Array &all = m_lessons.toArray();
+    m_ids.reserve(all.size());
+    m_packed.reserve(all.size());
+    m_byKey.reserve(all.size());
+    readAll(all, [&](std::size_t i, qint64 id, qint64 key) {
+        m_ids.push_back(id);
+        m_packed.push_back(key);
+        if (key >= 0)
+            m_byKey.push_back({key, int(i)});
+    });
+    radixSort(m_byKey);
+    finish();
+}
+
+LessonIndex::LessonIndex(const json::Value &lessons, const LessonIndex &previous) : m_lessons(lessons)
+{
+    const json::Array &now = m_lessons.toArray();
+    const json::Array &before = previous.m_lessons.toArray();
+    constexpr qint64 kUnread = -2;
+    m_ids.assign(now.size(), 0);
+    m_packed.assign(now.size(), kUnread);
+    // Where each earlier record is now, -1 when it changed or went.
+    std::vector<int> moved(before.size(), -1);
+    for (const json::Array::Run &run : json::Array::sharedRuns(before, now)) {
+        for (std::size_t k = 0; k < run.count; ++k) {
+            m_ids[run.fromB + k] = previous.m_ids[run.fromA + k];
+            m_packed[run.fromB + k] = previous.m_packed[run.fromA + k];
+            moved[run.fromA + k] = int(run.fromB + k);
+        }
+    }
+    std::vector<std::pair<qint64, int>> fresh;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (m_packed[i] != kUnread)
+            continue;
+        std::tie(m_ids[i], m_packed[i]) = idAndKey(now[i]);
+        if (m_packed[i] >= 0)
+            fresh.push_back({m_packed[i], int(i)});
+    }
+    std::sort(fresh.begin(), fresh.end());
+    // Positions move in step with the shared runs, so the kept entries stay sorted and
+    // merge with the fresh ones in one pass.
+    m_byKey.reserve(previous.m_byKey.size() + fresh.size());
+    auto f = fresh.cbegin();
+    for (const auto &[key, at] : previous.m_byKey) {
+        const int to = moved[std::size_t(at)];
+        if (to < 0)
+            continue;
+        const std::pair<qint64, int> kept{key, to};
+        for (; f != fresh.cend() && *f < kept; ++f)
+            m_byKey.push_back(*f);
+        m_byKey.push_back(kept);
+    }
+    m_byKey.insert(m_byKey.end(), f, fresh.cend());
+    finish();
+}
+
+void LessonIndex::finish()
+{
+    for (std::size_t i = 0; i < m_packed.size(); ++i) {
+        if (m_packed[i] < 0)
+            m_odd.push_back(int(i));
+    }
+    if (m_odd.empty()) {
+        m_order.resize(m_byKey.size());
+        for (std::size_t i = 0; i < m_byKey.size(); ++i)
+            m_order[i] = m_byKey[i].second;
+    } else {
+        sortOrder();
+    }
+}
+
+void LessonIndex::sortOrder()
+{
+    // Some date or time is not digits: the text of date followed by time decides, ties in
+    // stored order. Rare, so the texts are read again here.
+    const json::Array &all = m_lessons.toArray();
+    struct Key {
+        QString date, time;
+        qint64 packed;
+    };
+    std::vector<Key> keys;
+    keys.reserve(all.size());
+    std::size_t i = 0;
+    for (const json::Value &l : all)
+        keys.push_back({record::text(l["date"]), record::text(l["time"]), m_packed[i++]});
+    m_order.resize(all.size());
+    for (std::size_t k = 0; k < m_order.size(); ++k)
+        m_order[k] = int(k);
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        const Key &x = keys[std::size_t(a)], &y = keys[std::size_t(b)];
+        if (x.packed >= 0 && y.packed >= 0)
+            return x.packed < y.packed;
+        return compareJoined(x.date, x.time, y.date, y.time) < 0;
+    });
+}
+
+void LessonIndex::addRange(std::vector<int> &out, qint64 from, qint64 to) const
+{
+    auto it = std::lower_bound(m_byKey.begin(), m_byKey.end(), std::pair<qint64, int>{from, -1});
+    for (; it != m_byKey.end() && it->first <= to; ++it)
+        out.push_back(it->second);
+}
+
+std::vector<int> LessonIndex::withOdd(std::vector<int> out) const
+{
+    out.insert(out.end(), m_odd.begin(), m_odd.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::vector<int> LessonIndex::candidates(const QString &first, const QString &last) const
+{
+    std::vector<int> out;
+    const qint64 from = packDate(first), to = packDate(last);
+    // A well-formed date never equals a malformed text, so then only the odd ones remain.
+    if (from >= 0 && to >= 0)
+        addRange(out, from * 10000, to * 10000 + 9999);
+    return withOdd(std::move(out));
+}
+
+std::vector<int> LessonIndex::candidates(const std::vector<QString> &dates) const
+{
+    std::vector<int> out;
+    for (const QString &date : dates) {
+        const qint64 d = packDate(date);
+        if (d >= 0)
+            addRange(out, d * 10000, d * 10000 + 9999);
+    }
+    return withOdd(std::move(out));
+}
+
+std::shared_ptr<const LessonIndex> LessonIndex::of(const json::Value &lessons)
+{
+    // The last index only: pages ask about the current document, and the next document
+    // shares most chunks with it. Never destroyed, so exit order does not matter.
+    static std::mutex *const lock = new std::mutex;
+    static auto *const last = new std::shared_ptr<const LessonIndex>;
+    const std::lock_guard<std::mutex> hold(*lock);
+    if (*last && (*last)->m_lessons.sharesStorageWith(lessons))
+        return *last;
+    *last = *last ? std::make_shared<const LessonIndex>(lessons, **last)
+                  : std::make_shared<const LessonIndex>(lessons);
+    return *last;
+}
+
+} // namespace schedule

@@ -1,0 +1,62 @@
+#pragma once
+// The lessons of a document indexed once for every page that reads them by date: the list's
+// order (date then time, ties in stored order), each lesson's id, and the lessons of a
+// date range. Walking 100,000 records costs two cache misses each; the index is made once
+// per lessons array and, for the next document, only the lessons that changed are read
+// again (the arrays' shared chunks tell which).
+
+#include "service/json/value.h"
+
+#include <QString>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace schedule {
+
+class LessonIndex {
+public:
+    // A fresh index of `lessons` (an array of lesson records).
+    explicit LessonIndex(const json::Value &lessons);
+    // The index of `lessons` made from `previous`: records held in the same chunks keep
+    // their entries, the others are read again.
+    LessonIndex(const json::Value &lessons, const LessonIndex &previous);
+
+    // The index of this lessons array, kept for the next call: the same array is indexed
+    // once, and a changed one is made from the last index.
+    static std::shared_ptr<const LessonIndex> of(const json::Value &lessons);
+
+    const json::Value &lessons() const { return m_lessons; }
+    std::size_t size() const { return m_ids.size(); }
+    // Positions in `lessons`, in list order.
+    const std::vector<int> &order() const { return m_order; }
+    qint64 id(std::size_t position) const { return m_ids[position]; }
+
+    // Every position whose record may have a date text in [first, last] (both "YYYY-MM-DD"),
+    // in stored order: those whose date and time read as digits and fall in the range, and
+    // every record whose date or time does not read so (the caller checks those itself).
+    std::vector<int> candidates(const QString &first, const QString &last) const;
+    // The same for several single dates at once.
+    std::vector<int> candidates(const std::vector<QString> &dates) const;
+
+    // A date and time packed into one number whose order is the text order; -1 when
+    // either is not digits in the "YYYY-MM-DD" and "HH:MM" shape.
+    static qint64 pack(const QString &date, const QString &time);
+
+private:
+    void finish();   // the order and the odd positions from the keys
+    void sortOrder();
+    void addRange(std::vector<int> &out, qint64 from, qint64 to) const;
+    std::vector<int> withOdd(std::vector<int> out) const;
+
+    json::Value m_lessons;
+    std::vector<qint64> m_ids;      // stored order
+    std::vector<qint64> m_packed;   // stored order; -1 for an odd date or time
+    // The well-formed keys with their positions, sorted: a date range is one stretch.
+    std::vector<std::pair<qint64, int>> m_byKey;
+    std::vector<int> m_odd;         // positions whose key is -1, in stored order
+    std::vector<int> m_order;
+};
+
+} // namespace schedule
