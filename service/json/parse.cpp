@@ -19,8 +19,9 @@ namespace {
 
 namespace dom = simdjson::dom;
 
-// Strings up to this many UTF-8 bytes are shared within one parse.
-constexpr std::size_t kInternLimit = 32;
+// Strings up to this many UTF-8 bytes are shared within one parse: enough for the short
+// Cyrillic texts that repeat (topics, homework), two bytes a letter.
+constexpr std::size_t kInternLimit = 64;
 // Inputs up to this size leave the parser's buffers allocated for the next parse. The
 // buffers take several times their input (a 17.5 MB document leaves about 60 MB
 // resident), so a whole document's are given back: it is read rarely, and patches,
