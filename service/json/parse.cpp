@@ -10,7 +10,9 @@
 
 #include <simdjson.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 namespace json {
@@ -27,6 +29,74 @@ constexpr std::size_t kInternLimit = 64;
 // resident), so a whole document's are given back: it is read rarely, and patches,
 // polls and replies are small.
 constexpr std::size_t kKeepParserBuffersUpTo = std::size_t(1) << 20;
+
+// Inputs from this size cut their objects' holders from blocks (HolderArena); smaller
+// ones (patches, replies, which a document keeps piecemeal) allocate them one by one.
+constexpr std::size_t kArenaFrom = std::size_t(64) << 10;
+
+// The holders of one parse's objects (the shared block with its members vector, the
+// same size for every object) taken from large blocks by a bump pointer: one allocation
+// per object fewer, and no free per object. The blocks go back when the last object of
+// that parse is gone; until then a replaced object's holder stays reserved, which costs
+// at most the holders of the objects the parse made.
+class HolderArena {
+public:
+    // The caller holds the first reference.
+    static HolderArena *create() { return new HolderArena; }
+
+    void *allocate(std::size_t bytes)
+    {
+        bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+        if (bytes > std::size_t(m_end - m_next)) {
+            const std::size_t size = std::max(bytes, kBlock);
+            m_blocks.emplace_back(new std::byte[size]);
+            m_next = m_blocks.back().get();
+            m_end = m_next + size;
+        }
+        void *p = m_next;
+        m_next += bytes;
+        m_live.fetch_add(1, std::memory_order_relaxed);
+        return p;
+    }
+
+    // Objects are freed on whatever thread drops them last.
+    void release()
+    {
+        if (m_live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t(64) << 10;
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+
+    HolderArena() = default;
+
+    std::atomic<std::size_t> m_live{1};
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::byte *m_next = nullptr;
+    std::byte *m_end = nullptr;
+};
+
+template<typename T>
+struct HolderAllocator {
+    using value_type = T;
+    HolderArena *arena;
+
+    explicit HolderAllocator(HolderArena *a) : arena(a) {}
+    template<typename U>
+    HolderAllocator(const HolderAllocator<U> &other) : arena(other.arena) {}
+
+    T *allocate(std::size_t n)
+    {
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        return static_cast<T *>(arena->allocate(n * sizeof(T)));
+    }
+    void deallocate(T *, std::size_t) { arena->release(); }
+
+    template<typename U>
+    bool operator==(const HolderAllocator<U> &other) const { return arena == other.arena; }
+};
 
 // Equal bytes, for the short texts that are compared most: two overlapping loads instead
 // of a library call.
@@ -140,6 +210,15 @@ private:
 
 class Builder {
 public:
+    explicit Builder(std::size_t inputSize) : m_arena(inputSize >= kArenaFrom ? HolderArena::create() : nullptr) {}
+    ~Builder()
+    {
+        if (m_arena)
+            m_arena->release();
+    }
+    Builder(const Builder &) = delete;
+    Builder &operator=(const Builder &) = delete;
+
     Value build(dom::element e) { return element(e); }
 
 private:
@@ -269,6 +348,8 @@ private:
             else
                 out.emplace_back(std::move(key), std::move(v));
         }
+        if (m_arena)
+            return Value(std::allocate_shared<const Members>(HolderAllocator<Members>(m_arena), std::move(out)));
         return Value(std::move(out));
     }
 
@@ -278,6 +359,7 @@ private:
         QString text;
     };
 
+    HolderArena *m_arena;   // nullptr for small inputs
     Interner m_strings;
     std::vector<Value> m_elements;
     std::vector<std::vector<KeySeen>> m_keys;   // by object depth, then member place
@@ -342,7 +424,7 @@ std::optional<Value> parseText(const char *data, std::size_t size, bool padded, 
         // a text is broken: the exact reader settles both.
         return detail::parseExact(std::string_view(data, size), error);
     }
-    Builder builder;
+    Builder builder(size);
     return builder.build(root);
 }
 
