@@ -127,8 +127,9 @@ inline bool sameBytes(const char *a, const char *b, std::size_t n)
     return std::memcmp(a, b, n) == 0;
 }
 
-// Open-addressing table from UTF-8 text (inside simdjson's string buffer, which outlives
-// the build) to its QString.
+// Open-addressing table from UTF-8 text to its QString. The table and a copy of each
+// distinct text are kept compact, so a lookup stays in cache instead of reaching back to
+// the text's first place in the parser's buffer.
 class Interner {
 public:
     Interner() : m_slots(1024) {}
@@ -136,33 +137,35 @@ public:
     QString get(std::string_view s)
     {
         const std::uint64_t h = hash(s);
+        const std::uint32_t tag = std::uint32_t(h >> 32);
         std::size_t i = std::size_t(h) & (m_slots.size() - 1);
         for (;;) {
             Slot &slot = m_slots[i];
-            if (!slot.data) {
-                if ((m_count + 1) * 2 > m_slots.size()) {
+            if (!slot.used) {
+                if ((m_texts.size() + 1) * 2 > m_slots.size()) {
                     grow();
                     return get(s);
                 }
-                slot.hash = h;
-                slot.data = s.data();
-                slot.size = s.size();
-                slot.text = QString::fromUtf8(s.data(), qsizetype(s.size()));
-                ++m_count;
-                return slot.text;
+                slot = {tag, std::uint32_t(s.size()), std::uint32_t(m_bytes.size()), std::uint32_t(m_texts.size()), true};
+                m_bytes.insert(m_bytes.end(), s.begin(), s.end());
+                m_hashes.push_back(h);
+                m_texts.push_back(QString::fromUtf8(s.data(), qsizetype(s.size())));
+                return m_texts.back();
             }
-            if (slot.hash == h && slot.size == s.size() && sameBytes(slot.data, s.data(), s.size()))
-                return slot.text;
+            if (slot.tag == tag && slot.size == s.size() && sameBytes(m_bytes.data() + slot.offset, s.data(), s.size()))
+                return m_texts[slot.id];
             i = (i + 1) & (m_slots.size() - 1);
         }
     }
 
 private:
+    // Texts are at most kInternLimit bytes and a parse's input is below 4 GB.
     struct Slot {
-        std::uint64_t hash = 0;
-        const char *data = nullptr;
-        std::size_t size = 0;
-        QString text;
+        std::uint32_t tag = 0;   // the hash's high half
+        std::uint32_t size = 0;
+        std::uint32_t offset = 0;   // in m_bytes
+        std::uint32_t id : 31 = 0;   // in m_texts and m_hashes
+        std::uint32_t used : 1 = 0;
     };
 
     static std::uint64_t hash(std::string_view s)
@@ -194,18 +197,20 @@ private:
     {
         std::vector<Slot> old(m_slots.size() * 2);
         old.swap(m_slots);
-        for (Slot &slot : old) {
-            if (!slot.data)
+        for (const Slot &slot : old) {
+            if (!slot.used)
                 continue;
-            std::size_t i = std::size_t(slot.hash) & (m_slots.size() - 1);
-            while (m_slots[i].data)
+            std::size_t i = std::size_t(m_hashes[slot.id]) & (m_slots.size() - 1);
+            while (m_slots[i].used)
                 i = (i + 1) & (m_slots.size() - 1);
-            m_slots[i] = std::move(slot);
+            m_slots[i] = slot;
         }
     }
 
     std::vector<Slot> m_slots;
-    std::size_t m_count = 0;
+    std::vector<char> m_bytes;   // every distinct text, one after another
+    std::vector<std::uint64_t> m_hashes;
+    std::vector<QString> m_texts;
 };
 
 class Builder {
