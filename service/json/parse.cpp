@@ -10,7 +10,9 @@
 
 #include <simdjson.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 namespace json {
@@ -19,13 +21,82 @@ namespace {
 
 namespace dom = simdjson::dom;
 
-// Strings up to this many UTF-8 bytes are shared within one parse.
-constexpr std::size_t kInternLimit = 32;
+// Strings up to this many UTF-8 bytes are shared within one parse: enough for the short
+// Cyrillic texts that repeat (topics, homework), two bytes a letter.
+constexpr std::size_t kInternLimit = 64;
 // Inputs up to this size leave the parser's buffers allocated for the next parse. The
 // buffers take several times their input (a 17.5 MB document leaves about 60 MB
 // resident), so a whole document's are given back: it is read rarely, and patches,
 // polls and replies are small.
 constexpr std::size_t kKeepParserBuffersUpTo = std::size_t(1) << 20;
+
+// Inputs from this size cut their objects' holders from blocks (HolderArena); smaller
+// ones (patches, replies, which a document keeps piecemeal) allocate them one by one.
+constexpr std::size_t kArenaFrom = std::size_t(64) << 10;
+
+// The holders of one parse's objects (the shared block with its members vector, the
+// same size for every object) taken from large blocks by a bump pointer: one allocation
+// per object fewer, and no free per object. The blocks go back when the last object of
+// that parse is gone; until then a replaced object's holder stays reserved, which costs
+// at most the holders of the objects the parse made.
+class HolderArena {
+public:
+    // The caller holds the first reference.
+    static HolderArena *create() { return new HolderArena; }
+
+    void *allocate(std::size_t bytes)
+    {
+        bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+        if (bytes > std::size_t(m_end - m_next)) {
+            const std::size_t size = std::max(bytes, kBlock);
+            m_blocks.emplace_back(new std::byte[size]);
+            m_next = m_blocks.back().get();
+            m_end = m_next + size;
+        }
+        void *p = m_next;
+        m_next += bytes;
+        m_live.fetch_add(1, std::memory_order_relaxed);
+        return p;
+    }
+
+    // Objects are freed on whatever thread drops them last.
+    void release()
+    {
+        if (m_live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t(64) << 10;
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+
+    HolderArena() = default;
+
+    std::atomic<std::size_t> m_live{1};
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::byte *m_next = nullptr;
+    std::byte *m_end = nullptr;
+};
+
+template<typename T>
+struct HolderAllocator {
+    using value_type = T;
+    HolderArena *arena;
+
+    explicit HolderAllocator(HolderArena *a) : arena(a) {}
+    template<typename U>
+    HolderAllocator(const HolderAllocator<U> &other) : arena(other.arena) {}
+
+    T *allocate(std::size_t n)
+    {
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        return static_cast<T *>(arena->allocate(n * sizeof(T)));
+    }
+    void deallocate(T *, std::size_t) { arena->release(); }
+
+    template<typename U>
+    bool operator==(const HolderAllocator<U> &other) const { return arena == other.arena; }
+};
 
 // Equal bytes, for the short texts that are compared most: two overlapping loads instead
 // of a library call.
@@ -56,8 +127,9 @@ inline bool sameBytes(const char *a, const char *b, std::size_t n)
     return std::memcmp(a, b, n) == 0;
 }
 
-// Open-addressing table from UTF-8 text (inside simdjson's string buffer, which outlives
-// the build) to its QString.
+// Open-addressing table from UTF-8 text to its QString. The table and a copy of each
+// distinct text are kept compact, so a lookup stays in cache instead of reaching back to
+// the text's first place in the parser's buffer.
 class Interner {
 public:
     Interner() : m_slots(1024) {}
@@ -65,33 +137,35 @@ public:
     QString get(std::string_view s)
     {
         const std::uint64_t h = hash(s);
+        const std::uint32_t tag = std::uint32_t(h >> 32);
         std::size_t i = std::size_t(h) & (m_slots.size() - 1);
         for (;;) {
             Slot &slot = m_slots[i];
-            if (!slot.data) {
-                if ((m_count + 1) * 2 > m_slots.size()) {
+            if (!slot.used) {
+                if ((m_texts.size() + 1) * 2 > m_slots.size()) {
                     grow();
                     return get(s);
                 }
-                slot.hash = h;
-                slot.data = s.data();
-                slot.size = s.size();
-                slot.text = QString::fromUtf8(s.data(), qsizetype(s.size()));
-                ++m_count;
-                return slot.text;
+                slot = {tag, std::uint32_t(s.size()), std::uint32_t(m_bytes.size()), std::uint32_t(m_texts.size()), true};
+                m_bytes.insert(m_bytes.end(), s.begin(), s.end());
+                m_hashes.push_back(h);
+                m_texts.push_back(QString::fromUtf8(s.data(), qsizetype(s.size())));
+                return m_texts.back();
             }
-            if (slot.hash == h && slot.size == s.size() && sameBytes(slot.data, s.data(), s.size()))
-                return slot.text;
+            if (slot.tag == tag && slot.size == s.size() && sameBytes(m_bytes.data() + slot.offset, s.data(), s.size()))
+                return m_texts[slot.id];
             i = (i + 1) & (m_slots.size() - 1);
         }
     }
 
 private:
+    // Texts are at most kInternLimit bytes and a parse's input is below 4 GB.
     struct Slot {
-        std::uint64_t hash = 0;
-        const char *data = nullptr;
-        std::size_t size = 0;
-        QString text;
+        std::uint32_t tag = 0;   // the hash's high half
+        std::uint32_t size = 0;
+        std::uint32_t offset = 0;   // in m_bytes
+        std::uint32_t id : 31 = 0;   // in m_texts and m_hashes
+        std::uint32_t used : 1 = 0;
     };
 
     static std::uint64_t hash(std::string_view s)
@@ -123,22 +197,33 @@ private:
     {
         std::vector<Slot> old(m_slots.size() * 2);
         old.swap(m_slots);
-        for (Slot &slot : old) {
-            if (!slot.data)
+        for (const Slot &slot : old) {
+            if (!slot.used)
                 continue;
-            std::size_t i = std::size_t(slot.hash) & (m_slots.size() - 1);
-            while (m_slots[i].data)
+            std::size_t i = std::size_t(m_hashes[slot.id]) & (m_slots.size() - 1);
+            while (m_slots[i].used)
                 i = (i + 1) & (m_slots.size() - 1);
-            m_slots[i] = std::move(slot);
+            m_slots[i] = slot;
         }
     }
 
     std::vector<Slot> m_slots;
-    std::size_t m_count = 0;
+    std::vector<char> m_bytes;   // every distinct text, one after another
+    std::vector<std::uint64_t> m_hashes;
+    std::vector<QString> m_texts;
 };
 
 class Builder {
 public:
+    explicit Builder(std::size_t inputSize) : m_arena(inputSize >= kArenaFrom ? HolderArena::create() : nullptr) {}
+    ~Builder()
+    {
+        if (m_arena)
+            m_arena->release();
+    }
+    Builder(const Builder &) = delete;
+    Builder &operator=(const Builder &) = delete;
+
     Value build(dom::element e) { return element(e); }
 
 private:
@@ -268,6 +353,8 @@ private:
             else
                 out.emplace_back(std::move(key), std::move(v));
         }
+        if (m_arena)
+            return Value(std::allocate_shared<const Members>(HolderAllocator<Members>(m_arena), std::move(out)));
         return Value(std::move(out));
     }
 
@@ -277,6 +364,7 @@ private:
         QString text;
     };
 
+    HolderArena *m_arena;   // nullptr for small inputs
     Interner m_strings;
     std::vector<Value> m_elements;
     std::vector<std::vector<KeySeen>> m_keys;   // by object depth, then member place
@@ -341,7 +429,7 @@ std::optional<Value> parseText(const char *data, std::size_t size, bool padded, 
         // a text is broken: the exact reader settles both.
         return detail::parseExact(std::string_view(data, size), error);
     }
-    Builder builder;
+    Builder builder(size);
     return builder.build(root);
 }
 

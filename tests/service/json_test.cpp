@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 
 using json::Value;
 
@@ -202,6 +203,42 @@ TEST(JsonParse, UnpaddedAndPaddedBuffersReadAlike)
     spacious.detach();
     EXPECT_EQ(parsed(exact), parsed(spacious));
     EXPECT_EQ(parsed(exact)["a"][1], Value(2));
+}
+
+// A large text keeps its objects' holders together; each object must stay readable on its
+// own, whichever thread drops the rest, and read the same as from a small text.
+TEST(JsonParse, ObjectsOfALargeTextLiveOnTheirOwn)
+{
+    auto records = [](int count) {
+        QByteArray text = "[";
+        for (int i = 0; i < count; ++i) {
+            text += i ? "," : "";
+            // The first "p" is an object dropped during the build by its duplicate.
+            text += R"({"id":)" + QByteArray::number(i) + R"(,"p":{"x":[1,{"y":2}]},"name":"Запись )" +
+                QByteArray::number(i) + R"(","p":{"z":)" + QByteArray::number(i) + "}}";
+        }
+        return text + "]";
+    };
+    auto expected = [](int i) {
+        return R"({"id":)" + QByteArray::number(i) + R"(,"p":{"z":)" + QByteArray::number(i) + R"(},"name":"Запись )" +
+            QByteArray::number(i) + "\"}";
+    };
+    for (int count : {2, 5000}) {
+        SCOPED_TRACE(count);
+        Value first, last;
+        {
+            const Value all = parsed(records(count));
+            ASSERT_EQ(all.size(), std::size_t(count));
+            first = all[0];
+            last = all[std::size_t(count - 1)];
+            const Value middle = all[std::size_t(count / 2)];
+            std::thread([kept = all] { (void)kept; }).join();   // one copy dropped elsewhere
+            EXPECT_EQ(json::stringify(middle), expected(count / 2));
+        }
+        std::thread([&first] { first = Value(); }).join();
+        EXPECT_EQ(json::stringify(last), expected(count - 1));
+        EXPECT_EQ(last["p"]["z"], Value(count - 1));
+    }
 }
 
 // --- The value ------------------------------------------------------------------------
