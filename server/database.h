@@ -17,6 +17,8 @@ struct DatabaseConfig {
     QString user;
     QString password;      // never logged; see describe()
     QString name;
+    // SQLite: each connection's page cache, in KiB; 0 keeps SQLite's own (2 MiB).
+    int sqliteCacheKiB = 0;
 
     // For messages and the log: the address without the password.
     QString describe() const;

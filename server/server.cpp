@@ -220,6 +220,9 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
         }
     }
 
+    if (db.kind == DatabaseConfig::Kind::Sqlite)
+        db.sqliteCacheKiB = options.sqliteCacheKiB;
+
     if (options.smtp) {
         if (!plausibleEmail(options.smtp->from)) {
             *error = QStringLiteral("mail needs a sender address (--smtp-from)");

@@ -68,6 +68,8 @@ struct ServiceOptions {
     // The key secret links are made under; empty: one made once and kept in the database.
     // Changing it revokes every link made under the old one.
     QByteArray linkKey;
+    // SQLite: each connection's page cache, in KiB; 0 keeps SQLite's own (2 MiB).
+    int sqliteCacheKiB = 0;
 };
 
 class AccountService {

@@ -365,6 +365,8 @@ bool SqlStorage::connect(QString *error)
         q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         if (m_config.path != QLatin1String(":memory:"))
             q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        if (m_config.sqliteCacheKiB > 0)
+            q.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(m_config.sqliteCacheKiB));
     } else {
         QSqlQuery q(db);
         q.exec(QStringLiteral("SET client_min_messages = warning"));

@@ -175,6 +175,12 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
         };
         // Far above the largest studio (the large demo is about 18 MB).
         so.bodyLimit = 256LL * 1024 * 1024;
+        // Sign-ins here come from the one person at this desktop: a single hashing thread
+        // (and its database connection) instead of one per core, made at every start.
+        so.hashThreads = 1;
+        // The file is in the system's cache already, and a studio's text is read whole
+        // once: SQLite's own copy of its pages would only stay resident.
+        so.sqliteCacheKiB = 256;
         serviceKey = QStringLiteral("embedded:") + so.databasePath;
         QString serviceError;
         d->embedded = kavri::server::AccountService::start(so, &serviceError);

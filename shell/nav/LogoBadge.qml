@@ -6,21 +6,22 @@ import Kavri
 Item {
     implicitWidth: 30
     implicitHeight: 30
+    // The picture is a rounded square (radius 9): its shadow is a glow of that shape,
+    // drawn by a fixed shader rather than one built at start-up.
+    RectangularGlow {
+        x: 0
+        y: 2
+        width: parent.width
+        height: parent.height
+        glowRadius: 2
+        spread: 0
+        cornerRadius: 9 + glowRadius
+        color: "#596366f1"
+    }
     Image {
-        id: picture
         anchors.fill: parent
         source: "qrc:/Kavri/host/assets/kavri.png"
         sourceSize: Qt.size(60, 60)
         smooth: true
-        visible: false
-    }
-    DropShadow {
-        anchors.fill: picture
-        source: picture
-        verticalOffset: 2
-        radius: 4
-        samples: 9
-        color: "#596366f1"
-        transparentBorder: true
     }
 }

@@ -27,21 +27,29 @@ Item {
         height: parent.height - (layout.bar ? (layout.pos === "top" ? Theme.navbarTopHeight : Theme.navbarBottomHeight) : 0)
     }
 
-    NavBar {
-        visible: layout.bar
-        shell: layout.shell
-        atTop: layout.pos === "top"
+    // The bar and its overlay exist only while the navigation is a bar: with the sidebar
+    // they would be built at start-up and never shown.
+    Loader {
+        active: layout.bar
         width: parent.width
-        y: atTop ? 0 : parent.height - height
-        overlayOpen: layout.overlayOpen
-        onToggleOverlay: layout.overlayOpen = !layout.overlayOpen
+        y: item && item.atTop ? 0 : parent.height - height
+        sourceComponent: NavBar {
+            shell: layout.shell
+            atTop: layout.pos === "top"
+            overlayOpen: layout.overlayOpen
+            onToggleOverlay: layout.overlayOpen = !layout.overlayOpen
+        }
     }
 
-    MoreOverlay {
-        visible: layout.bar && layout.overlayOpen
-        shell: layout.shell
-        barAtTop: layout.pos === "top"
-        onClose: layout.overlayOpen = false
+    Loader {
+        active: layout.bar
+        anchors.fill: parent
+        sourceComponent: MoreOverlay {
+            visible: layout.overlayOpen
+            shell: layout.shell
+            barAtTop: layout.pos === "top"
+            onClose: layout.overlayOpen = false
+        }
     }
 
     onBarChanged: if (!bar) overlayOpen = false

@@ -31,17 +31,20 @@ Item {
     readonly property real _offset: shadow === "lg" ? 12 : shadow === "md" ? 4 : 1
     readonly property real _blur: shadow === "lg" ? 32 : shadow === "md" ? 12 : 2
 
-    DropShadow {
-        anchors.fill: box
-        source: box
+    // The box is always a rounded rectangle, so its shadow is a glow of that shape drawn
+    // by one fixed shader: no layer textures per box and no shader built at run time,
+    // which a page of rows and buttons would otherwise pay for at every start.
+    RectangularGlow {
         visible: surface.shadow !== ""
-        horizontalOffset: 0
-        verticalOffset: surface._offset
-        radius: surface._blur / 2
-        samples: Math.min(32, 1 + 2 * Math.ceil(surface._blur / 2))
+        x: 0
+        y: surface._offset
+        width: box.width
+        height: box.height
+        glowRadius: Math.max(1, surface._blur / 2)
+        spread: 0
+        cornerRadius: Math.min(surface.radius + glowRadius, Math.min(width, height) / 2 + glowRadius)
         color: Qt.rgba(0, 0, 0, surface._alpha)
-        transparentBorder: true
-        Behavior on verticalOffset { NumberAnimation { duration: Theme.hoverDuration } }
+        Behavior on y { NumberAnimation { duration: Theme.hoverDuration } }
     }
 
     Item {
