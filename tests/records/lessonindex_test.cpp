@@ -3,7 +3,7 @@
 // a date range must hand out every lesson that may fall in it.
 
 #include "records/calendar/calendar.h"
-#include "records/schedule/lessonindex.h"
+#include "service/document/lessonindex.h"
 #include "records/schedule/schedule.h"
 #include "tests/records/testdoc.h"
 

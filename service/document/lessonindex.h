@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,10 @@ public:
     std::vector<int> candidates(const QString &first, const QString &last) const;
     // The same for several single dates at once.
     std::vector<int> candidates(const std::vector<QString> &dates) const;
+    // Every position whose date text may start with `prefix` (a leading part of a
+    // "YYYY-MM-DD" text, such as a month), in stored order, the odd records included;
+    // nothing when the prefix is empty or not such a part (the caller walks them all).
+    std::optional<std::vector<int>> candidatesStartingWith(const QString &prefix) const;
 
     // A date and time packed into one number whose order is the text order; -1 when
     // either is not digits in the "YYYY-MM-DD" and "HH:MM" shape.
@@ -58,5 +63,28 @@ private:
     std::vector<int> m_odd;         // positions whose key is -1, in stored order
     std::vector<int> m_order;
 };
+
+// Calls `f` with every record of `lessons` whose date text starts with `prefix`, in stored
+// order: through the index when the prefix allows it, else by walking them all.
+template <class F>
+void forEachLessonDated(const json::Value &lessons, const QString &prefix, F &&f)
+{
+    const auto startsWith = [&](const json::Value &record) { return record[u"date"].toString().startsWith(prefix); };
+    if (!prefix.isEmpty()) {
+        const auto index = LessonIndex::of(lessons);
+        if (const auto at = index->candidatesStartingWith(prefix)) {
+            const json::Array &all = index->lessons().toArray();
+            for (const int i : *at) {
+                const json::Value &record = all[std::size_t(i)];
+                if (startsWith(record))
+                    f(record);
+            }
+            return;
+        }
+    }
+    for (const json::Value &record : lessons.toArray())
+        if (startsWith(record))
+            f(record);
+}
 
 } // namespace schedule

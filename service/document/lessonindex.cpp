@@ -1,4 +1,4 @@
-#include "records/schedule/lessonindex.h"
+#include "service/document/lessonindex.h"
 
 #include "service/document/records.h"
 
@@ -295,6 +295,22 @@ std::vector<int> LessonIndex::candidates(const std::vector<QString> &dates) cons
         if (d >= 0)
             addRange(out, d * 10000, d * 10000 + 9999);
     }
+    return withOdd(std::move(out));
+}
+
+std::optional<std::vector<int>> LessonIndex::candidatesStartingWith(const QString &prefix) const
+{
+    // The prefix completed with the least and the greatest digits: a well-formed date starts
+    // with it exactly when its packed form lies between the two.
+    static const QString least = QStringLiteral("0000-00-00"), most = QStringLiteral("9999-99-99");
+    if (prefix.isEmpty() || prefix.size() > least.size())
+        return std::nullopt;
+    const qint64 from = packDate(prefix + least.mid(prefix.size()));
+    const qint64 to = packDate(prefix + most.mid(prefix.size()));
+    if (from < 0 || to < 0)
+        return std::nullopt;
+    std::vector<int> out;
+    addRange(out, from * 10000, to * 10000 + 9999);
     return withOdd(std::move(out));
 }
 
