@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,6 +46,9 @@ public:
     // nothing when the prefix is empty or not such a part (the caller walks them all).
     std::optional<std::vector<int>> candidatesStartingWith(const QString &prefix) const;
 
+    // Every position whose "student_id" is a number that truncates to `studentId`, in stored order.
+    std::vector<int> ofStudent(qint64 studentId) const;
+
     // A date and time packed into one number whose order is the text order; -1 when
     // either is not digits in the "YYYY-MM-DD" and "HH:MM" shape.
     static qint64 pack(const QString &date, const QString &time);
@@ -60,6 +64,10 @@ private:
     std::vector<qint64> m_packed;   // stored order; -1 for an odd date or time
     // The well-formed keys with their positions, sorted: a date range is one stretch.
     std::vector<std::pair<qint64, int>> m_byKey;
+    std::vector<qint64> m_students;  // stored order; the least qint64 when not a number
+    // (student, position), sorted; made on the first ofStudent.
+    mutable std::vector<std::pair<qint64, int>> m_byStudent;
+    mutable std::once_flag m_byStudentMade;
     std::vector<int> m_odd;         // positions whose key is -1, in stored order
     std::vector<int> m_order;
 };
