@@ -34,6 +34,9 @@ public:
     // Positions in `lessons`, in list order.
     const std::vector<int> &order() const { return m_order; }
     qint64 id(std::size_t position) const { return m_ids[position]; }
+    // Whether the record's date and time read as digits: a candidate that does lies in the
+    // asked range for sure, the others are checked by their text.
+    bool readsAsDigits(std::size_t position) const { return m_packed[position] >= 0; }
 
     // Every position whose record may have a date text in [first, last] (both "YYYY-MM-DD"),
     // in stored order: those whose date and time read as digits and fall in the range, and
@@ -84,7 +87,7 @@ void forEachLessonDated(const json::Value &lessons, const QString &prefix, F &&f
             const json::Array &all = index->lessons().toArray();
             for (const int i : *at) {
                 const json::Value &record = all[std::size_t(i)];
-                if (startsWith(record))
+                if (index->readsAsDigits(std::size_t(i)) || startsWith(record))
                     f(record);
             }
             return;
