@@ -57,21 +57,24 @@ struct Fields {
     const json::Value *id = nullptr, *date = nullptr, *time = nullptr, *student = nullptr;
 };
 
+// The names with their lengths given: a bare u"..." is measured again at every comparison.
+constexpr QStringView kId(u"id", 2), kDate(u"date", 4), kTime(u"time", 4), kStudent(u"student_id", 10);
+
 Fields fieldsOf(const json::Value &lesson)
 {
     Fields f;
     for (const json::Member &m : lesson.toObject()) {
         const QString &k = m.first;
         if (k.size() == 2) {
-            if (!f.id && k == u"id")
+            if (!f.id && k == kId)
                 f.id = &m.second;
         } else if (k.size() == 4) {
-            if (!f.date && k == u"date")
+            if (!f.date && k == kDate)
                 f.date = &m.second;
-            else if (!f.time && k == u"time")
+            else if (!f.time && k == kTime)
                 f.time = &m.second;
         } else if (k.size() == 10) {
-            if (!f.student && k == u"student_id")
+            if (!f.student && k == kStudent)
                 f.student = &m.second;
         }
         if (f.id && f.date && f.time && f.student)
