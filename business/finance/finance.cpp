@@ -1,6 +1,7 @@
 #include "business/finance/finance.h"
 
 #include "business/figures.h"
+#include "service/document/lessonindex.h"
 
 #include <cmath>
 
@@ -17,13 +18,13 @@ QStringList categories(const QString &kind)
 Totals totals(const AccountDocument &doc, const QString &month)
 {
     Totals t;
-    for (const json::Value &record : doc.list(RecordList::Lessons)) {
-        if (!record[u"date"].toString().startsWith(month) || !record[u"paid"].truthy())
-            continue;
+    schedule::forEachLessonDated(doc.member(u"lessons"), month, [&](const json::Value &record) {
+        if (!record[u"paid"].truthy())
+            return;
         const json::Value &status = record[u"status"];
         if (status.isString() && status.toString() == QLatin1String("done"))
             t.lessonIncome += record[u"price"].toDouble();
-    }
+    });
     for (const json::Value &record : doc.list(RecordList::Transactions)) {
         if (!record[u"date"].toString().startsWith(month))
             continue;

@@ -1,6 +1,7 @@
 #include "business/reports/reports.h"
 
 #include "business/figures.h"
+#include "service/document/lessonindex.h"
 
 #include <QHash>
 
@@ -16,21 +17,19 @@ View derive(const AccountDocument &doc, const QString &month)
     };
     QHash<qint64, Tally> perStudent;
     Figures &f = v.figures;
-    for (const json::Value &record : doc.list(RecordList::Lessons)) {
-        if (!record[u"date"].toString().startsWith(month))
-            continue;
+    schedule::forEachLessonDated(doc.member(u"lessons"), month, [&](const json::Value &record) {
         const json::Value &status = record[u"status"];
         const bool done = status.isString() && status.toString() == QLatin1String("done");
         const bool cancelled = !done && status.isString() && status.toString() == QLatin1String("cancelled");
         if (!done && !cancelled)
-            continue;
+            return;
         const Lesson l = Lesson::read(record);
         Tally *t = l.studentId != 0 ? &perStudent[l.studentId] : nullptr;
         if (cancelled) {
             ++f.cancelled;
             if (t)
                 ++t->cancelled;
-            continue;
+            return;
         }
         ++f.held;
         if (t)
@@ -42,7 +41,7 @@ View derive(const AccountDocument &doc, const QString &month)
         } else {
             f.debts += l.price;
         }
-    }
+    });
     f.attendance = figures::percent(f.held, f.held + f.cancelled);
 
     for (const json::Value &record : doc.list(RecordList::Students)) {

@@ -5,6 +5,7 @@
 #include "business/today/today.h"
 #include "host/platform/dialogs.h"
 #include "host/platform/settingsstore.h"
+#include "service/document/lessonindex.h"
 #include "service/time.h"
 
 #include <QHash>
@@ -43,7 +44,10 @@ std::vector<Reminder> candidates(const AccountDocument &doc, const QDateTime &no
 
     std::vector<Reminder> out;
     QStringList tomorrowTimes;
-    for (const json::Value &record : doc.list(RecordList::Lessons)) {
+    const auto index = schedule::LessonIndex::of(doc.member(u"lessons"));
+    const json::Array &lessons = index->lessons().toArray();
+    for (const int at : index->candidates({today, tomorrow})) {
+        const json::Value &record = lessons[std::size_t(at)];
         const QString date = record[u"date"].toString();
         if (date != today && date != tomorrow)
             continue;

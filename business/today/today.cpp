@@ -1,6 +1,7 @@
 #include "business/today/today.h"
 
 #include "business/figures.h"
+#include "service/document/lessonindex.h"
 #include "service/time.h"
 
 #include <QHash>
@@ -73,7 +74,10 @@ View derive(const AccountDocument &doc, const QDateTime &now)
         Lesson lesson;
     };
     std::vector<Found> found;
-    for (const json::Value &record : doc.list(RecordList::Lessons)) {
+    const auto index = schedule::LessonIndex::of(doc.member(u"lessons"));
+    const json::Array &lessons = index->lessons().toArray();
+    for (const int at : index->candidates(v.today, v.today)) {
+        const json::Value &record = lessons[std::size_t(at)];
         if (record[u"date"].toString() != v.today)
             continue;
         Lesson l = Lesson::read(record);

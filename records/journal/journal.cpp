@@ -1,5 +1,7 @@
 #include "records/journal/journal.h"
 
+#include "service/document/lessonindex.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -10,8 +12,10 @@ namespace journal {
 std::vector<Entry> heldLessons(const AccountDocument &doc, qint64 studentId)
 {
     std::vector<Entry> out;
-    for (const json::Value &l : doc.list(RecordList::Lessons)) {
-        // Cheap tests first: a large studio holds a hundred thousand lessons.
+    const auto index = schedule::LessonIndex::of(doc.member(u"lessons"));
+    const json::Array &lessons = index->lessons().toArray();
+    for (const int at : index->ofStudent(studentId)) {
+        const json::Value &l = lessons[std::size_t(at)];
         const json::Value &sid = l["student_id"];
         if (!sid.isNumber() || sid.toInt(0) != studentId)
             continue;

@@ -4,7 +4,7 @@
 // date order and the lifecycle builders (held / cancelled with the package debit, paid,
 // homework, delete).
 
-#include "records/schedule/lessonindex.h"
+#include "service/document/lessonindex.h"
 #include "service/document/accountdocument.h"
 #include "shell/dump/pagedump.h"
 

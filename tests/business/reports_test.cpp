@@ -1,6 +1,7 @@
 // Monthly report figures, rows and the report file.
 
 #include "business/figures.h"
+#include "business/finance/finance.h"
 #include "business/reports/reports.h"
 #include "tests/records/testdoc.h"
 #include "tests/support/printers.h"
@@ -129,4 +130,36 @@ TEST(Reports, FileBytes)
     const AccountDocument broken = docOf(R"({"students": [{"id": 1, "name": "Две\nстроки"}],
         "lessons": [{"id": 2, "student_id": 1, "date": "2024-05-01", "status": "done", "paid": true, "price": 10}]})");
     EXPECT_TRUE(reports::reportCsv(reports::derive(broken, "2024-05")).contains("\n\"Две\nстроки\";1;0;100;10;0\n"));
+}
+
+// Prices are powers of two, so a sum names exactly the lessons a month took in; the odd dates
+// and times are the ones a date lookup cannot place and must still be matched by their text.
+TEST(Reports, MonthMatchesTheDateTextWhateverItsShape)
+{
+    const AccountDocument doc = docOf(R"({"lessons": [
+      {"id": 1, "date": "2025-01-05", "time": "10:00", "status": "done", "paid": true, "price": 1},
+      {"id": 2, "date": "2025-1-5", "time": "10:00", "status": "done", "paid": true, "price": 2},
+      {"id": 3, "date": "2025-01-05 утро", "time": "10:00", "status": "done", "paid": true, "price": 4},
+      {"id": 4, "date": "2025-01-31", "time": "9:00", "status": "done", "paid": true, "price": 8},
+      {"id": 5, "date": "2025-02-01", "time": "10:00", "status": "done", "paid": true, "price": 16},
+      {"id": 6, "date": "2024-12-31", "time": "10:00", "status": "done", "paid": true, "price": 32},
+      {"id": 7, "time": "10:00", "status": "done", "paid": true, "price": 64},
+      {"id": 8, "date": "2025-01-09", "status": "done", "paid": true, "price": 128},
+      {"id": 9, "date": "2025-10-01", "time": "10:00", "status": "done", "paid": true, "price": 256},
+      {"id": 10, "date": 20250105, "time": "10:00", "status": "done", "paid": true, "price": 512}
+    ]})");
+    struct Case {
+        const char *month;
+        double income;
+    };
+    const Case cases[] = {
+        {"2025-01", 1 + 4 + 8 + 128}, {"2025-01-", 1 + 4 + 8 + 128}, {"2025-1", 2 + 256},
+        {"2025", 1 + 2 + 4 + 8 + 16 + 128 + 256}, {"", 1023 - 64 - 512}, {"2025-01-05", 1 + 4},
+        {"2025-01-05 утро", 4}, {"2024-12", 32}, {"2025-03", 0}, {"x", 0},
+    };
+    for (const Case &c : cases) {
+        const QString month = QString::fromUtf8(c.month);
+        EXPECT_EQ(reports::derive(doc, month).figures.income, c.income) << c.month;
+        EXPECT_EQ(finance::totals(doc, month).lessonIncome, c.income) << c.month;
+    }
 }

@@ -3,7 +3,7 @@
 // a date range must hand out every lesson that may fall in it.
 
 #include "records/calendar/calendar.h"
-#include "records/schedule/lessonindex.h"
+#include "service/document/lessonindex.h"
 #include "records/schedule/schedule.h"
 #include "tests/records/testdoc.h"
 
@@ -13,9 +13,9 @@ using namespace schedule;
 
 namespace {
 
-json::Value lesson(qint64 id, const QString &date, const QString &time, qint64 room = 0)
+json::Value lesson(qint64 id, const QString &date, const QString &time, qint64 room = 0, json::Value student = json::Value(1))
 {
-    json::Members m{{"id", json::Value(id)}, {"student_id", json::Value(1)}, {"date", json::Value(date)},
+    json::Members m{{"id", json::Value(id)}, {"student_id", std::move(student)}, {"date", json::Value(date)},
                     {"time", json::Value(time)}, {"duration", json::Value(60)}, {"status", json::Value("scheduled")}};
     if (room)
         m.emplace_back("room_id", json::Value(room));
@@ -30,8 +30,11 @@ json::Array manyLessons()
     for (int i = 0; i < 300; ++i) {
         const QDate day = QDate(2024, 4, 20).addDays((i * 37) % 50);
         const QString time = QStringLiteral("%1:%2").arg(8 + i % 12, 2, 10, QChar(u'0')).arg((i % 4) * 15, 2, 10, QChar(u'0'));
-        a.push_back(lesson(i + 1, day.toString(Qt::ISODate), time, i % 3));
+        a.push_back(lesson(i + 1, day.toString(Qt::ISODate), time, i % 3, json::Value(1 + i % 3)));
     }
+    a.set(20, lesson(21, "2024-04-22", "09:00", 0, json::Value("2")));   // a text is no student
+    a.set(21, lesson(22, "2024-04-22", "09:00", 0, json::Value(2.7)));   // a fraction truncates
+    a.set(22, lesson(23, "2024-04-22", "09:00", 0, json::Value()));
     a.set(70, lesson(71, "2024-05-06", "9:00", 1));     // an hour without its zero
     a.set(150, lesson(151, "2024-5-6", "10:00", 1));    // a date that is not digits
     a.set(200, lesson(201, "", "", 1));
@@ -65,6 +68,16 @@ void expectSame(const LessonIndex &made, const LessonIndex &fresh, const char *n
         EXPECT_TRUE(std::is_sorted(got.begin(), got.end())) << name;
         for (const int at : inRange(lessons, first, last))
             EXPECT_TRUE(std::binary_search(got.begin(), got.end(), at)) << name << " misses " << at;
+    }
+    // A student's lessons are exactly those a walk over every record picks.
+    for (const qint64 student : {0, 1, 2, 3}) {
+        std::vector<int> walked;
+        for (std::size_t i = 0; i < lessons.size(); ++i) {
+            const json::Value &sid = lessons[i]["student_id"];
+            if (sid.isNumber() && sid.toInt(0) == student)
+                walked.push_back(int(i));
+        }
+        EXPECT_EQ(made.ofStudent(student), walked) << name << " student " << student;
     }
 }
 

@@ -1,8 +1,9 @@
-#include "records/schedule/lessonindex.h"
+#include "service/document/lessonindex.h"
 
 #include "service/document/records.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <tuple>
 #include <utility>
@@ -53,8 +54,11 @@ int compareJoined(const QString &a1, const QString &a2, const QString &b1, const
 // Where a record's id, date and time are (the first of each name counts, as a lookup
 // finds it), in one pass over its members.
 struct Fields {
-    const json::Value *id = nullptr, *date = nullptr, *time = nullptr;
+    const json::Value *id = nullptr, *date = nullptr, *time = nullptr, *student = nullptr;
 };
+
+// The names with their lengths given: a bare u"..." is measured again at every comparison.
+constexpr QStringView kId(u"id", 2), kDate(u"date", 4), kTime(u"time", 4), kStudent(u"student_id", 10);
 
 Fields fieldsOf(const json::Value &lesson)
 {
@@ -62,18 +66,28 @@ Fields fieldsOf(const json::Value &lesson)
     for (const json::Member &m : lesson.toObject()) {
         const QString &k = m.first;
         if (k.size() == 2) {
-            if (!f.id && k == u"id")
+            if (!f.id && k == kId)
                 f.id = &m.second;
         } else if (k.size() == 4) {
-            if (!f.date && k == u"date")
+            if (!f.date && k == kDate)
                 f.date = &m.second;
-            else if (!f.time && k == u"time")
+            else if (!f.time && k == kTime)
                 f.time = &m.second;
+        } else if (k.size() == 10) {
+            if (!f.student && k == kStudent)
+                f.student = &m.second;
         }
-        if (f.id && f.date && f.time)
+        if (f.id && f.date && f.time && f.student)
             break;
     }
     return f;
+}
+
+// The student a lesson names: its number truncated, or kNoStudent when it is not a number.
+constexpr qint64 kNoStudent = std::numeric_limits<qint64>::min();
+qint64 studentOf(const Fields &f)
+{
+    return f.student && f.student->isNumber() ? f.student->toInt(0) : kNoStudent;
 }
 
 std::pair<qint64, qint64> idAndKey(const Fields &f)
@@ -84,7 +98,15 @@ std::pair<qint64, qint64> idAndKey(const Fields &f)
     return {f.id ? f.id->toInt(0) : 0, d && t ? LessonIndex::pack(*d, *t) : -1};
 }
 
-std::pair<qint64, qint64> idAndKey(const json::Value &lesson) { return idAndKey(fieldsOf(lesson)); }
+struct Read {
+    qint64 id, key, student;
+};
+Read readOne(const json::Value &lesson)
+{
+    const Fields f = fieldsOf(lesson);
+    const auto [id, key] = idAndKey(f);
+    return {id, key, studentOf(f)};
+}
 
 // Reads every record of `all` into `out(position, id, key)`. The records are scattered on
 // the heap and reaching them is nearly all the cost, so each is fetched ahead in stages:
@@ -116,8 +138,8 @@ void readAll(const json::Array &all, Out out)
             text(f.date);
             text(f.time);
         }
-        const auto [id, key] = idAndKey(*records[i]);
-        out(i, id, key);
+        const Read read = readOne(*records[i]);
+        out(i, read);
     }
 }
 
@@ -170,11 +192,13 @@ LessonIndex::LessonIndex(const json::Value &lessons) : m_lessons(lessons)
     m_ids.reserve(all.size());
     m_packed.reserve(all.size());
     m_byKey.reserve(all.size());
-    readAll(all, [&](std::size_t i, qint64 id, qint64 key) {
-        m_ids.push_back(id);
-        m_packed.push_back(key);
-        if (key >= 0)
-            m_byKey.push_back({key, int(i)});
+    m_students.reserve(all.size());
+    readAll(all, [&](std::size_t i, const Read &read) {
+        m_ids.push_back(read.id);
+        m_packed.push_back(read.key);
+        m_students.push_back(read.student);
+        if (read.key >= 0)
+            m_byKey.push_back({read.key, int(i)});
     });
     radixSort(m_byKey);
     finish();
@@ -187,12 +211,14 @@ LessonIndex::LessonIndex(const json::Value &lessons, const LessonIndex &previous
     constexpr qint64 kUnread = -2;
     m_ids.assign(now.size(), 0);
     m_packed.assign(now.size(), kUnread);
+    m_students.assign(now.size(), kNoStudent);
     // Where each earlier record is now, -1 when it changed or went.
     std::vector<int> moved(before.size(), -1);
     for (const json::Array::Run &run : json::Array::sharedRuns(before, now)) {
         for (std::size_t k = 0; k < run.count; ++k) {
             m_ids[run.fromB + k] = previous.m_ids[run.fromA + k];
             m_packed[run.fromB + k] = previous.m_packed[run.fromA + k];
+            m_students[run.fromB + k] = previous.m_students[run.fromA + k];
             moved[run.fromA + k] = int(run.fromB + k);
         }
     }
@@ -200,7 +226,10 @@ LessonIndex::LessonIndex(const json::Value &lessons, const LessonIndex &previous
     for (std::size_t i = 0; i < now.size(); ++i) {
         if (m_packed[i] != kUnread)
             continue;
-        std::tie(m_ids[i], m_packed[i]) = idAndKey(now[i]);
+        const Read read = readOne(now[i]);
+        m_ids[i] = read.id;
+        m_packed[i] = read.key;
+        m_students[i] = read.student;
         if (m_packed[i] >= 0)
             fresh.push_back({m_packed[i], int(i)});
     }
@@ -296,6 +325,40 @@ std::vector<int> LessonIndex::candidates(const std::vector<QString> &dates) cons
             addRange(out, d * 10000, d * 10000 + 9999);
     }
     return withOdd(std::move(out));
+}
+
+std::optional<std::vector<int>> LessonIndex::candidatesStartingWith(const QString &prefix) const
+{
+    // The prefix completed with the least and the greatest digits: a well-formed date starts
+    // with it exactly when its packed form lies between the two.
+    static const QString least = QStringLiteral("0000-00-00"), most = QStringLiteral("9999-99-99");
+    if (prefix.isEmpty() || prefix.size() > least.size())
+        return std::nullopt;
+    const qint64 from = packDate(prefix + least.mid(prefix.size()));
+    const qint64 to = packDate(prefix + most.mid(prefix.size()));
+    if (from < 0 || to < 0)
+        return std::nullopt;
+    std::vector<int> out;
+    addRange(out, from * 10000, to * 10000 + 9999);
+    return withOdd(std::move(out));
+}
+
+std::vector<int> LessonIndex::ofStudent(qint64 studentId) const
+{
+    // Sorted on the first question only: most documents never open a journal.
+    std::call_once(m_byStudentMade, [this] {
+        m_byStudent.reserve(m_students.size());
+        for (std::size_t i = 0; i < m_students.size(); ++i) {
+            if (m_students[i] != kNoStudent)
+                m_byStudent.push_back({m_students[i], int(i)});
+        }
+        std::sort(m_byStudent.begin(), m_byStudent.end());
+    });
+    auto it = std::lower_bound(m_byStudent.begin(), m_byStudent.end(), std::pair<qint64, int>{studentId, -1});
+    std::vector<int> out;
+    for (; it != m_byStudent.end() && it->first == studentId; ++it)
+        out.push_back(it->second);
+    return out;
 }
 
 std::shared_ptr<const LessonIndex> LessonIndex::of(const json::Value &lessons)

@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,9 @@ public:
     // Positions in `lessons`, in list order.
     const std::vector<int> &order() const { return m_order; }
     qint64 id(std::size_t position) const { return m_ids[position]; }
+    // Whether the record's date and time read as digits: a candidate that does lies in the
+    // asked range for sure, the others are checked by their text.
+    bool readsAsDigits(std::size_t position) const { return m_packed[position] >= 0; }
 
     // Every position whose record may have a date text in [first, last] (both "YYYY-MM-DD"),
     // in stored order: those whose date and time read as digits and fall in the range, and
@@ -39,6 +44,13 @@ public:
     std::vector<int> candidates(const QString &first, const QString &last) const;
     // The same for several single dates at once.
     std::vector<int> candidates(const std::vector<QString> &dates) const;
+    // Every position whose date text may start with `prefix` (a leading part of a
+    // "YYYY-MM-DD" text, such as a month), in stored order, the odd records included;
+    // nothing when the prefix is empty or not such a part (the caller walks them all).
+    std::optional<std::vector<int>> candidatesStartingWith(const QString &prefix) const;
+
+    // Every position whose "student_id" is a number that truncates to `studentId`, in stored order.
+    std::vector<int> ofStudent(qint64 studentId) const;
 
     // A date and time packed into one number whose order is the text order; -1 when
     // either is not digits in the "YYYY-MM-DD" and "HH:MM" shape.
@@ -55,8 +67,35 @@ private:
     std::vector<qint64> m_packed;   // stored order; -1 for an odd date or time
     // The well-formed keys with their positions, sorted: a date range is one stretch.
     std::vector<std::pair<qint64, int>> m_byKey;
+    std::vector<qint64> m_students;  // stored order; the least qint64 when not a number
+    // (student, position), sorted; made on the first ofStudent.
+    mutable std::vector<std::pair<qint64, int>> m_byStudent;
+    mutable std::once_flag m_byStudentMade;
     std::vector<int> m_odd;         // positions whose key is -1, in stored order
     std::vector<int> m_order;
 };
+
+// Calls `f` with every record of `lessons` whose date text starts with `prefix`, in stored
+// order: through the index when the prefix allows it, else by walking them all.
+template <class F>
+void forEachLessonDated(const json::Value &lessons, const QString &prefix, F &&f)
+{
+    const auto startsWith = [&](const json::Value &record) { return record[u"date"].toString().startsWith(prefix); };
+    if (!prefix.isEmpty()) {
+        const auto index = LessonIndex::of(lessons);
+        if (const auto at = index->candidatesStartingWith(prefix)) {
+            const json::Array &all = index->lessons().toArray();
+            for (const int i : *at) {
+                const json::Value &record = all[std::size_t(i)];
+                if (index->readsAsDigits(std::size_t(i)) || startsWith(record))
+                    f(record);
+            }
+            return;
+        }
+    }
+    for (const json::Value &record : lessons.toArray())
+        if (startsWith(record))
+            f(record);
+}
 
 } // namespace schedule
