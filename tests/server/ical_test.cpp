@@ -2,6 +2,8 @@
 // python3-icalendar.
 #include "server/ical.h"
 
+#include "icscheck.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,19 +58,6 @@ TEST(Ical, TextValuesEscapeSeparatorsAndLineBreaks)
     EXPECT_EQ(escapeText(QStringLiteral("Зал: \"1\"")), QStringLiteral("Зал: \"1\"").toUtf8());
 }
 
-QJsonObject parsed(const QByteArray &feed)
-{
-    QProcess check;
-    check.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(KAVRI_ICS_CHECK)});
-    check.write(feed);
-    check.closeWriteChannel();
-    if (!check.waitForFinished(30000) || check.exitCode() != 0) {
-        ADD_FAILURE() << "ics check: " << check.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(check.readAllStandardOutput()).object();
-}
-
 // Wall times stay wall times on both sides of a change of offset, by the feed's own
 // VTIMEZONE (whatever the reader knows of the zone's name).
 TEST(Ical, ZoneWithDaylightSavingGivesEachWallTimeItsOffset)
@@ -100,7 +89,7 @@ TEST(Ical, ZoneWithDaylightSavingGivesEachWallTimeItsOffset)
         events[1].cancelled = true;
         const QByteArray feed = calendar(QStringLiteral("Тест"), events, zone, QDate(2025, 1, 1),
                                          QDate(2025, 12, 31), QDateTime(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC));
-        const QJsonObject read = parsed(feed);
+        const QJsonObject read = icsParsed(feed);
         ASSERT_EQ(read.value("events").toArray().size(), 2) << c.zone;
         const QJsonObject winter = read.value("events").toArray()[0].toObject();
         const QJsonObject summer = read.value("events").toArray()[1].toObject();

@@ -2,6 +2,8 @@
 // what each one reveals, revocation, and what the log and the limits do with them.
 #include "contract.h"
 
+#include "icscheck.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
@@ -73,20 +75,6 @@ QString makeFeed(const QByteArray &token)
 {
     return http().post(QStringLiteral("/api/calendar_link"), QJsonObject{{"time_zone", kZone}}, token)
         .json.value("path").toString();
-}
-
-// The feed as python3-icalendar reads it, or an empty object and a failure.
-QJsonObject parsedFeed(const QByteArray &feed)
-{
-    QProcess check;
-    check.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(KAVRI_ICS_CHECK)});
-    check.write(feed);
-    check.closeWriteChannel();
-    if (!check.waitForFinished(30000) || check.exitCode() != 0) {
-        ADD_FAILURE() << "ics check: " << check.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(check.readAllStandardOutput()).object();
 }
 
 QStringList uids(const QJsonObject &feed)
@@ -197,7 +185,7 @@ TEST(StudentLink, StudentFeedParsesWithTheStudiosZoneAndCancelledLessons)
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(r.contentType, "text/calendar; charset=utf-8");
     EXPECT_EQ(r.header("Cache-Control"), "no-store");
-    const QJsonObject feed = parsedFeed(r.body);
+    const QJsonObject feed = icsParsed(r.body);
     EXPECT_EQ(feed.value("tzid"), QJsonValue(kZone));
     // Own and group lessons in the window (not lesson 45, 400 days ahead), never another
     // student's.
@@ -219,7 +207,7 @@ TEST(StudentLink, StudentFeedParsesWithTheStudiosZoneAndCancelledLessons)
     EXPECT_FALSE(r.body.contains("1234567"));
 
     // UIDs stay put from one fetch to the next.
-    EXPECT_EQ(uids(parsedFeed(http().get(makeStudentLink(owner, 1) + QStringLiteral(".ics")).body)), uids(feed));
+    EXPECT_EQ(uids(icsParsed(http().get(makeStudentLink(owner, 1) + QStringLiteral(".ics")).body)), uids(feed));
 }
 
 TEST(CalendarFeed, StudioFeedHasEveryLessonAndATeachersOnlyTheirOwn)
@@ -251,11 +239,11 @@ TEST(CalendarFeed, StudioFeedHasEveryLessonAndATeachersOnlyTheirOwn)
     ASSERT_FALSE(teacherPath.isEmpty());
     EXPECT_NE(teacherPath, studioPath);
 
-    const QJsonObject all = parsedFeed(http().get(studioPath).body);
+    const QJsonObject all = icsParsed(http().get(studioPath).body);
     EXPECT_EQ(uids(all).size(), 5) << "every lesson in the window";
     EXPECT_EQ(event(all, 43).value("summary"), QJsonValue(QStringLiteral("Другой Ученик")));
     EXPECT_EQ(event(all, 44).value("summary"), QJsonValue(QStringLiteral("👥 \"><img src=x>")));
-    const QJsonObject own = parsedFeed(http().get(teacherPath).body);
+    const QJsonObject own = icsParsed(http().get(teacherPath).body);
     QStringList ownIds = uids(own);
     for (QString &id : ownIds)
         id = id.section(QLatin1Char('-'), 0, 1);
