@@ -17,6 +17,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ namespace json {
 
 class Value;
 using Member = std::pair<QString, Value>;
-using Members = std::vector<Member>;   // insertion order is the order written
+using Members = std::pmr::vector<Member>;   // insertion order is the order written
 
 class Value {
 public:
