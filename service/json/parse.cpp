@@ -77,7 +77,11 @@ public:
 
 private:
     static constexpr std::size_t kBlock = std::size_t(64) << 10;
-    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+public:
+    // What the holders and members need: no wider, so nothing is padded.
+    static constexpr std::size_t kAlign = alignof(json::Member);
+
+private:
     // Held while building, above any count of objects, so that an object dropped during
     // the build (a repeated key's first value) cannot bring the count to zero.
     static constexpr std::size_t kBuilding = std::size_t(1) << 62;
@@ -101,7 +105,11 @@ private:
     // The members vectors: each lives inside its object's holder, is never resized (the
     // builder reserves the final size and the object is const) and goes with the holder, so
     // it needs no count and no free of its own.
-    void *do_allocate(std::size_t bytes, std::size_t) override { return take(bytes); }
+    void *do_allocate(std::size_t bytes, std::size_t align) override
+    {
+        Q_ASSERT(align <= kAlign);
+        return take(bytes);
+    }
     void do_deallocate(void *, std::size_t, std::size_t) override {}
     bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override { return this == &other; }
 
@@ -123,7 +131,7 @@ struct HolderAllocator {
 
     T *allocate(std::size_t n)
     {
-        static_assert(alignof(T) <= alignof(std::max_align_t));
+        static_assert(alignof(T) <= HolderArena::kAlign);
         return static_cast<T *>(arena->allocateHolder(n * sizeof(T)));
     }
     void deallocate(T *, std::size_t) { arena->release(); }
@@ -638,7 +646,8 @@ std::optional<Value> parseText(const char *data, std::size_t size, std::size_t c
     } else {
         if (copy.size() < size || copy.size() > std::max<std::size_t>(size * 2, 4096))
             copy = simdjson::padded_string(size);
-        std::memcpy(copy.data(), data, size);
+        if (size)   // an empty view may have no data at all
+            std::memcpy(copy.data(), data, size);
         std::memset(copy.data() + size, ' ', copy.size() - size);
         text = simdjson::padded_string_view(copy.data(), size, copy.size() + simdjson::SIMDJSON_PADDING);
     }
