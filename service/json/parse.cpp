@@ -172,13 +172,14 @@ inline bool sameBytes(const char *a, const char *b, std::size_t n)
 // Open-addressing table from UTF-8 text to its QString. The table and a copy of each
 // distinct text are kept compact, so a lookup stays in cache instead of reaching back to
 // the text's first place in the parser's buffer.
+template<typename T>
 class Interner {
 public:
-    // How a text met for the first time becomes a QString.
-    using Make = QString (*)(std::string_view);
-    explicit Interner(Make make = &fromUtf8) : m_make(make), m_slots(1024) {}
+    // How a text met for the first time becomes a T.
+    using Make = T (*)(std::string_view);
+    explicit Interner(Make make) : m_make(make), m_slots(1024) {}
 
-    QString get(std::string_view s)
+    T get(std::string_view s)
     {
         const std::uint64_t h = hash(s);
         const std::uint32_t tag = std::uint32_t(h >> 32);
@@ -251,14 +252,22 @@ private:
         }
     }
 
-    static QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
     Make m_make;
     std::vector<Slot> m_slots;
     std::vector<char> m_bytes;   // every distinct text, one after another
     std::vector<std::uint64_t> m_hashes;
-    std::vector<QString> m_texts;
+    std::vector<T> m_texts;
 };
+
+QString fromUtf8(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+Value textValue(std::string_view s)
+{
+    return Value(fromUtf8(s));
+}
 
 // Member names for every parse of the process, never freed. A document names a few dozen
 // members in hundreds of thousands of places; a name held as raw data is copied and
@@ -373,7 +382,7 @@ public:
             std::string_view t;
             if (doc.get_string().get(t))
                 return std::nullopt;
-            root = Value(string(t));
+            root = string(t);
             break;
         }
         case od::json_type::boolean: {
@@ -396,11 +405,11 @@ public:
     }
 
 private:
-    QString string(std::string_view s)
+    Value string(std::string_view s)
     {
         if (s.size() <= kInternLimit)
-            return m_strings.get(s);
-        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+            return m_texts.get(s);
+        return textValue(s);
     }
 
     Value fail()
@@ -437,7 +446,7 @@ private:
             std::string_view t;
             if (v.get_string().get(t))
                 return fail();
-            return Value(string(t));
+            return string(t);
         }
         case od::json_type::boolean: {
             bool b;
@@ -574,8 +583,9 @@ private:
 
 
     HolderArena *m_arena;   // nullptr for small inputs
-    Interner m_strings;
-    Interner m_names{&NamePool::get};
+    Interner<Value> m_texts{&textValue};      // string values
+    Interner<QString> m_strings{&fromUtf8};   // names past a record's fields
+    Interner<QString> m_names{&NamePool::get};
     std::vector<Value> m_elements;
     std::vector<Member> m_members;
     // By object depth, then member place; sized for the deepest nesting up front, so a
@@ -618,6 +628,8 @@ std::optional<Value> parseText(const char *data, std::size_t size, std::size_t c
             error->message = describe(code);
         return std::nullopt;
     };
+    if (size == 0)   // nothing to index (and an empty view may have no data at all)
+        return detail::parseExact(std::string_view(), error);
     // The parser's buffers are kept for the next parse of this thread, so small texts
     // touch no fresh memory; large inputs release them.
     thread_local od::parser parser;
@@ -646,8 +658,7 @@ std::optional<Value> parseText(const char *data, std::size_t size, std::size_t c
     } else {
         if (copy.size() < size || copy.size() > std::max<std::size_t>(size * 2, 4096))
             copy = simdjson::padded_string(size);
-        if (size)   // an empty view may have no data at all
-            std::memcpy(copy.data(), data, size);
+        std::memcpy(copy.data(), data, size);
         std::memset(copy.data() + size, ' ', copy.size() - size);
         text = simdjson::padded_string_view(copy.data(), size, copy.size() + simdjson::SIMDJSON_PADDING);
     }
