@@ -14,6 +14,7 @@
 #include <simdjson.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -372,8 +373,9 @@ public:
             break;
         }
         case od::json_type::number: {
+            std::string_view token;
             double d;
-            if (doc.get_double().get(d))
+            if (doc.raw_json_token().get(token) || !number(doc, token, d))
                 return std::nullopt;
             root = Value(d);
             break;
@@ -412,6 +414,20 @@ private:
         return textValue(s);
     }
 
+    // simdjson reads a number exactly up to 19 significant digits, and checks its form;
+    // past that (a long fraction) its value can be far off, so the standard library reads
+    // the token again. `token` may run on past the number: from_chars stops there.
+    template<typename Source>
+    static bool number(Source &source, std::string_view token, double &out)
+    {
+        if (source.get_double().get(out))
+            return false;
+        if (token.size() <= 19)
+            return true;
+        const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), out);
+        return ec == std::errc();
+    }
+
     Value fail()
     {
         m_failed = true;
@@ -438,7 +454,7 @@ private:
         }
         case od::json_type::number: {
             double d;
-            if (v.get_double().get(d))
+            if (!number(v, v.raw_json_token(), d))
                 return fail();
             return Value(d);
         }
