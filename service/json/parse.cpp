@@ -35,8 +35,8 @@ constexpr std::size_t kInternLimit = 64;
 // Members at places below this are named from the process's pool of names.
 constexpr std::size_t kRecordFields = 64;
 // Inputs up to this size leave the parser's buffers allocated for the next parse. The
-// buffers take several times their input (a 17.5 MB document leaves about 60 MB
-// resident), so a whole document's are given back: it is read rarely, and patches,
+// buffers take several times their input (the structural index alone is four bytes a
+// character), so a whole document's are given back: it is read rarely, and patches,
 // polls and replies are small.
 constexpr std::size_t kKeepParserBuffersUpTo = std::size_t(1) << 20;
 
