@@ -372,34 +372,10 @@ public:
             root = object(o);
             break;
         }
-        case od::json_type::number: {
-            std::string_view token;
-            double d;
-            if (doc.raw_json_token().get(token) || !number(doc, token, d))
-                return std::nullopt;
-            root = Value(d);
-            break;
-        }
-        case od::json_type::string: {
-            std::string_view t;
-            if (doc.get_string().get(t))
-                return std::nullopt;
-            root = string(t);
-            break;
-        }
-        case od::json_type::boolean: {
-            bool b;
-            if (doc.get_bool().get(b))
-                return std::nullopt;
-            root = Value(b);
-            break;
-        }
-        case od::json_type::null: {
-            bool n = false;
-            if (doc.is_null().get(n) || !n)
-                return std::nullopt;
-            break;
-        }
+        default:
+            // A lone value: simdjson 3.0 lets some text after a lone literal pass
+            // ("false/"), and such a document is tiny, so the exact reader takes it.
+            return std::nullopt;
         }
         if (m_failed || doc.current_location().error() != simdjson::OUT_OF_BOUNDS)
             return std::nullopt;

@@ -138,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseFailure,
                                            "[1,]", "{\"a\":1,}", "tru", "nul", "01", "1.",
                                            "-", "+1", ".5", "\"abc", "\"a\\x\"", "'a'",
                                            "{a:1}", "[1] [2]", "\"tab\there\"", "NaN",
-                                           "Infinity", std::string("\"\xff\xfe\""),
+                                           "Infinity", "false/", "[1]x", "{} 2", "[01]", "[1x]",
+                                           "[truex]", std::string("\"\xff\xfe\""),
                                            std::string("[\"\xd0\"]")));
 
 TEST(JsonParse, DeepNestingIsRefusedWithoutCrashing)
