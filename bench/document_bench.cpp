@@ -7,6 +7,7 @@
 
 #include "server/demo.h"
 #include "service/document/accountdocument.h"
+#include "service/freedmemory.h"
 
 #include <QFile>
 
@@ -115,6 +116,7 @@ BENCHMARK(BM_ReadAllLessons)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    freedmemory::keepUntilGivenBack();
     if (argc == 3 && std::strcmp(argv[1], "--write-document") == 0) {
         QFile out(QString::fromLocal8Bit(argv[2]));
         if (!out.open(QIODevice::WriteOnly) || out.write(documentText()) != documentText().size()) {

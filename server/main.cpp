@@ -1,6 +1,7 @@
 // kavri-server: the account service as a program of its own, for a studio whose devices
 // share one service.
 #include "server/server.h"
+#include "service/freedmemory.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -152,6 +153,7 @@ int fail(const QString &message)
 
 int main(int argc, char **argv)
 {
+    freedmemory::keepUntilGivenBack();
     // A pattern of the user's own keeps Qt's handler, which is what reads it.
     if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN")) {
         BatchedLog::instance().start();

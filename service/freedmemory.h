@@ -9,6 +9,20 @@
 
 namespace freedmemory {
 
+// Freed memory stays with the program until giveBack(), up to a bound. Left to itself the
+// C library hands the top of its heap back whenever a large block is freed and maps it
+// again on the next allocation: reading a whole document then pays a page fault for every
+// page of its tree, which costs more than building the tree. Blocks up to 32 MiB come
+// from the heap, so a document's text and tree reuse the pages the previous one freed.
+// Called once at the start of main().
+inline void keepUntilGivenBack()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
+
 // Every thread's free pages go back; a few ms after a large document, nothing otherwise.
 inline void giveBack()
 {

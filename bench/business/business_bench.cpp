@@ -11,6 +11,7 @@
 #include "business/reports/reports.h"
 #include "business/settings/export.h"
 #include "business/teachers/teachers.h"
+#include "service/freedmemory.h"
 #include "business/today/reminders.h"
 #include "business/today/today.h"
 #include "server/demo.h"
@@ -112,6 +113,7 @@ BENCHMARK(BM_BackupText)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    freedmemory::keepUntilGivenBack();
     if (argc == 3 && (std::strcmp(argv[1], "--write-document") == 0 || std::strcmp(argv[1], "--write-backup") == 0)) {
         const QByteArray text = std::strcmp(argv[1], "--write-backup") == 0 ? exports::backupText(studio())
                                                                              : json::stringify(studio().root());

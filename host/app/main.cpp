@@ -3,6 +3,7 @@
 #include "host/app/application.h"
 #include "host/platform/privatedata.h"
 #include "host/startup.h"
+#include "service/freedmemory.h"
 
 #include <cstdio>
 
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
 {
     // Before any thread starts: nothing the program creates is readable by other users.
     privatedata::restrictNewFiles();
+    freedmemory::keepUntilGivenBack();
 
     // The configuration is built first, on its own thread, as the host has always done:
     // a failure here ends the program before any window exists.

@@ -361,13 +361,35 @@ std::vector<int> LessonIndex::ofStudent(qint64 studentId) const
     return out;
 }
 
+namespace {
+
+// The last index only: pages ask about the current document, and the next document
+// shares most chunks with it. Never destroyed, so exit order does not matter.
+struct Kept {
+    std::mutex lock;
+    std::shared_ptr<const LessonIndex> last;
+};
+
+Kept &kept()
+{
+    static Kept *const k = new Kept;
+    return *k;
+}
+
+} // namespace
+
+void LessonIndex::forget()
+{
+    std::shared_ptr<const LessonIndex> dropped;   // freed outside the lock
+    const std::lock_guard<std::mutex> hold(kept().lock);
+    dropped.swap(kept().last);
+}
+
 std::shared_ptr<const LessonIndex> LessonIndex::of(const json::Value &lessons)
 {
-    // The last index only: pages ask about the current document, and the next document
-    // shares most chunks with it. Never destroyed, so exit order does not matter.
-    static std::mutex *const lock = new std::mutex;
-    static auto *const last = new std::shared_ptr<const LessonIndex>;
-    const std::lock_guard<std::mutex> hold(*lock);
+    Kept &k = kept();
+    const std::lock_guard<std::mutex> hold(k.lock);
+    auto *const last = &k.last;
     if (*last && (*last)->m_lessons.sharesStorageWith(lessons))
         return *last;
     *last = *last ? std::make_shared<const LessonIndex>(lessons, **last)

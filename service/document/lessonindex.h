@@ -28,6 +28,9 @@ public:
     // The index of this lessons array, kept for the next call: the same array is indexed
     // once, and a changed one is made from the last index.
     static std::shared_ptr<const LessonIndex> of(const json::Value &lessons);
+    // Drops the kept index, and with it the lessons it holds (at sign-out: nothing of a
+    // studio stays in memory once its document is gone).
+    static void forget();
 
     const json::Value &lessons() const { return m_lessons; }
     std::size_t size() const { return m_ids.size(); }

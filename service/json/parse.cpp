@@ -1,50 +1,95 @@
-// JSON text -> Value, on simdjson's DOM parser.
+// JSON text -> Value, on simdjson's On-Demand parser: the tree is built straight from the
+// structural index, without the intermediate tape a DOM parse writes and reads back.
 //
 // Tree building dominates the cost for large documents, so the builder avoids
 // allocations where it can: member names and short strings repeat a lot in an account
 // (field names, dates, times, statuses, categories), and each distinct text is turned
-// into a QString once per parse and then shared.
+// into a QString once per parse and then shared; member names once per process.
 
 #include "service/json/value.h"
 #include "service/json/exactparse.h"
 
+#include <QHash>
+
 #include <simdjson.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <memory_resource>
+#include <mutex>
+#include <string>
 #include <unordered_map>
 
 namespace json {
 
 namespace {
 
-namespace dom = simdjson::dom;
+namespace od = simdjson::ondemand;
 
 // Strings up to this many UTF-8 bytes are shared within one parse: enough for the short
 // Cyrillic texts that repeat (topics, homework), two bytes a letter.
 constexpr std::size_t kInternLimit = 64;
+// Members at places below this are named from the process's pool of names.
+constexpr std::size_t kRecordFields = 64;
 // Inputs up to this size leave the parser's buffers allocated for the next parse. The
-// buffers take several times their input (a 17.5 MB document leaves about 60 MB
-// resident), so a whole document's are given back: it is read rarely, and patches,
+// buffers take several times their input (the structural index alone is four bytes a
+// character), so a whole document's are given back: it is read rarely, and patches,
 // polls and replies are small.
 constexpr std::size_t kKeepParserBuffersUpTo = std::size_t(1) << 20;
 
-// Inputs from this size cut their objects' holders from blocks (HolderArena); smaller
-// ones (patches, replies, which a document keeps piecemeal) allocate them one by one.
+// Inputs from this size cut their objects from blocks (HolderArena); smaller ones
+// (patches, replies, which a document keeps piecemeal) allocate them one by one.
 constexpr std::size_t kArenaFrom = std::size_t(64) << 10;
 
-// The holders of one parse's objects (the shared block with its members vector, the
-// same size for every object) taken from large blocks by a bump pointer: one allocation
-// per object fewer, and no free per object. The blocks go back when the last object of
-// that parse is gone; until then a replaced object's holder stays reserved, which costs
-// at most the holders of the objects the parse made.
-class HolderArena {
+// One parse's objects (the shared holder with its members vector, and the vector's
+// elements) taken from large blocks by a bump pointer: no allocation and no free per
+// object. The blocks go back when the last object of that parse is gone; until then a
+// replaced object's place stays reserved, which costs at most what the parse made.
+class HolderArena final : public std::pmr::memory_resource {
 public:
-    // The caller holds the first reference.
+    // The builder holds the arena while it builds.
     static HolderArena *create() { return new HolderArena; }
 
-    void *allocate(std::size_t bytes)
+    // One object's holder. Only the building thread allocates, so the count is a plain one
+    // until finish().
+    void *allocateHolder(std::size_t bytes)
+    {
+        ++m_built;
+        return take(bytes);
+    }
+
+    // Objects are freed on whatever thread drops them last.
+    void release()
+    {
+        if (m_live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+    // The builder lets go: from now on the objects alone hold the arena.
+    void finish()
+    {
+        const std::size_t drop = kBuilding - m_built;
+        if (m_live.fetch_sub(drop, std::memory_order_acq_rel) == drop)
+            delete this;
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t(64) << 10;
+public:
+    // What the holders and members need: no wider, so nothing is padded.
+    static constexpr std::size_t kAlign = alignof(json::Member);
+
+private:
+    // Held while building, above any count of objects, so that an object dropped during
+    // the build (a repeated key's first value) cannot bring the count to zero.
+    static constexpr std::size_t kBuilding = std::size_t(1) << 62;
+
+    HolderArena() = default;
+
+    void *take(std::size_t bytes)
     {
         bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
         if (bytes > std::size_t(m_end - m_next)) {
@@ -55,24 +100,22 @@ public:
         }
         void *p = m_next;
         m_next += bytes;
-        m_live.fetch_add(1, std::memory_order_relaxed);
         return p;
     }
 
-    // Objects are freed on whatever thread drops them last.
-    void release()
+    // The members vectors: each lives inside its object's holder, is never resized (the
+    // builder reserves the final size and the object is const) and goes with the holder, so
+    // it needs no count and no free of its own.
+    void *do_allocate(std::size_t bytes, std::size_t align) override
     {
-        if (m_live.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete this;
+        Q_ASSERT(align <= kAlign);
+        return take(bytes);
     }
+    void do_deallocate(void *, std::size_t, std::size_t) override {}
+    bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override { return this == &other; }
 
-private:
-    static constexpr std::size_t kBlock = std::size_t(64) << 10;
-    static constexpr std::size_t kAlign = alignof(std::max_align_t);
-
-    HolderArena() = default;
-
-    std::atomic<std::size_t> m_live{1};
+    std::atomic<std::size_t> m_live{kBuilding};
+    std::size_t m_built = 0;
     std::vector<std::unique_ptr<std::byte[]>> m_blocks;
     std::byte *m_next = nullptr;
     std::byte *m_end = nullptr;
@@ -89,8 +132,8 @@ struct HolderAllocator {
 
     T *allocate(std::size_t n)
     {
-        static_assert(alignof(T) <= alignof(std::max_align_t));
-        return static_cast<T *>(arena->allocate(n * sizeof(T)));
+        static_assert(alignof(T) <= HolderArena::kAlign);
+        return static_cast<T *>(arena->allocateHolder(n * sizeof(T)));
     }
     void deallocate(T *, std::size_t) { arena->release(); }
 
@@ -130,11 +173,14 @@ inline bool sameBytes(const char *a, const char *b, std::size_t n)
 // Open-addressing table from UTF-8 text to its QString. The table and a copy of each
 // distinct text are kept compact, so a lookup stays in cache instead of reaching back to
 // the text's first place in the parser's buffer.
+template<typename T>
 class Interner {
 public:
-    Interner() : m_slots(1024) {}
+    // How a text met for the first time becomes a T.
+    using Make = T (*)(std::string_view);
+    explicit Interner(Make make) : m_make(make), m_slots(1024) {}
 
-    QString get(std::string_view s)
+    T get(std::string_view s)
     {
         const std::uint64_t h = hash(s);
         const std::uint32_t tag = std::uint32_t(h >> 32);
@@ -149,7 +195,7 @@ public:
                 slot = {tag, std::uint32_t(s.size()), std::uint32_t(m_bytes.size()), std::uint32_t(m_texts.size()), true};
                 m_bytes.insert(m_bytes.end(), s.begin(), s.end());
                 m_hashes.push_back(h);
-                m_texts.push_back(QString::fromUtf8(s.data(), qsizetype(s.size())));
+                m_texts.push_back(m_make(s));
                 return m_texts.back();
             }
             if (slot.tag == tag && slot.size == s.size() && sameBytes(m_bytes.data() + slot.offset, s.data(), s.size()))
@@ -207,89 +253,230 @@ private:
         }
     }
 
+    Make m_make;
     std::vector<Slot> m_slots;
     std::vector<char> m_bytes;   // every distinct text, one after another
     std::vector<std::uint64_t> m_hashes;
-    std::vector<QString> m_texts;
+    std::vector<T> m_texts;
+};
+
+QString fromUtf8(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+Value textValue(std::string_view s)
+{
+    return Value(fromUtf8(s));
+}
+
+// Member names for every parse of the process, never freed. A document names a few dozen
+// members in hundreds of thousands of places; a name held as raw data is copied and
+// dropped without touching a reference count, and equal names share one pointer, which
+// the builder compares instead of the text. Bounded, so objects keyed by data cannot
+// grow it without end: past the bound, names are ordinary strings.
+class NamePool {
+public:
+    static QString get(std::string_view utf8)
+    {
+        // Never destroyed: its texts outlive every document, on every thread.
+        static NamePool *const pool = new NamePool;
+        const std::lock_guard lock(pool->m_mutex);
+        return pool->find(utf8);
+    }
+
+private:
+    static constexpr std::size_t kBlockChars = std::size_t(16) << 10;
+    static constexpr std::size_t kMaxBlocks = 64;   // 2 MiB of UTF-16
+
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+
+    QString find(std::string_view utf8)
+    {
+        if (auto it = m_names.find(utf8); it != m_names.end())
+            return it->second;
+        QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        const std::size_t chars = std::size_t(text.size()) + 1;   // kept '\0'-terminated
+        if (chars > kBlockChars - m_used) {
+            if (m_blocks.size() == kMaxBlocks)
+                return text;
+            m_blocks.emplace_back(new QChar[kBlockChars]);
+            m_used = 0;
+        }
+        QChar *place = m_blocks.back().get() + m_used;
+        std::copy_n(text.constData(), chars, place);
+        m_used += chars;
+        QString name = QString::fromRawData(place, text.size());
+        m_names.emplace(std::string(utf8), name);
+        return name;
+    }
+
+    std::mutex m_mutex;
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_names;
+    std::vector<std::unique_ptr<QChar[]>> m_blocks;
+    std::size_t m_used = kBlockChars;
+};
+
+struct ViewHash {
+    std::size_t operator()(QStringView v) const { return qHash(v); }
 };
 
 class Builder {
+    // One level of nesting, for as long as it lives.
+    struct Nest {
+        std::size_t &level;
+        explicit Nest(std::size_t &l) : level(l) { ++level; }
+        ~Nest() { --level; }
+        Nest(const Nest &) = delete;
+        Nest &operator=(const Nest &) = delete;
+    };
+
+    struct KeySeen {
+        const char *data;   // in the parser's string buffer, alive for the build
+        std::size_t size;
+        QString text;
+    };
+
 public:
     explicit Builder(std::size_t inputSize) : m_arena(inputSize >= kArenaFrom ? HolderArena::create() : nullptr) {}
     ~Builder()
     {
         if (m_arena)
-            m_arena->release();
+            m_arena->finish();
     }
     Builder(const Builder &) = delete;
     Builder &operator=(const Builder &) = delete;
 
-    Value build(dom::element e) { return element(e); }
-
-private:
-    QString string(std::string_view s)
+    // nullopt when the text is not JSON (or not the JSON simdjson accepts).
+    std::optional<Value> build(od::document &doc)
     {
-        if (s.size() <= kInternLimit)
-            return m_strings.get(s);
-        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+        od::json_type type;
+        if (doc.type().get(type))
+            return std::nullopt;
+        Value root;
+        switch (type) {
+        case od::json_type::array: {
+            od::array a;
+            if (doc.get_array().get(a))
+                return std::nullopt;
+            root = array(a);
+            break;
+        }
+        case od::json_type::object: {
+            od::object o;
+            if (doc.get_object().get(o))
+                return std::nullopt;
+            root = object(o);
+            break;
+        }
+        default:
+            // A lone value: simdjson 3.0 lets some text after a lone literal pass
+            // ("false/"), and such a document is tiny, so the exact reader takes it.
+            return std::nullopt;
+        }
+        if (m_failed || doc.current_location().error() != simdjson::OUT_OF_BOUNDS)
+            return std::nullopt;
+        return root;
     }
 
-    Value element(dom::element e)
+private:
+    Value string(std::string_view s)
     {
-        switch (e.type()) {
-        case dom::element_type::ARRAY: {
-            dom::array a;
-            if (e.get_array().get(a))
-                return {};
-            // The elements gather on one stack shared by every level and become the
-            // array's chunks once complete, so each array costs its chunks only.
-            const std::size_t base = m_elements.size();
-            for (dom::element child : a)
-                m_elements.push_back(element(child));
-            Array out = Array::adopt(std::span<Value>(m_elements).subspan(base));
-            m_elements.resize(base);
-            return Value(std::move(out));
+        if (s.size() <= kInternLimit)
+            return m_texts.get(s);
+        return textValue(s);
+    }
+
+    // simdjson reads a number exactly up to 19 significant digits, and checks its form;
+    // past that (a long fraction) its value can be far off, so the standard library reads
+    // the token again. `token` may run on past the number: from_chars stops there.
+    template<typename Source>
+    static bool number(Source &source, std::string_view token, double &out)
+    {
+        if (source.get_double().get(out))
+            return false;
+        if (token.size() <= 19)
+            return true;
+        const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), out);
+        return ec == std::errc();
+    }
+
+    Value fail()
+    {
+        m_failed = true;
+        return {};
+    }
+
+    Value element(od::value v)
+    {
+        od::json_type type;
+        if (v.type().get(type))
+            return fail();
+        switch (type) {
+        case od::json_type::array: {
+            od::array a;
+            if (v.get_array().get(a))
+                return fail();
+            return array(a);
         }
-        case dom::element_type::OBJECT: {
-            dom::object o;
-            if (e.get_object().get(o))
-                return {};
+        case od::json_type::object: {
+            od::object o;
+            if (v.get_object().get(o))
+                return fail();
             return object(o);
         }
-        case dom::element_type::INT64: {
-            int64_t i = 0;
-            if (e.get_int64().get(i))
-                return {};
-            return Value(double(i));
-        }
-        case dom::element_type::UINT64: {
-            uint64_t u = 0;
-            if (e.get_uint64().get(u))
-                return {};
-            return Value(double(u));
-        }
-        case dom::element_type::DOUBLE: {
-            double d = 0;
-            if (e.get_double().get(d))
-                return {};
+        case od::json_type::number: {
+            double d;
+            if (!number(v, v.raw_json_token(), d))
+                return fail();
             return Value(d);
         }
-        case dom::element_type::STRING: {
-            std::string_view s;
-            if (e.get_string().get(s))
-                return {};
-            return Value(string(s));
+        case od::json_type::string: {
+            std::string_view t;
+            if (v.get_string().get(t))
+                return fail();
+            return string(t);
         }
-        case dom::element_type::BOOL: {
-            bool b = false;
-            if (e.get_bool().get(b))
-                return {};
+        case od::json_type::boolean: {
+            bool b;
+            if (v.get_bool().get(b))
+                return fail();
             return Value(b);
         }
-        case dom::element_type::NULL_VALUE:
+        case od::json_type::null: {
+            bool n = false;
+            if (v.is_null().get(n) || !n)
+                return fail();
             return {};
         }
-        return {};
+        }
+        return fail();
+    }
+
+    Value array(od::array a)
+    {
+        const Nest nest(m_nesting);
+        if (m_nesting > kMaxDepth)
+            return fail();
+        // The elements gather on one stack shared by every level and become the
+        // array's chunks once complete, so each array costs its chunks only.
+        const std::size_t base = m_elements.size();
+        for (auto child : a) {
+            od::value v;
+            if (std::move(child).get(v)) {
+                fail();
+                break;
+            }
+            m_elements.push_back(element(v));
+            if (m_failed)
+                break;
+        }
+        Array out = Array::adopt(std::span<Value>(m_elements).subspan(base));
+        m_elements.resize(base);
+        return Value(std::move(out));
     }
 
     // Records of one list name the same members in the same order, so the name last seen
@@ -301,74 +488,105 @@ private:
         std::vector<KeySeen> &seen = m_keys[depth];
         if (index < seen.size()) {
             KeySeen &k = seen[index];
-            if (k.size == text.size() && sameBytes(k.data, text.data(), text.size()))
-                return k.text;
-            k = {text.data(), text.size(), m_strings.get(text)};
+            if (k.size != text.size() || !sameBytes(k.data, text.data(), text.size()))
+                k = {text.data(), text.size(), name(index, text)};
             return k.text;
         }
         if (index == seen.size()) {
-            seen.push_back({text.data(), text.size(), m_strings.get(text)});
+            seen.push_back({text.data(), text.size(), name(index, text)});
             return seen.back().text;
         }
+        return name(index, text);
+    }
+
+    // The first members of an object are a record's field names; further on (an object
+    // keyed by ids or dates) they are data, which stays out of the process's names.
+    QString name(std::size_t index, std::string_view text)
+    {
+        if (index < kRecordFields && text.size() <= kInternLimit)
+            return m_names.get(text);
         return m_strings.get(text);
     }
 
-    Value object(dom::object o)
+    Value object(od::object o)
     {
-        const std::size_t depth = m_depth++;
-        struct Leave {
-            std::size_t &depth;
-            ~Leave() { --depth; }
-        } leave{m_depth};
-        Members out;
-        out.reserve(o.size());
-        // Every key is interned, so equal keys share their text: a duplicate is found by
-        // comparing data pointers. Large objects (e.g. id -> name maps) use a hash set.
-        std::unordered_map<const QChar *, std::size_t> index;   // filled only for large objects
-        for (dom::key_value_pair field : o) {
-            QString key = this->key(depth, out.size(), field.key);
-            Value v = element(field.value);
-            std::size_t found = out.size();
-            if (out.size() < 64) {
-                for (std::size_t i = 0; i < out.size(); ++i) {
-                    if (out[i].first.constData() == key.constData()) {
+        const Nest nest(m_nesting);
+        if (m_nesting > kMaxDepth)
+            return fail();
+        const std::size_t depth = m_depth;
+        const Nest objects(m_depth);
+        // Members gather on one stack like array elements, so the object's own vector is
+        // allocated once at its final size.
+        const std::size_t base = m_members.size();
+        // Within the first kRecordFields members equal keys share their text, so a key's
+        // data pointer names it, and `names` has a bit per pointer hash for the keys so far:
+        // a key whose bit is clear is new, which spares the search for nearly every
+        // member. Large objects (id -> name maps) keep an index by text.
+        static_assert(kRecordFields == 64);
+        std::uint64_t names = 0;
+        std::unordered_map<QStringView, std::size_t, ViewHash> index;   // filled only for large objects
+        for (auto item : o) {
+            od::field field;
+            std::string_view name;
+            if (std::move(item).get(field) || field.unescaped_key().get(name)) {
+                fail();
+                break;
+            }
+            const std::size_t count = m_members.size() - base;
+            QString key = this->key(depth, count, name);
+            Value v = element(field.value());
+            if (m_failed)
+                break;
+            const std::uint64_t bit = std::uint64_t(1) << ((std::uintptr_t(key.constData()) * 0x9E3779B97F4A7C15ULL) >> 58);
+            std::size_t found = count;
+            if (count >= kRecordFields) {
+                if (index.empty()) {
+                    for (std::size_t i = 0; i < count; ++i)
+                        index.emplace(m_members[base + i].first, i);
+                }
+                auto it = index.find(key);
+                if (it != index.end())
+                    found = it->second;
+                else
+                    index.emplace(key, count);
+            } else if (names & bit) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (m_members[base + i].first.constData() == key.constData()) {
                         found = i;
                         break;
                     }
                 }
-            } else {
-                if (index.empty()) {
-                    for (std::size_t i = 0; i < out.size(); ++i)
-                        index.emplace(out[i].first.constData(), i);
-                }
-                auto it = index.find(key.constData());
-                if (it != index.end())
-                    found = it->second;
-                else
-                    index.emplace(key.constData(), out.size());
             }
+            names |= bit;
             // As in JavaScript, a repeated key keeps its first place and its last value.
-            if (found < out.size())
-                out[found].second = std::move(v);
+            if (found < count)
+                m_members[base + found].second = std::move(v);
             else
-                out.emplace_back(std::move(key), std::move(v));
+                m_members.emplace_back(std::move(key), std::move(v));
         }
+        Members out(m_arena ? static_cast<std::pmr::memory_resource *>(m_arena) : std::pmr::new_delete_resource());
+        out.reserve(m_members.size() - base);
+        std::move(m_members.begin() + std::ptrdiff_t(base), m_members.end(), std::back_inserter(out));
+        m_members.resize(base);
         if (m_arena)
             return Value(std::allocate_shared<const Members>(HolderAllocator<Members>(m_arena), std::move(out)));
         return Value(std::move(out));
     }
 
-    struct KeySeen {
-        const char *data;   // in the parser's string buffer, alive for the build
-        std::size_t size;
-        QString text;
-    };
 
     HolderArena *m_arena;   // nullptr for small inputs
-    Interner m_strings;
+    Interner<Value> m_texts{&textValue};      // string values
+    Interner<QString> m_strings{&fromUtf8};   // names past a record's fields
+    Interner<QString> m_names{&NamePool::get};
     std::vector<Value> m_elements;
-    std::vector<std::vector<KeySeen>> m_keys;   // by object depth, then member place
-    std::size_t m_depth = 0;
+    std::vector<Member> m_members;
+    // By object depth, then member place; sized for the deepest nesting up front, so a
+    // place stays where it is while the values inside it are built.
+    std::vector<std::vector<KeySeen>> m_keys = std::vector<std::vector<KeySeen>>(kMaxDepth + 1);
+    KeySeen m_odd;   // a member past the places kept
+    std::size_t m_depth = 0;     // objects
+    std::size_t m_nesting = 0;   // arrays and objects: simdjson's On-Demand stages leave the limit to the reader
+    bool m_failed = false;
 };
 
 QString describe(simdjson::error_code code)
@@ -395,56 +613,72 @@ QString describe(simdjson::error_code code)
     }
 }
 
-std::optional<Value> parseText(const char *data, std::size_t size, bool padded, ParseError *error)
+std::optional<Value> parseText(const char *data, std::size_t size, std::size_t capacity, ParseError *error)
 {
     auto fail = [error](simdjson::error_code code) -> std::optional<Value> {
         if (error)
             error->message = describe(code);
         return std::nullopt;
     };
+    if (size == 0)   // nothing to index (and an empty view may have no data at all)
+        return detail::parseExact(std::string_view(), error);
     // The parser's buffers are kept for the next parse of this thread, so small texts
     // touch no fresh memory; large inputs release them.
-    thread_local dom::parser parser;
+    thread_local od::parser parser;
+    thread_local simdjson::padded_string copy;
     struct Release {
         std::size_t size;
         ~Release()
         {
-            if (size > kKeepParserBuffersUpTo)
-                parser = dom::parser();
+            if (size > kKeepParserBuffersUpTo) {
+                parser = od::parser();
+                copy = simdjson::padded_string();
+            }
         }
     } release{size};
     // The nesting limit: simdjson's own stages are iterative, so a deep input ends in
     // DEPTH_ERROR instead of exhausting the stack, and the builder's recursion is
     // bounded by the same limit.
-    const std::size_t capacity = std::max<std::size_t>(size, 64);
-    if (parser.capacity() < capacity || parser.max_depth() != kMaxDepth) {
-        if (auto code = parser.allocate(capacity, kMaxDepth))
+    const std::size_t wanted = std::max<std::size_t>(size, 64);
+    if (parser.capacity() < wanted || parser.max_depth() != kMaxDepth) {
+        if (auto code = parser.allocate(wanted, kMaxDepth))
             return fail(code);
     }
-    dom::element root;
-    if (auto code = parser.parse(data, size, !padded).get(root)) {
+    simdjson::padded_string_view text;
+    if (capacity >= size + simdjson::SIMDJSON_PADDING) {
+        text = simdjson::padded_string_view(data, size, capacity);
+    } else {
+        if (copy.size() < size || copy.size() > std::max<std::size_t>(size * 2, 4096))
+            copy = simdjson::padded_string(size);
+        std::memcpy(copy.data(), data, size);
+        std::memset(copy.data() + size, ' ', copy.size() - size);
+        text = simdjson::padded_string_view(copy.data(), size, copy.size() + simdjson::SIMDJSON_PADDING);
+    }
+    od::document doc;
+    if (auto code = parser.iterate(text).get(doc)) {
         if (code == simdjson::MEMALLOC || code == simdjson::CAPACITY)
             return fail(code);
-        // simdjson is stricter than JSON.parse in a few corners, and vaguer about where
-        // a text is broken: the exact reader settles both.
         return detail::parseExact(std::string_view(data, size), error);
     }
     Builder builder(size);
-    return builder.build(root);
+    if (auto value = builder.build(doc))
+        return value;
+    // simdjson is stricter than JSON.parse in a few corners, and vaguer about where
+    // a text is broken: the exact reader settles both.
+    return detail::parseExact(std::string_view(data, size), error);
 }
 
 } // namespace
 
 std::optional<Value> parse(std::string_view utf8, ParseError *error)
 {
-    return parseText(utf8.data(), utf8.size(), false, error);
+    return parseText(utf8.data(), utf8.size(), 0, error);
 }
 
 std::optional<Value> parse(const QByteArray &utf8, ParseError *error)
 {
     // Spare capacity past the end lets simdjson read in place instead of copying.
-    const bool padded = utf8.capacity() - utf8.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
-    return parseText(utf8.constData(), std::size_t(utf8.size()), padded, error);
+    return parseText(utf8.constData(), std::size_t(utf8.size()), std::size_t(utf8.capacity()), error);
 }
 
 } // namespace json

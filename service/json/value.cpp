@@ -37,7 +37,7 @@ const Value *findIn(const Members &members, Key key)
 
 } // namespace
 
-Value::Value(const char *utf8) : m_v(QString::fromUtf8(utf8)) {}
+Value::Value(const char *utf8) : m_v(detail::SharedText(QString::fromUtf8(utf8))) {}
 
 Value::Value(Array a)
 {
@@ -82,7 +82,7 @@ qint64 Value::toInt(qint64 fallback) const
 
 QString Value::toString(const QString &fallback) const
 {
-    const QString *s = std::get_if<QString>(&m_v);
+    const QString *s = stringIf();
     return s ? *s : fallback;
 }
 
@@ -117,7 +117,7 @@ bool Value::truthy() const
         return d != 0 && !std::isnan(d);
     }
     case Type::String:
-        return !std::get<QString>(m_v).isEmpty();
+        return !std::get<detail::SharedText>(m_v).text().isEmpty();
     case Type::Array:
     case Type::Object:
         return true;
@@ -223,7 +223,11 @@ bool operator==(const Value &a, const Value &b)
     case Value::Type::Number:
         return a.toDouble() == b.toDouble();
     case Value::Type::String:
-        return std::get<QString>(a.m_v) == std::get<QString>(b.m_v);
+    {
+        const auto &x = std::get<detail::SharedText>(a.m_v);
+        const auto &y = std::get<detail::SharedText>(b.m_v);
+        return x.sameBox(y) || x.text() == y.text();
+    }
     case Value::Type::Array:
         return a.sharesStorageWith(b) || a.toArray() == b.toArray();
     case Value::Type::Object:

@@ -14,9 +14,11 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +30,58 @@ namespace json {
 
 class Value;
 using Member = std::pair<QString, Value>;
-using Members = std::vector<Member>;   // insertion order is the order written
+
+namespace detail {
+
+// A string value's text, shared by every copy of the value through one counted box: a
+// pointer wide, so a value is no larger than its widest other payload (an object's
+// shared_ptr), which keeps a record's members small.
+class SharedText {
+public:
+    explicit SharedText(QString text) : m_box(new Box{{1}, std::move(text)}) {}
+    SharedText(const SharedText &other) noexcept : m_box(other.m_box) { retain(); }
+    SharedText(SharedText &&other) noexcept : m_box(std::exchange(other.m_box, empty())) {}
+    SharedText &operator=(const SharedText &other) noexcept
+    {
+        SharedText copy(other);
+        std::swap(m_box, copy.m_box);
+        return *this;
+    }
+    SharedText &operator=(SharedText &&other) noexcept
+    {
+        std::swap(m_box, other.m_box);
+        return *this;
+    }
+    ~SharedText() { release(); }
+
+    const QString &text() const { return m_box->text; }
+    bool sameBox(const SharedText &other) const { return m_box == other.m_box; }
+
+private:
+    struct Box {
+        std::atomic<std::uint32_t> refs;
+        QString text;
+    };
+
+    // What a moved-from value holds: an empty text, never counted or freed.
+    static inline Box s_empty{{1}, QString()};
+    static Box *empty() { return &s_empty; }
+    void retain() const
+    {
+        if (m_box != empty())
+            m_box->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release()
+    {
+        if (m_box != empty() && m_box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete m_box;
+    }
+
+    Box *m_box;
+};
+
+} // namespace detail
+using Members = std::pmr::vector<Member>;   // insertion order is the order written
 
 class Value {
 public:
@@ -42,8 +95,8 @@ public:
     template<std::integral I>
         requires(!std::same_as<I, bool>)
     Value(I i) : m_v(double(i)) {}
-    Value(const QString &s) : m_v(s) {}
-    Value(QString &&s) : m_v(std::move(s)) {}
+    Value(const QString &s) : m_v(detail::SharedText(s)) {}
+    Value(QString &&s) : m_v(detail::SharedText(std::move(s))) {}
     Value(const char *utf8);                 // convenience for literals
     Value(Array a);
     Value(Members m);
@@ -66,7 +119,11 @@ public:
     double toDouble(double fallback = 0) const;
     qint64 toInt(qint64 fallback = 0) const;          // numbers truncated toward zero; NaN/Inf -> fallback
     QString toString(const QString &fallback = {}) const;
-    const QString *stringIf() const { return std::get_if<QString>(&m_v); }   // nullptr unless a string
+    const QString *stringIf() const   // nullptr unless a string
+    {
+        const auto *s = std::get_if<detail::SharedText>(&m_v);
+        return s ? &s->text() : nullptr;
+    }
     const Array &toArray() const;                      // empty array unless an array
     const Members &toObject() const;                   // empty members unless an object
     // The payload itself (nullptr unless an object), for sharing it further.
@@ -110,11 +167,12 @@ public:
 
 private:
     // The alternatives' order is the order of Type.
-    std::variant<std::monostate, bool, double, QString, json::Array, std::shared_ptr<const json::Members>>
+    std::variant<std::monostate, bool, double, detail::SharedText, json::Array, std::shared_ptr<const json::Members>>
         m_v;
 };
 
 static_assert(sizeof(detail::ArrayLeaf) % alignof(Value) == 0);
+static_assert(sizeof(Value) <= 24, "a value is as wide as a shared_ptr and its type");
 
 // ---- Array's inline parts, which need Value complete ----
 

@@ -3,6 +3,7 @@
 #include "host/platform/dialogs.h"
 #include "host/platform/log.h"
 #include "host/platform/secretstore.h"
+#include "service/document/lessonindex.h"
 #include "service/json/diff.h"
 #include "service/session/pendingstore.h"
 
@@ -217,6 +218,7 @@ void Session::signOut()
     }
     if (m_document)
         setDocument(std::nullopt);
+    schedule::LessonIndex::forget();
     qCInfo(lcAuth) << "signed out";
     publish();
     runAll(std::move(abandoned));

@@ -8,6 +8,7 @@
 #include "tests/records/testdoc.h"
 
 #include <functional>
+#include <optional>
 
 using namespace schedule;
 
@@ -125,6 +126,17 @@ TEST(LessonIndex, TheSameArrayIsIndexedOnce)
     EXPECT_EQ(LessonIndex::of(a), first);
     expectSame(*LessonIndex::of(b), LessonIndex(b), "the next array");
     expectSame(*LessonIndex::of(a), LessonIndex(a), "back to the first");
+}
+
+TEST(LessonIndex, ForgetLetsTheLessonsGo)
+{
+    std::optional<json::Value> lessons = json::Value(manyLessons());
+    const json::Array::Weak seen(lessons->toArray());
+    LessonIndex::of(*lessons);
+    lessons.reset();
+    EXPECT_FALSE(seen.expired()) << "the kept index holds the lessons";
+    LessonIndex::forget();
+    EXPECT_TRUE(seen.expired());
 }
 
 // Records whose date or time does not read as digits are still seen by every page.

@@ -138,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseFailure,
                                            "[1,]", "{\"a\":1,}", "tru", "nul", "01", "1.",
                                            "-", "+1", ".5", "\"abc", "\"a\\x\"", "'a'",
                                            "{a:1}", "[1] [2]", "\"tab\there\"", "NaN",
-                                           "Infinity", std::string("\"\xff\xfe\""),
+                                           "Infinity", "false/", "[1]x", "{} 2", "[01]", "[1x]",
+                                           "[truex]", std::string("\"\xff\xfe\""),
                                            std::string("[\"\xd0\"]")));
 
 TEST(JsonParse, DeepNestingIsRefusedWithoutCrashing)
@@ -345,6 +346,11 @@ TEST(JsonParse, AcceptsWhatJavaScriptWritesBeyondSimdjson)
     EXPECT_EQ(parsed("100000000000000000000"), Value(1e20));
     EXPECT_EQ(parsed("[1e400]")[0].toDouble(), std::numeric_limits<double>::infinity());
     EXPECT_EQ(parsed("[-1e400]")[0].toDouble(), -std::numeric_limits<double>::infinity());
+    // Long mantissas are read to the nearest double, as JavaScript reads them.
+    const QByteArray longFraction = "0.0000456789012345" + QByteArray(80, '5') + "68e+22";
+    EXPECT_EQ(parsed("[" + longFraction + "]")[0].toDouble(), 4.567890123455556e+17);
+    EXPECT_EQ(parsed(longFraction).toDouble(), 4.567890123455556e+17);
+    EXPECT_EQ(parsed("{\"a\": 1" + QByteArray(30, '0') + ".5}")["a"].toDouble(), 1e30);
     const Value lone = parsed(R"(["\ud800x"])");
     EXPECT_EQ(lone[0].toString().size(), 2);
     EXPECT_EQ(lone[0].toString().at(0).unicode(), 0xD800);
