@@ -392,14 +392,10 @@ private:
 
     // simdjson reads a number exactly up to 19 significant digits, and checks its form;
     // past that (a long fraction) its value can be far off, so the standard library reads
-    // the token again. `token` may run on past the number: from_chars stops there.
-    template<typename Source>
-    static bool number(Source &source, std::string_view token, double &out)
+    // the token again. `token` may run on past the number: from_chars stops there. Kept
+    // out of line: the element reader stays small enough to be inlined where it is used.
+    Q_NEVER_INLINE Q_DECL_COLD_FUNCTION static bool longNumber(std::string_view token, double &out)
     {
-        if (source.get_double().get(out))
-            return false;
-        if (token.size() <= 19)
-            return true;
         const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), out);
         return ec == std::errc();
     }
@@ -429,8 +425,9 @@ private:
             return object(o);
         }
         case od::json_type::number: {
+            const std::string_view token = v.raw_json_token();
             double d;
-            if (!number(v, v.raw_json_token(), d))
+            if (v.get_double().get(d) || (token.size() > 19 && !longNumber(token, d)))
                 return fail();
             return Value(d);
         }
