@@ -561,13 +561,19 @@ private:
             else
                 m_members.emplace_back(std::move(key), std::move(v));
         }
-        Members out(m_arena ? static_cast<std::pmr::memory_resource *>(m_arena) : std::pmr::new_delete_resource());
-        out.reserve(m_members.size() - base);
-        std::move(m_members.begin() + std::ptrdiff_t(base), m_members.end(), std::back_inserter(out));
+        const auto first = m_members.begin() + std::ptrdiff_t(base);
+        if (!m_arena) {
+            Members out(std::make_move_iterator(first), std::make_move_iterator(m_members.end()));
+            m_members.resize(base);
+            return Value(std::move(out));
+        }
+        // The holder first and its members right behind it: reading an object goes from
+        // one to the other on the next line.
+        auto out = std::allocate_shared<Members>(HolderAllocator<Members>(m_arena), m_arena);
+        out->reserve(m_members.size() - base);
+        std::move(first, m_members.end(), std::back_inserter(*out));
         m_members.resize(base);
-        if (m_arena)
-            return Value(std::allocate_shared<const Members>(HolderAllocator<Members>(m_arena), std::move(out)));
-        return Value(std::move(out));
+        return Value(std::shared_ptr<const Members>(std::move(out)));
     }
 
 
