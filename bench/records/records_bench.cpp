@@ -22,8 +22,9 @@ const QDate kToday(2025, 3, 12);
 
 const AccountDocument &studio()
 {
-    static const AccountDocument doc(
-        kavri::server::demo::generateStudio(kavri::server::demo::Size::Large, 1, kToday));
+    // Read from its text, as the program reads a document from the service.
+    static const AccountDocument doc = AccountDocument::fromServiceReply(*json::parse(
+        json::stringify(kavri::server::demo::generateStudio(kavri::server::demo::Size::Large, 1, kToday))));
     return doc;
 }
 

@@ -110,7 +110,7 @@ Read readOne(const json::Value &lesson)
 
 // Reads every record of `all` into `out(position, id, key)`. The records are scattered on
 // the heap and reaching them is nearly all the cost, so each is fetched ahead in stages:
-// the record, then its first members, then its date and time texts.
+// the record, then its first members, then its date and time strings, then their texts.
 template<typename Out>
 void readAll(const json::Array &all, Out out)
 {
@@ -121,6 +121,12 @@ void readAll(const json::Array &all, Out out)
     const std::size_t n = records.size();
     constexpr std::size_t kAhead = 4;
     auto members = [&](std::size_t i) -> const json::Members & { return records[i]->toObject(); };
+    // A string value's QString lives in a shared box: its address is known without
+    // reading it, its text only once it is read.
+    auto string = [](const json::Value *v) {
+        if (const QString *s = v ? v->stringIf() : nullptr)
+            __builtin_prefetch(s);
+    };
     auto text = [](const json::Value *v) {
         if (const QString *s = v ? v->stringIf() : nullptr)
             __builtin_prefetch(s->constData());
@@ -135,6 +141,11 @@ void readAll(const json::Array &all, Out out)
         }
         if (i + kAhead < n) {
             const Fields f = fieldsOf(*records[i + kAhead]);
+            string(f.date);
+            string(f.time);
+        }
+        if (i + kAhead / 2 < n) {
+            const Fields f = fieldsOf(*records[i + kAhead / 2]);
             text(f.date);
             text(f.time);
         }

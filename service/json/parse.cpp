@@ -392,14 +392,10 @@ private:
 
     // simdjson reads a number exactly up to 19 significant digits, and checks its form;
     // past that (a long fraction) its value can be far off, so the standard library reads
-    // the token again. `token` may run on past the number: from_chars stops there.
-    template<typename Source>
-    static bool number(Source &source, std::string_view token, double &out)
+    // the token again. `token` may run on past the number: from_chars stops there. Kept
+    // out of line: the element reader stays small enough to be inlined where it is used.
+    Q_NEVER_INLINE Q_DECL_COLD_FUNCTION static bool longNumber(std::string_view token, double &out)
     {
-        if (source.get_double().get(out))
-            return false;
-        if (token.size() <= 19)
-            return true;
         const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), out);
         return ec == std::errc();
     }
@@ -429,8 +425,9 @@ private:
             return object(o);
         }
         case od::json_type::number: {
+            const std::string_view token = v.raw_json_token();
             double d;
-            if (!number(v, v.raw_json_token(), d))
+            if (v.get_double().get(d) || (token.size() > 19 && !longNumber(token, d)))
                 return fail();
             return Value(d);
         }
@@ -564,13 +561,19 @@ private:
             else
                 m_members.emplace_back(std::move(key), std::move(v));
         }
-        Members out(m_arena ? static_cast<std::pmr::memory_resource *>(m_arena) : std::pmr::new_delete_resource());
-        out.reserve(m_members.size() - base);
-        std::move(m_members.begin() + std::ptrdiff_t(base), m_members.end(), std::back_inserter(out));
+        const auto first = m_members.begin() + std::ptrdiff_t(base);
+        if (!m_arena) {
+            Members out(std::make_move_iterator(first), std::make_move_iterator(m_members.end()));
+            m_members.resize(base);
+            return Value(std::move(out));
+        }
+        // The holder first and its members right behind it: reading an object goes from
+        // one to the other on the next line.
+        auto out = std::allocate_shared<Members>(HolderAllocator<Members>(m_arena), m_arena);
+        out->reserve(m_members.size() - base);
+        std::move(first, m_members.end(), std::back_inserter(*out));
         m_members.resize(base);
-        if (m_arena)
-            return Value(std::allocate_shared<const Members>(HolderAllocator<Members>(m_arena), std::move(out)));
-        return Value(std::move(out));
+        return Value(std::shared_ptr<const Members>(std::move(out)));
     }
 
 
