@@ -60,11 +60,13 @@ AccountDocument bigStudio(int students, int lessons)
             {"date", json::Value("2024-05-02")},
             {"status", json::Value("done")},
         }));
-    return AccountDocument(json::Value(json::Members{
+    const json::Value built(json::Members{
         {"students", json::Value(std::move(list))},
         {"lessons", json::Value(std::move(ls))},
         {"next_id", json::Value(students + lessons + 1)},
-    }));
+    });
+    // Read from its text, as the program reads a document from the service.
+    return AccountDocument(*json::parse(json::stringify(built)));
 }
 
 const AccountDocument &studio()
