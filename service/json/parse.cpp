@@ -639,9 +639,8 @@ std::optional<Value> parseText(const char *data, std::size_t size, std::size_t c
             }
         }
     } release{size};
-    // The nesting limit: simdjson's own stages are iterative, so a deep input ends in
-    // DEPTH_ERROR instead of exhausting the stack, and the builder's recursion is
-    // bounded by the same limit.
+    // The nesting limit: simdjson's own stages are iterative, and the builder, which
+    // recurses, stops at the same depth, so a deep input never exhausts the stack.
     const std::size_t wanted = std::max<std::size_t>(size, 64);
     if (parser.capacity() < wanted || parser.max_depth() != kMaxDepth) {
         if (auto code = parser.allocate(wanted, kMaxDepth))
