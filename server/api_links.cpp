@@ -82,6 +82,13 @@ QString requestedZone(const QByteArray &body)
     return parsed ? parsed->text("time_zone", &ignored).value_or(QString()) : QString();
 }
 
+// The `student_id` a student link route is called with; nullopt with *fail set otherwise.
+std::optional<qint64> requestedStudent(const QByteArray &body, ApiReply *fail)
+{
+    const auto parsed = Body::parse(body, fail);
+    return parsed ? parsed->integer("student_id", fail) : std::nullopt;
+}
+
 } // namespace
 
 QString Api::loggedPath(const QString &path)
@@ -131,10 +138,7 @@ QByteArray Api::ensureLink(qint64 studioId, const QString &kind, qint64 subjectI
 ApiReply Api::makeStudentLink(const Call &call)
 {
     ApiReply fail;
-    const auto body = Body::parse(call.request.body, &fail);
-    if (!body)
-        return fail;
-    const auto studentId = body->integer("student_id", &fail);
+    const auto studentId = requestedStudent(call.request.body, &fail);
     if (!studentId)
         return fail;
     const qint64 studioId = call.caller->studioId;
@@ -154,10 +158,7 @@ ApiReply Api::makeStudentLink(const Call &call)
 ApiReply Api::dropStudentLink(const Call &call)
 {
     ApiReply fail;
-    const auto body = Body::parse(call.request.body, &fail);
-    if (!body)
-        return fail;
-    const auto studentId = body->integer("student_id", &fail);
+    const auto studentId = requestedStudent(call.request.body, &fail);
     if (!studentId)
         return fail;
     if (m_storage.dropSecretLink(call.caller->studioId, kStudentLink, *studentId) == Outcome::Failed)
