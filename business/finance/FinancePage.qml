@@ -59,7 +59,7 @@ PageFrame {
     // The form.
     AddRow {
         objectName: "financeForm"
-        BusinessSelect {
+        Select {
             id: kindSelect
             objectName: "kindSelect"
             implicitWidth: 130
@@ -69,7 +69,7 @@ PageFrame {
             currentIndex: finance.kind === "expense" ? 1 : 0
             onActivated: finance.kind = currentValue
         }
-        BusinessSelect {
+        Select {
             objectName: "categorySelect"
             implicitWidth: 150
             model: finance.categories

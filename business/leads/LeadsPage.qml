@@ -74,7 +74,7 @@ PageFrame {
                     onTextEdited: leads.phone = text
                     onAccepted: leads.add()
                 }
-                BusinessSelect {
+                Select {
                     objectName: "leadSource"
                     width: 170
                     textRole: "label"

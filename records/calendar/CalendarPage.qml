@@ -54,7 +54,7 @@ PageFrame {
             text: "Неделя →"
             onClicked: cal.nextWeek()
         }
-        ImportColumnSelect {
+        Select {
             objectName: "roomFilter"
             readonly property bool addRowField: true
             width: controls.fieldWidth

@@ -39,7 +39,7 @@ PageFrame {
             text: groups.newName
             onTextEdited: groups.newName = text
         }
-        ImportColumnSelect {
+        Select {
             objectName: "newGroupTeacher"
             width: 220
             model: groups.newGroupTeachers
@@ -107,7 +107,7 @@ PageFrame {
                 RowActions {
                     id: actions
                     width: Math.min(naturalWidth, block.width)
-                    ImportColumnSelect {
+                    Select {
                         objectName: "groupTeacher_" + row.groupId
                         visible: !groups.teacherRole
                         width: 160

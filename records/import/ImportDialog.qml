@@ -110,8 +110,9 @@ Modal {
                     Layout.preferredWidth: 1
                     spacing: 0
                     ModalLabel { Layout.fillWidth: true; text: selector.modelData.label }
-                    ImportColumnSelect {
+                    Select {
                         objectName: "mapping_" + selector.index
+                        inModal: true
                         Layout.fillWidth: true
                         model: selector.modelData.entries
                         currentIndex: selector.modelData.current

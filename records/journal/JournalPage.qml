@@ -25,7 +25,7 @@ PageFrame {
     // `add-row`
     AddRow {
         id: addRow
-        ImportColumnSelect {
+        Select {
             objectName: "studentChoice"
             readonly property bool addRowField: true
             width: addRow.fieldWidth

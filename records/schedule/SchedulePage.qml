@@ -20,16 +20,18 @@ PageFrame {
     // `add-row`
     AddRow {
         id: addRow
-        ScheduleSelect {
+        Select {
             objectName: "whoSelect"
+            textRole: "text"
             readonly property bool addRowField: true
             width: addRow.fieldWidth
             model: schedule.whoOptions
             currentIndex: schedule.whoIndex
             onActivated: (index) => schedule.whoIndex = index
         }
-        ScheduleSelect {
+        Select {
             objectName: "roomSelect"
+            textRole: "text"
             readonly property bool addRowField: true
             width: addRow.fieldWidth
             model: schedule.roomOptions

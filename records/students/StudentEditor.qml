@@ -97,8 +97,9 @@ Modal {
 
     // The owner's choice of the student's teacher.
     ModalLabel { text: "Преподаватель"; visible: editor.model.teacherChoice }
-    ImportColumnSelect {
+    Select {
         objectName: "editorTeacher"
+        inModal: true
         visible: editor.model.teacherChoice
         width: parent.width
         model: editor.model.editorTeachers

@@ -1,0 +1,150 @@
+import QtQuick
+import QtQuick.Controls.Basic as C
+import QtQuick.Templates as T
+import Kavri
+
+// A drop-down in the field look. Entries are strings, or objects named by `textRole`
+// ({value, label}); an object with `section: true` is a title drawn between the choices,
+// not a choice itself. The list opens under the field, or above it where the window has
+// more room there, and scrolls past `maxPopupHeight`.
+C.ComboBox {
+    id: select
+
+    // In a dialog the field is transparent with radius 10, as the dialog's text fields.
+    property bool inModal: false
+    property int maxPopupHeight: 320
+    // Every entry is one line high: the list's height follows from the count alone, known
+    // before any row exists (a list measured by its rows has none while it is closed, so
+    // it would open as an empty strip).
+    readonly property real entryHeight: Math.ceil(metrics.height) + 16
+
+    FontMetrics { id: metrics; font: select.font }
+
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.fontField
+    leftPadding: Theme.compactLayout ? 12 : 14
+    rightPadding: 32
+    topPadding: 10
+    bottomPadding: 10
+    implicitHeight: Math.max(Theme.controlMinHeight, contentItem.implicitHeight + topPadding + bottomPadding)
+
+    Accessible.name: displayText
+
+    function entryText(data) {
+        if (data === null || data === undefined)
+            return ""
+        if (typeof data !== "object")
+            return String(data)
+        const t = data[select.textRole || "text"]
+        return t === undefined ? "" : String(t)
+    }
+
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    C.ToolTip.visible: hover.hovered && shown.truncated && !popup.visible
+    C.ToolTip.text: displayText
+    C.ToolTip.delay: 500
+
+    contentItem: PlainText {
+        id: shown
+        text: select.displayText
+        font: select.font
+        color: Theme.text
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    indicator: PlainText {
+        x: select.width - width - 12
+        y: (select.height - height) / 2
+        text: "▾"
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontField
+        color: Theme.textSub
+    }
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: (select.inModal ? 10 : Theme.radiusSm) + 3
+            color: Theme.focusRing
+            visible: select.visualFocus || select.activeFocus
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: select.inModal ? 10 : Theme.radiusSm
+            color: select.inModal ? "transparent" : Theme.bgElevated
+            border.width: 1
+            border.color: select.activeFocus || select.popup.visible ? Theme.accent : Theme.border
+        }
+    }
+    delegate: T.ItemDelegate {
+        id: entry
+        required property int index
+        required property var modelData
+        readonly property bool section: modelData !== null && typeof modelData === "object"
+                                        && modelData.section === true
+        width: ListView.view ? ListView.view.width : select.width
+        height: select.entryHeight
+        padding: 8
+        leftPadding: section ? 10 : (select.textRole === "text" ? 20 : 14)
+        enabled: !section
+        highlighted: select.highlightedIndex === index && !section
+        hoverEnabled: true
+        Accessible.name: text
+        text: select.entryText(modelData)
+
+        HoverHandler { cursorShape: entry.section ? Qt.ArrowCursor : Qt.PointingHandCursor }
+        contentItem: PlainText {
+            text: entry.text
+            font.family: select.font.family
+            font.pixelSize: select.font.pixelSize
+            font.weight: entry.section ? Font.DemiBold : (select.currentIndex === entry.index ? Font.DemiBold : Font.Normal)
+            color: entry.section ? Theme.textSub : Theme.text
+            elide: Text.ElideRight
+        }
+        background: Rectangle {
+            color: entry.highlighted || (entry.hovered && !entry.section) ? Theme.bgSubtle : Theme.bgElevated
+        }
+    }
+    popup: T.Popup {
+        id: drop
+        // Where the window has no room below the field, the list opens above it.
+        property bool above: false
+        readonly property real listHeight: Math.min(select.count * select.entryHeight + topPadding + bottomPadding,
+                                                    select.maxPopupHeight)
+        y: above ? -height - 2 : select.height + 2
+        width: select.width
+        height: listHeight
+        padding: 1
+        topMargin: 8
+        bottomMargin: 8
+
+        onAboutToShow: {
+            const win = select.Window.window
+            if (!win) {
+                above = false
+                return
+            }
+            const top = select.mapToItem(null, 0, 0).y
+            const below = win.height - top - select.height - 2 - bottomMargin
+            const over = top - 2 - topMargin
+            above = below < listHeight && over > below
+            list.positionViewAtIndex(Math.max(0, select.currentIndex), ListView.Contain)
+        }
+
+        contentItem: ListView {
+            id: list
+            clip: true
+            model: select.delegateModel
+            currentIndex: select.highlightedIndex
+            boundsBehavior: Flickable.StopAtBounds
+            highlightMoveDuration: 0
+            C.ScrollBar.vertical: ScrollBar {}
+        }
+        background: Rectangle {
+            color: Theme.bgElevated
+            border.width: 1
+            border.color: Theme.border
+            radius: Theme.radiusSm
+        }
+    }
+}

@@ -1,0 +1,308 @@
+// The program's own window (the demo studio on the embedded service, wired as `kavri-crm`
+// runs it), offscreen, used as a person uses it: every drop-down is opened by a click where
+// it is drawn, its list must be drawn with rows in it, and a click on a drawn entry chooses
+// it; the keyboard opens, walks and closes it too. What is checked is the window's picture
+// and what the pages then show, not a control's flags.
+
+#include "host/app/program.h"
+#include "host/app/selftest.h"
+#include "host/platform/log.h"
+#include "shell/root/pages.h"
+#include "shell/root/root.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <optional>
+
+class ControlsTest : public QObject {
+    Q_OBJECT
+
+private:
+    Program program;
+    QQuickWindow *w = nullptr;
+
+    QQuickItem *item(const QString &name) const { return selftest::findItem(w, name.toUtf8().constData()); }
+
+    // Waits until an item has come to rest where it is drawn (pages and boxes slide in).
+    static QPointF restingCentre(QQuickItem *it)
+    {
+        auto centre = [it] { return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)); };
+        QPointF at = centre();
+        for (int i = 0; i < 100; ++i) {
+            QTest::qWait(20);
+            if (centre() == at)
+                break;
+            at = centre();
+        }
+        return at;
+    }
+    void click(QQuickItem *it) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, restingCentre(it).toPoint()); }
+
+    QQuickItem *showPage(const QString &page, const QString &name)
+    {
+        program.root().goToPage(page);
+        QQuickItem *it = nullptr;
+        [&] { QTRY_VERIFY_WITH_TIMEOUT((it = item(name)) && it->isVisible() && it->width() > 0, 10000); }();
+        return it;
+    }
+
+    static QObject *popupOf(QQuickItem *select) { return select->property("popup").value<QObject *>(); }
+    static QQuickItem *listOf(QQuickItem *select)
+    {
+        return popupOf(select)->property("contentItem").value<QQuickItem *>();
+    }
+    static QQuickItem *entryAt(QQuickItem *list, int index)
+    {
+        QQuickItem *d = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, d), Q_ARG(int, index));
+        return d;
+    }
+    static QString shownText(QQuickItem *select)
+    {
+        return select->property("contentItem").value<QQuickItem *>()->property("text").toString();
+    }
+    static QRect sceneRect(QQuickItem *it)
+    {
+        return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())).toAlignedRect();
+    }
+
+    // Share of the pixels in `r` that stand apart from the area's most common colour:
+    // glyphs drawn on the list's background.
+    static double inkShare(const QImage &img, const QRect &r)
+    {
+        QHash<QRgb, int> counts;
+        const QRect in = r.intersected(img.rect());
+        for (int y = in.top(); y <= in.bottom(); ++y)
+            for (int x = in.left(); x <= in.right(); ++x)
+                ++counts[img.pixel(x, y) | 0xff000000];
+        if (counts.isEmpty())
+            return 0;
+        QRgb common = counts.begin().key();
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            if (it.value() > counts[common])
+                common = it.key();
+        int ink = 0, all = 0;
+        for (int y = in.top(); y <= in.bottom(); ++y)
+            for (int x = in.left(); x <= in.right(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                ++all;
+                if (qAbs(qGray(p) - qGray(common)) > 60)
+                    ++ink;
+            }
+        return double(ink) / all;
+    }
+
+    // Opens a drop-down with the mouse and checks the list as it is drawn: several rows
+    // high (or all of a short list), inside the window, each row in view painted.
+    QQuickItem *openByClick(QQuickItem *select)
+    {
+        click(select);
+        QQuickItem *list = listOf(select);
+        const int count = select->property("count").toInt();
+        [&] {
+            QTRY_VERIFY(popupOf(select)->property("opened").toBool());
+            QVERIFY(count > 0);
+            QQuickItem *first = entryAt(list, 0);
+            QVERIFY2(first, "the list has no rows");
+            QTRY_VERIFY2(list->height() >= std::min(count, 3) * first->height() - 1,
+                         qPrintable(QStringLiteral("the list is %1 px high for %2 entries").arg(list->height()).arg(count)));
+            const QRect drawn = sceneRect(list);
+            QVERIFY2(QRect(QPoint(0, 0), w->size()).contains(drawn), "the list leaves the window");
+            QTest::qWait(600);
+            const QImage picture = w->grabWindow();
+            if (const QString dir = qEnvironmentVariable("KAVRI_GRAB_DIR"); !dir.isEmpty())
+                picture.save(dir + QLatin1Char('/') + select->objectName() + QStringLiteral(".png"));
+            for (int i = 0; i < count; ++i) {
+                QQuickItem *row = entryAt(list, i);
+                if (!row || !row->isVisible())
+                    continue;
+                const QRect r = sceneRect(row).intersected(drawn);
+                if (r.height() < row->height() / 2)
+                    continue;   // cut by the list's edge
+                QVERIFY2(inkShare(picture, r) > 0.01, qPrintable(QStringLiteral("row %1 is blank").arg(i)));
+            }
+        }();
+        return list;
+    }
+
+    // The first choosable entry other than the current one, counted from `from`.
+    static int otherEntry(QQuickItem *select, QQuickItem *list, int from = 0)
+    {
+        const int count = select->property("count").toInt();
+        const int current = select->property("currentIndex").toInt();
+        for (int i = from; i < count; ++i) {
+            QQuickItem *row = entryAt(list, i);
+            if (i != current && (!row || row->isEnabled()))
+                return i;
+        }
+        return current;   // a list of one: choosing it again must work too
+    }
+
+    // Clicks the drawn entry and checks the field now shows it, with the list closed.
+    void chooseByClick(QQuickItem *select, QQuickItem *list, int index)
+    {
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 2 /* Contain */));
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = entryAt(list, index)));
+        const QString text = row->property("text").toString();
+        QVERIFY(!text.isEmpty());
+        const QString name = select->objectName();
+        QPointer<QQuickItem> chosenIn = select;
+        click(row);
+        // A choice may rebuild the row that holds the selector (the import's mapping).
+        if (!chosenIn)
+            QTRY_VERIFY((chosenIn = item(name)));
+        QTRY_VERIFY(!popupOf(chosenIn)->property("visible").toBool());
+        QCOMPARE(chosenIn->property("currentIndex").toInt(), index);
+        QTRY_COMPARE(shownText(chosenIn), text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        diaglog::install(QString());
+        QString error;
+        const std::optional<AppConfig> config = buildAppConfig(&error);
+        QVERIFY2(config, qPrintable(error));
+        const QStringList args = {QStringLiteral("kavri-crm"), QStringLiteral("--demo"), QStringLiteral("--page"),
+                                  QStringLiteral("dash"), QStringLiteral("--width"), QStringLiteral("1200"),
+                                  QStringLiteral("--height"), QStringLiteral("800")};
+        int exitCode = 0;
+        QVERIFY2(program.start(*config, parseOptions(args, pageIds()), args, &error, &exitCode), qPrintable(error));
+        w = program.window();
+        QVERIFY(w);
+        w->requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(program.root().view(), QStringLiteral("desktop"), 20000);
+    }
+
+    void dropDownOpensAndTakesAClick_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("opener");   // a button that shows the selector first
+        QTest::addColumn<QString>("name");
+        QTest::newRow("schedule: who") << "schedule" << "" << "whoSelect";
+        QTest::newRow("schedule: room") << "schedule" << "" << "roomSelect";
+        QTest::newRow("calendar: room filter") << "calendar" << "" << "roomFilter";
+        QTest::newRow("journal: student") << "journal" << "" << "studentChoice";
+        QTest::newRow("groups: new group's teacher") << "groups" << "" << "newGroupTeacher";
+        QTest::newRow("finance: kind") << "finance" << "" << "kindSelect";
+        QTest::newRow("finance: category") << "finance" << "" << "categorySelect";
+        QTest::newRow("leads: source") << "leads" << "newLeadButton" << "leadSource";
+    }
+    void dropDownOpensAndTakesAClick()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, opener);
+        QFETCH(QString, name);
+        QQuickItem *select = nullptr;
+        if (!opener.isEmpty()) {
+            click(showPage(page, opener));
+            QTRY_VERIFY((select = item(name)) && select->isVisible() && select->height() > 0);
+        } else {
+            select = showPage(page, name);
+        }
+        QVERIFY(select);
+        QQuickItem *list = openByClick(select);
+        if (QTest::currentTestFailed())
+            return;
+        const int choice = otherEntry(select, list);
+        QVERIFY(choice >= 0);
+        chooseByClick(select, list, choice);
+    }
+
+    // The import's column mapping, in its dialog over the window.
+    void importMappingOpensAndTakesAClick()
+    {
+        click(showPage(QStringLiteral("students"), QStringLiteral("importButton")));
+        QObject *importModel = nullptr;
+        QTRY_VERIFY((importModel = w->findChild<QObject *>(QStringLiteral("importModel"))));
+        const QString sheet = QFINDTESTDATA("../fixtures/import/kavri-template.xlsx");
+        QMetaObject::invokeMethod(importModel, "readFile", Q_ARG(QString, sheet));
+        QQuickItem *select = nullptr;
+        QTRY_VERIFY((select = item(QStringLiteral("mapping_1"))) && select->isVisible() && select->height() > 0);
+        QQuickItem *list = openByClick(select);
+        if (QTest::currentTestFailed())
+            return;
+        chooseByClick(select, list, otherEntry(select, list));
+        QTest::keyClick(w, Qt::Key_Escape);
+    }
+
+    // A list longer than its popup scrolls under the wheel, and an entry first out of
+    // view is chosen by a click once scrolled to.
+    void longListScrolls()
+    {
+        QQuickItem *select = showPage(QStringLiteral("journal"), QStringLiteral("studentChoice"));
+        QQuickItem *list = openByClick(select);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(list->property("contentHeight").toReal() > list->height() + 1, "the demo's students fit one popup");
+        const QPoint over = sceneRect(list).center();
+        const qreal before = list->property("contentY").toReal();
+        QWheelEvent wheel(over, w->mapToGlobal(over), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &wheel);
+        QTRY_VERIFY(list->property("contentY").toReal() > before + 10);
+        chooseByClick(select, list, select->property("count").toInt() - 1);
+    }
+
+    // Space opens, Down walks, Enter chooses; Escape closes without choosing.
+    void keyboardOpensWalksAndCloses()
+    {
+        QQuickItem *select = showPage(QStringLiteral("finance"), QStringLiteral("categorySelect"));
+        select->forceActiveFocus(Qt::TabFocusReason);
+        const int before = select->property("currentIndex").toInt();
+        QTest::keyClick(w, Qt::Key_Space);
+        QTRY_VERIFY(popupOf(select)->property("opened").toBool());
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!popupOf(select)->property("visible").toBool());
+        QCOMPARE(select->property("currentIndex").toInt(), before);
+
+        QTest::keyClick(w, Qt::Key_Space);
+        QTRY_VERIFY(popupOf(select)->property("opened").toBool());
+        QTest::keyClick(w, Qt::Key_Down);
+        QTest::keyClick(w, Qt::Key_Return);
+        QTRY_VERIFY(!popupOf(select)->property("visible").toBool());
+        QCOMPARE(select->property("currentIndex").toInt(), before + 1);
+        QCOMPARE(shownText(select), select->property("currentText").toString());
+    }
+
+    // Near the window's bottom the list opens above its field, whole and in the window.
+    void nearTheBottomTheListOpensAbove()
+    {
+        QQuickItem *select = showPage(QStringLiteral("finance"), QStringLiteral("categorySelect"));
+        const int oldHeight = w->height();
+        const qreal fieldBottom = sceneRect(select).bottom();
+        w->resize(w->width(), int(fieldBottom) + 40);
+        QTRY_COMPARE(w->height(), int(fieldBottom) + 40);
+        QQuickItem *list = openByClick(select);
+        if (!QTest::currentTestFailed()) {
+            QVERIFY(sceneRect(list).bottom() <= sceneRect(select).top());
+            QTest::keyClick(w, Qt::Key_Escape);
+            QTRY_VERIFY(!popupOf(select)->property("visible").toBool());
+        }
+        w->resize(w->width(), oldHeight);
+    }
+
+    void cleanupTestCase()
+    {
+        QCOMPARE(diaglog::qmlFaultCount(), 0);
+        QCOMPARE(program.qmlWarnings(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("kavri-crm"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Kavri"));
+    ControlsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "controls_test.moc"
