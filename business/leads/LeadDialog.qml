@@ -5,7 +5,7 @@ import Kavri.Core
 
 // The lead card dialog. The note is saved whenever its field loses focus (also to a stage
 // button or "Закрыть", which take the focus when pressed), and the dialog closes once
-// that save has ended. Pressing the backdrop closes it.
+// that save has ended. Pressing the backdrop, or Escape, closes it.
 Modal {
     id: dialog
     required property LeadsPageModel model
@@ -20,13 +20,6 @@ Modal {
         dialog.model.closeDialog()
     }
     Component.onCompleted: dialog.forceActiveFocus()
-
-    // Escape closes the dialog, unless a question or message of the program is over it.
-    Shortcut {
-        sequences: [StandardKey.Cancel]
-        enabled: !App.dialogHost || App.dialogHost.kind === ""
-        onActivated: dialog.model.closeDialog()
-    }
 
     PlainText {
         objectName: "dialogPhone"
@@ -65,6 +58,7 @@ Modal {
             model: dialog.model.stages
             T.AbstractButton {
                 id: stageButton
+                FocusRing { control: stageButton; controlRadius: Theme.radiusSm }
                 required property var modelData
                 objectName: "stage_" + modelData.key
                 readonly property bool current: dialog.model.dialogStage === modelData.key

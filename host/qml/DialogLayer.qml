@@ -28,6 +28,7 @@ Item {
         sourceComponent: Modal {
             objectName: "messageBox"
             maxWidth: 420
+            closeOnEscape: false
             focus: true
             Keys.onEscapePressed: dialogLayer.answer(false)
             Keys.onReturnPressed: dialogLayer.answer(true)

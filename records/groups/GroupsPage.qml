@@ -200,7 +200,19 @@ PageFrame {
                     width: Math.min(360, parent.width)
                     placeholderText: "🔍 Добавить ученика: начните печатать имя..."
                     text: row.panelOpen ? groups.search : ""
-                    onTextEdited: groups.search = text
+                    // The suggestion Enter adds: the first, or the one walked to with the arrows.
+                    property int pick: 0
+                    onTextEdited: {
+                        groups.search = text
+                        pick = 0
+                    }
+                    Keys.onDownPressed: pick = Math.min(pick + 1, groups.suggestions.length - 1)
+                    Keys.onUpPressed: pick = Math.max(pick - 1, 0)
+                    onAccepted: {
+                        const shown = groups.suggestions
+                        if (shown.length > 0)
+                            groups.addMember(shown[Math.min(Math.max(pick, 0), shown.length - 1)].studentId)
+                    }
                     Component.onCompleted: if (row.panelOpen) forceActiveFocus()
 
                     // Suggestions, or the word that nobody matched, over what follows.
@@ -221,12 +233,14 @@ PageFrame {
                                 Item {
                                     id: suggestion
                                     required property var modelData
+                                    required property int index
                                     width: list.width
                                     height: entry.implicitHeight
                                     Rectangle {
                                         anchors.fill: parent
                                         radius: 10
-                                        color: entryHover.hovered ? Theme.bgSubtle : "transparent"
+                                        color: entryHover.hovered || suggestion.index === memberSearch.pick
+                                               ? Theme.bgSubtle : "transparent"
                                     }
                                     PlainText {
                                         id: entry

@@ -116,6 +116,7 @@ PageFrame {
                         model: 5
                         T.Button {
                             id: star
+                            FocusRing { control: star; controlRadius: Theme.radiusSm }
                             required property int index
                             readonly property int n: index + 1
                             readonly property bool on: n <= row.grade

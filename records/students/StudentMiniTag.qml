@@ -29,6 +29,8 @@ Rectangle {
         }
         T.Button {
             id: remove
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+            FocusRing { control: remove; controlRadius: Theme.radiusSm }
             objectName: "removeTag"
             visible: tag.removable
             anchors.verticalCenter: parent.verticalCenter

@@ -51,6 +51,8 @@ Item {
                 ]
                 T.Button {
                     id: tile
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    FocusRing { control: tile; controlRadius: 16 }
                     required property var modelData
                     objectName: "tile-" + modelData.label
                     Layout.fillWidth: true
@@ -127,6 +129,8 @@ Item {
                 }
                 T.Button {
                     id: financeButton
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    FocusRing { control: financeButton; controlRadius: 10 }
                     objectName: "financeButton"
                     topPadding: 10
                     bottomPadding: 10

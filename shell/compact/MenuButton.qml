@@ -5,6 +5,8 @@ import Kavri
 // A button of the compact menu and quick actions: icon, a space, the label.
 T.Button {
     id: b
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    FocusRing { control: b; controlRadius: 12 }
     property string glyph: ""
     property int glyphSize: 20
     property int textSize: 15

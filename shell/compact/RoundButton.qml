@@ -5,6 +5,8 @@ import Kavri
 // The header's round buttons: 42 across on the page background.
 T.Button {
     id: b
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    FocusRing { control: b; controlRadius: 21 }
     implicitWidth: 42
     implicitHeight: 42
     background: Rectangle {

@@ -5,6 +5,8 @@ import Kavri
 // A button of the top/bottom bar and of the compact tabs: icon above a one-line label.
 T.Button {
     id: b
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    FocusRing { control: b; controlRadius: 10 }
     property string glyph: ""
     property bool on: false
     property int glyphSize: 18

@@ -18,6 +18,11 @@ Rectangle {
         anchors.fill: parent
         onClicked: overlay.close()
     }
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: overlay.visible
+        onActivated: overlay.close()
+    }
 
     Rectangle {
         id: panel

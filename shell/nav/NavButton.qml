@@ -5,6 +5,8 @@ import Kavri
 // `nav-btn`: icon and label side by side; `on` for the current page.
 T.Button {
     id: b
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    FocusRing { control: b; controlRadius: Theme.radiusSm }
     property string glyph: ""
     property bool on: false
     hoverEnabled: true

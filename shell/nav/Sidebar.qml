@@ -106,6 +106,8 @@ Item {
                 }
                 C.Button {
                     id: posBtn
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    FocusRing { control: posBtn; controlRadius: Theme.radiusSm }
                     objectName: "navPosButton"
                     width: parent.width - 16
                     text: "Позиция: " + side.shell.navArrow

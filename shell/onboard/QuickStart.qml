@@ -24,6 +24,8 @@ Surface {
 
     T.Button {
         id: close
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
+        FocusRing { control: close; controlRadius: Theme.radiusSm }
         objectName: "onboardClose"
         x: parent.width - width - 10
         y: 10

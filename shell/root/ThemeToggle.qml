@@ -5,6 +5,8 @@ import Kavri
 // `theme-toggle`: a round button 14 from the right and 78 above the bottom edge.
 T.Button {
     id: t
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    FocusRing { control: t; controlRadius: 20 }
     objectName: "themeToggle"
     width: 40
     height: 40

@@ -5,6 +5,7 @@ import Kavri
 // `btn` and its variants: "" (plain), "primary", "ghost", "danger", "paid".
 T.Button {
     id: btn
+    FocusRing { control: btn; controlRadius: btn.plain ? Theme.radiusSm : 10 }
 
     property string variant: ""
     // A screen may ask for a smaller text; the compact layout overrides it.

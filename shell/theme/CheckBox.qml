@@ -5,6 +5,8 @@ import Kavri
 // A checkbox in the theme; its label is whatever `contentItem` the screen gives.
 T.CheckBox {
     id: box
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    FocusRing { control: box; controlRadius: 4 }
     spacing: 8
     padding: 0
     implicitWidth: implicitIndicatorWidth + spacing + implicitContentWidth

@@ -7,6 +7,7 @@ import Kavri
 // other button.
 T.Button {
     id: chip
+    FocusRing { control: chip; controlRadius: chip.sort ? 20 : 12 }
     property string kind: "sort"
     property bool on: false
     readonly property bool sort: kind === "sort"

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Templates as T
 import Kavri
 
-// A multi-line field; in a dialog it fills with the page background.
+// A multi-line field; in a dialog it fills with the page background. Its notes are one
+// subject each, so Tab moves on as in every other field; Ctrl+Tab types a tab.
 T.TextArea {
     id: area
 
@@ -23,6 +24,18 @@ T.TextArea {
     implicitWidth: 200
     implicitHeight: Math.max(inModal ? 80 : 0, Theme.controlMinHeight,
                              Math.max(contentHeight, lines * font.pixelSize * 1.4) + topPadding + bottomPadding)
+
+    Keys.onTabPressed: (event) => {
+        if (event.modifiers & Qt.ControlModifier)
+            area.insert(area.cursorPosition, "\t")
+        else
+            area.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+        event.accepted = true
+    }
+    Keys.onBacktabPressed: (event) => {
+        area.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+        event.accepted = true
+    }
 
     PlainText {
         x: area.leftPadding

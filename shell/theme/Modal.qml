@@ -1,22 +1,32 @@
 import QtQuick
 import QtQuick.Controls.Basic as C
 import Kavri
+import Kavri.Core
 
 // `modal-bg` with a `modal` box: an opaque backdrop over the whole window (the page
 // behind is hidden), the box centred with at least 20 around it, up to `maxWidth` wide
 // and 85 % of the window high, scrolling by itself; it slides up when it opens.
-// Pressing the backdrop emits backdropClicked; pressing inside the box does not.
+// Pressing the backdrop emits backdropClicked; pressing inside the box does not. Escape
+// counts as pressing the backdrop, unless a message box of the program stands over it
+// (that box answers Escape itself).
 Rectangle {
     id: bg
 
     property string title: ""
     property int maxWidth: 480
+    property bool closeOnEscape: true
     default property alias content: body.data
     signal backdropClicked()
 
     anchors.fill: parent
     color: Theme.card
     z: 1000
+
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: bg.closeOnEscape && bg.visible && (!App.dialogHost || App.dialogHost.kind === "")
+        onActivated: bg.backdropClicked()
+    }
 
     MouseArea {
         anchors.fill: parent

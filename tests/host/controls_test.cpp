@@ -9,8 +9,10 @@
 #include "host/platform/log.h"
 #include "shell/root/pages.h"
 #include "shell/root/root.h"
+#include "service/session/session.h"
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -27,6 +29,36 @@ private:
     QQuickWindow *w = nullptr;
 
     QQuickItem *item(const QString &name) const { return selftest::findItem(w, name.toUtf8().constData()); }
+    // The first visible item whose name starts with `prefix` (a row's or card's).
+    static QQuickItem *firstNamed(QQuickItem *under, const QString &prefix)
+    {
+        if (!under->isVisible())
+            return nullptr;
+        if (under->objectName().startsWith(prefix) && under->width() > 0)
+            return under;
+        for (QQuickItem *child : under->childItems())
+            if (QQuickItem *found = firstNamed(child, prefix))
+                return found;
+        return nullptr;
+    }
+    QQuickItem *firstNamed(const QString &prefix) const { return firstNamed(w->contentItem(), prefix); }
+    // Types as a keyboard does, any script: one key event with its text per character.
+    void typeText(const QString &text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(w, &release);
+        }
+    }
+    // The document as the service has confirmed it, once the saves on their way are done.
+    QString savedDocument()
+    {
+        service::Session *session = program.root().session();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!session->saving(), 10000); }();
+        return QString::fromUtf8(session->document().toJson());
+    }
 
     // Waits until an item has come to rest where it is drawn (pages and boxes slide in).
     static QPointF restingCentre(QQuickItem *it)
@@ -232,6 +264,133 @@ private slots:
         QTest::keyClick(w, Qt::Key_Escape);
     }
 
+    // Escape closes each dialog as its backdrop does: the student editor without saving,
+    // the lead card with its note saved first; and the navigation's "Ещё" overlay.
+    void escapeClosesDialogs()
+    {
+        // The student editor: a name typed and Escape: nothing changes.
+        showPage(QStringLiteral("students"), QStringLiteral("cardName"));
+        QQuickItem *card = firstNamed(QStringLiteral("cardName"));
+        QVERIFY(card);
+        const QString name = card->property("text").toString();
+        const QString before = savedDocument();
+        click(card);
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = item(QStringLiteral("editorName"))) && field->hasActiveFocus());
+        typeText(QStringLiteral("zzz"));
+        QTRY_COMPARE(field->property("text").toString(), name + QStringLiteral("zzz"));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!item(QStringLiteral("studentEditor")));
+        QCOMPARE(savedDocument(), before);
+        QCOMPARE(firstNamed(QStringLiteral("cardName"))->property("text").toString(), name);
+
+        // The import dialog.
+        click(item(QStringLiteral("importButton")));
+        QTRY_VERIFY(item(QStringLiteral("importDialog")));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!item(QStringLiteral("importDialog")));
+
+        // The lead card: a note typed, then Escape: the note is kept.
+        showPage(QStringLiteral("leads"), QStringLiteral("kanban"));
+        QQuickItem *lead = nullptr;
+        QTRY_VERIFY((lead = firstNamed(QStringLiteral("leadCard_"))));
+        click(lead);
+        QQuickItem *note = nullptr;
+        QTRY_VERIFY((note = item(QStringLiteral("noteField"))) && note->isVisible());
+        click(note);
+        QTRY_VERIFY(note->hasActiveFocus());
+        QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
+        typeText(QStringLiteral(" позвонить в среду"));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!item(QStringLiteral("leadDialog")));
+        QVERIFY2(savedDocument().contains(QStringLiteral(" позвонить в среду")), "the note was lost");
+
+        // The "Ещё" overlay of the bar navigation.
+        program.root().setNavPos(QStringLiteral("bottom"));
+        QQuickItem *more = nullptr;
+        QTRY_VERIFY((more = item(QStringLiteral("moreButton"))) && more->isVisible());
+        click(more);
+        QTRY_VERIFY(item(QStringLiteral("morePanel")) && item(QStringLiteral("morePanel"))->isVisible());
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!item(QStringLiteral("morePanel"))->isVisible());
+        program.root().setNavPos(QStringLiteral("left"));
+    }
+
+    // Tab in a note moves to the next field instead of typing a tab; Ctrl+Tab types one.
+    void tabLeavesANote()
+    {
+        showPage(QStringLiteral("students"), QStringLiteral("cardName"));
+        click(firstNamed(QStringLiteral("cardName")));
+        QQuickItem *note = nullptr;
+        QTRY_VERIFY((note = item(QStringLiteral("editorNote"))) && note->isVisible());
+        note->forceActiveFocus(Qt::MouseFocusReason);
+        const QString text = note->property("text").toString();
+        QTest::keyClick(w, Qt::Key_Tab);
+        QTRY_VERIFY(!note->hasActiveFocus());
+        QCOMPARE(note->property("text").toString(), text);
+        note->forceActiveFocus(Qt::MouseFocusReason);
+        QTest::keyClick(w, Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(note->hasActiveFocus());
+        QVERIFY(note->property("text").toString().contains(QLatin1Char('\t')));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!item(QStringLiteral("studentEditor")));
+    }
+
+    // A control reached with Tab shows the focus ring around it, in both themes.
+    void tabShowsTheFocusRing_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void tabShowsTheFocusRing()
+    {
+        QFETCH(bool, dark);
+        if ((program.root().theme() == QLatin1String("dark")) != dark)
+            program.root().toggleTheme();
+        QQuickItem *button = showPage(QStringLiteral("students"), QStringLiteral("newStudentButton"));
+        const QRect r = sceneRect(button).adjusted(-4, -4, 4, 4);
+        item(QStringLiteral("searchField"))->forceActiveFocus(Qt::MouseFocusReason);
+        QTest::qWait(300);   // hover and theme animations come to rest
+        const QImage plain = w->grabWindow().copy(r);
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->property("visualFocus").toBool());
+        const QImage ringed = w->grabWindow().copy(r);
+        // The band just outside the button changes colour all around it.
+        int changed = 0, band = 0;
+        for (int y = 0; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x) {
+                const bool outside = x < 3 || y < 3 || x >= r.width() - 3 || y >= r.height() - 3;
+                if (!outside)
+                    continue;
+                ++band;
+                if (qAbs(qGray(plain.pixel(x, y)) - qGray(ringed.pixel(x, y))) > 30
+                    || qAbs(qBlue(plain.pixel(x, y)) - qBlue(ringed.pixel(x, y))) > 30)
+                    ++changed;
+            }
+        QVERIFY2(changed > band / 3, qPrintable(QStringLiteral("%1 of %2 ring pixels drawn").arg(changed).arg(band)));
+        if (dark)
+            program.root().toggleTheme();
+    }
+
+    // Enter in a group's member search adds the only (or the highlighted) suggestion.
+    void enterAddsTheSuggestion()
+    {
+        showPage(QStringLiteral("groups"), QStringLiteral("newGroupTeacher"));
+        QQuickItem *members = nullptr;
+        QTRY_VERIFY((members = firstNamed(QStringLiteral("members_"))));
+        click(members);
+        QQuickItem *search = nullptr;
+        QTRY_VERIFY((search = item(QStringLiteral("memberSearch"))) && search->isVisible());
+        search->forceActiveFocus();
+        typeText(QStringLiteral("а"));
+        QQuickItem *first = nullptr;
+        QTRY_VERIFY((first = firstNamed(QStringLiteral("suggestion_"))));
+        const QString id = first->objectName().mid(QStringLiteral("suggestion_").size());
+        QTest::keyClick(w, Qt::Key_Return);
+        QTRY_VERIFY(firstNamed(QStringLiteral("removeMember_") + id));
+    }
+
     // A list longer than its popup scrolls under the wheel, and an entry first out of
     // view is chosen by a click once scrolled to.
     void longListScrolls()
@@ -279,6 +438,7 @@ private slots:
         const qreal fieldBottom = sceneRect(select).bottom();
         w->resize(w->width(), int(fieldBottom) + 40);
         QTRY_COMPARE(w->height(), int(fieldBottom) + 40);
+        QTRY_VERIFY((select = item(QStringLiteral("categorySelect"))) && sceneRect(select).bottom() == fieldBottom);
         QQuickItem *list = openByClick(select);
         if (!QTest::currentTestFailed()) {
             QVERIFY(sceneRect(list).bottom() <= sceneRect(select).top());
