@@ -8,6 +8,8 @@ import Kavri.Core
 PageFrame {
     id: page
     objectName: "studentsPage"
+    pad: Theme.pagePad
+    maxWidth: Theme.pageMaxWidth
 
     StudentsPageModel {
         id: students

@@ -20,9 +20,10 @@ import Kavri
 ListView {
     id: frame
 
-    // The page column: at most `maxWidth` wide, `pad` inside the content area's margins.
-    property int pad: Theme.pagePad
-    property int maxWidth: Theme.pageMaxWidth
+    // The page column: at most `maxWidth` wide, `pad` inside the content area's margins
+    // (the students page has a padding and a width of its own; the others fill the area).
+    property int pad: 0
+    property int maxWidth: Theme.contentMaxWidth
     // Shown above the page's head; the content area sets it.
     property Component lead: null
     default property alias head: headColumn.data
@@ -54,9 +55,10 @@ ListView {
         id: headBlock
         width: frame.width
         Item { width: 1; height: Theme.contentPadV }
+        // Above the page and as wide as it.
         Loader {
-            x: frame.areaX
-            width: frame.areaWidth
+            x: frame.columnX
+            width: frame.columnWidth
             sourceComponent: frame.lead
         }
         Item { width: 1; height: frame.pad }

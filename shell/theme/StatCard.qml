@@ -36,8 +36,13 @@ Surface {
         x: 20
         y: 20
         width: parent.width - 40
+        // A long figure ("1984200 ₽" in a narrow card) gets a smaller type, never a cut.
         PlainText {
+            objectName: "statValue"
+            width: parent.width
             text: card.num
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 12
             font.family: Theme.fontFamily
             font.pixelSize: 32
             font.weight: Font.ExtraBold
