@@ -233,6 +233,8 @@ private:
             m_authorization = QByteArray(head.authorization.data(), qsizetype(head.authorization.size()));
         r.authorization = m_authorization;
         r.peer = peerFor(head.forwardedFor);
+        if (head.saveIdSent)
+            r.saveId = QByteArray(head.saveId.data(), qsizetype(head.saveId.size()));
         r.body = m_current.body.bytes;
         m_reader.next();
 

@@ -261,6 +261,16 @@ bool RequestReader::parseHead(std::string_view text)
                 m_head.authorization = value;
         } else if (same(name, "x-forwarded-for")) {
             m_head.forwardedFor = value;
+        } else if (same(name, "x-kavri-save-id")) {
+            // A repeated field is one list (as HTTP combines them), which is no save id:
+            // the service refuses it rather than pick one.
+            if (m_head.saveIdSent) {
+                m_saveIdJoined = std::string(m_head.saveId) + ", " + std::string(value);
+                m_head.saveId = m_saveIdJoined;
+            } else {
+                m_head.saveId = value;
+            }
+            m_head.saveIdSent = true;
         } else if (same(name, "expect")) {
             m_head.expectsContinue = same(value, "100-continue");
         }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,14 @@ struct Seen {
     std::string method, target, body;
     bool keepAlive = true;
     bool gzipReply = false;
+    std::optional<std::string> saveId;
     bool operator==(const Seen &) const = default;
 };
 
 std::ostream &operator<<(std::ostream &os, const Seen &s)
 {
     return os << s.method << ' ' << s.target << " body=" << s.body.size() << " keepAlive=" << s.keepAlive
-              << " gzip=" << s.gzipReply;
+              << " gzip=" << s.gzipReply << " saveId=" << s.saveId.value_or("(none)");
 }
 
 struct Outcome {
@@ -58,7 +60,8 @@ Outcome readAll(const std::string &input, size_t piece, ReaderSettings settings 
             const RequestHead &h = reader.head();
             const RequestBody body = reader.takeBody();
             out.requests.push_back({std::string(h.method), std::string(h.target),
-                                    body.bytes.toStdString(), h.keepAlive, h.acceptsGzip});
+                                    body.bytes.toStdString(), h.keepAlive, h.acceptsGzip,
+                                    h.saveIdSent ? std::optional<std::string>(h.saveId) : std::nullopt});
             reader.next();
         }
         at += n;
@@ -155,6 +158,12 @@ std::vector<Case> cases()
         {"empty_gzip_body", post("", "Content-Encoding: gzip\r\n"), {}, 400},
         {"gzip_bomb", post(gz(std::string(100000, '0')), "Content-Encoding: gzip\r\n"), {}, 413},
         {"other_encoding", post(kJson, "Content-Encoding: br\r\n"), {}, 415},
+        {"save_id", withHeader("x-kavri-save-id: 0123abcd"), {{"GET", "/x", "", true, false, "0123abcd"}}, 0},
+        {"save_id_empty_is_sent", withHeader("X-Kavri-Save-Id:  "), {{"GET", "/x", "", true, false, ""}}, 0},
+        {"save_id_repeated_is_one_list", withHeader("X-Kavri-Save-Id: a\r\nX-Kavri-Save-Id: b\r\nX-Kavri-Save-Id: c"),
+         {{"GET", "/x", "", true, false, "a, b, c"}}, 0},
+        {"save_id_is_per_request", withHeader("X-Kavri-Save-Id: a\r\nX-Kavri-Save-Id: b") + kGet,
+         {{"GET", "/x", "", true, false, "a, b"}, kGetSeen}, 0},
     };
 }
 
