@@ -286,7 +286,8 @@ private:
         m_current.close = true;
         m_current.gzip = false;
         m_refused = true;
-        answer(errorReply(failure.status, failure.text));
+        // 503: the body could not be kept for now, which Retry-After says.
+        answer(failure.status == 503 ? unavailable() : errorReply(failure.status, failure.text));
     }
 
     QString peerFor(std::string_view forwarded)
