@@ -119,6 +119,22 @@ PageFrame {
             clip: true
             C.ScrollBar.horizontal: boardBar
 
+            // Sideways by Shift+wheel (a plain wheel scrolls the page), and by the arrow
+            // keys once the board has the focus (Tab reaches it).
+            function scrollBy(dx) {
+                contentX = Math.max(0, Math.min(contentWidth - width, contentX + dx))
+            }
+            activeFocusOnTab: true
+            Keys.onLeftPressed: scrollBy(-Theme.leadsBoard.keyStep)
+            Keys.onRightPressed: scrollBy(Theme.leadsBoard.keyStep)
+            WheelHandler {
+                acceptedModifiers: Qt.ShiftModifier
+                onWheel: (event) => {
+                    const d = event.angleDelta.y !== 0 ? event.angleDelta.y : event.angleDelta.x
+                    kanban.scrollBy(-d / 120 * Theme.leadsBoard.keyStep)
+                }
+            }
+
             Row {
                 id: columns
                 spacing: Theme.leadsBoard.columnSpacing
@@ -150,6 +166,12 @@ PageFrame {
                     }
                 }
             }
+        }
+        FocusRing {
+            anchors.fill: kanban
+            anchors.margins: -2
+            control: kanban
+            visible: kanban.activeFocus
         }
         ScrollBar {
             id: boardBar

@@ -42,7 +42,8 @@ ApplicationWindow {
 
     ThemeToggle {
         visible: window.view === "desktop"
-        x: window.width - width - 14
+        // Beside a sidebar on the right rather than over its "Выйти".
+        x: window.width - width - 14 - (App.root.navPos === "right" && !App.root.compact ? Theme.sidebarWidth : 0)
         y: window.height - height - 78
         z: 500
         onClicked: App.root.toggleTheme()

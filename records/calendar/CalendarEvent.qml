@@ -60,12 +60,16 @@ Item {
             height: parent.height
             color: ev.done ? Theme.ok : ev.cancelled ? Theme.bad : Theme.accent
         }
+        // Lines break between words only; a word longer than the column is cut at its
+        // edge (only such an event pays for a clip).
         Column {
             id: lines
+            clip: whoText.contentWidth > width + 0.5 || subText.contentWidth > width + 0.5
             x: Theme.calendar.cellPadH + 3
             y: Theme.calendar.cellPadV
             width: box.width - x - Theme.calendar.cellPadH
             PlainText {
+                id: whoText
                 objectName: "calWho"
                 width: parent.width
                 text: ev.who
@@ -74,16 +78,17 @@ Item {
                 font.strikeout: ev.cancelled
                 color: Theme.text
                 bottomPadding: 2
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
             PlainText {
+                id: subText
                 objectName: "calSub"
                 width: parent.width
                 text: ev.detail
                 font.pixelSize: Theme.calendar.eventSubFont
                 font.strikeout: ev.cancelled
                 color: Theme.textSub
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
             }
         }
     }

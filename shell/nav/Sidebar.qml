@@ -19,11 +19,14 @@ Item {
         color: Theme.border
     }
 
+    // Logo and pages scroll when the window is short; the footer stays whole below them.
     Flickable {
         id: flick
-        anchors.fill: parent
+        anchors.top: parent.top
+        anchors.bottom: footerBlock.top
+        anchors.left: parent.left
+        anchors.right: parent.right
         anchors.topMargin: 16
-        anchors.bottomMargin: 16
         anchors.leftMargin: 8
         anchors.rightMargin: 8
         contentHeight: column.implicitHeight
@@ -81,58 +84,59 @@ Item {
                     }
                 }
             }
+        }
+    }
 
-            // The list takes the free height, so the footer stays at the bottom.
-            Item {
-                width: 1
-                height: Math.max(16, flick.height - logo.height - navList.height - 1 - footer.height)
+    Column {
+        id: footerBlock
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        x: 8
+        width: parent.width - 16
+        Rectangle { width: parent.width; height: 1; color: Theme.border }
+        Column {
+            id: footer
+            width: parent.width
+            topPadding: 12
+            bottomPadding: 12
+            leftPadding: 8
+            rightPadding: 8
+            spacing: 8
+            Btn {
+                objectName: "signOut"
+                width: parent.width - 16
+                variant: "ghost"
+                text: "🚪 Выйти"
+                onClicked: App.root.signOut()
             }
-            Rectangle { width: parent.width; height: 1; color: Theme.border }
-
-            Column {
-                id: footer
-                width: parent.width
-                topPadding: 12
-                bottomPadding: 12
-                leftPadding: 8
-                rightPadding: 8
-                spacing: 8
-                Btn {
-                    objectName: "signOut"
-                    width: parent.width - 16
-                    variant: "ghost"
-                    text: "🚪 Выйти"
-                    onClicked: App.root.signOut()
+            C.Button {
+                id: posBtn
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                FocusRing { control: posBtn; controlRadius: Theme.radiusSm }
+                objectName: "navPosButton"
+                width: parent.width - 16
+                text: "Позиция: " + side.shell.navArrow
+                hoverEnabled: true
+                C.ToolTip.visible: hovered
+                C.ToolTip.text: "Сменить позицию"
+                padding: 6
+                leftPadding: 10
+                rightPadding: 10
+                font.pixelSize: 12
+                font.family: Theme.fontFamily
+                contentItem: PlainText {
+                    text: posBtn.text
+                    font: posBtn.font
+                    color: Theme.text
+                    horizontalAlignment: Text.AlignHCenter
                 }
-                C.Button {
-                    id: posBtn
-                    HoverHandler { cursorShape: Qt.PointingHandCursor }
-                    FocusRing { control: posBtn; controlRadius: Theme.radiusSm }
-                    objectName: "navPosButton"
-                    width: parent.width - 16
-                    text: "Позиция: " + side.shell.navArrow
-                    hoverEnabled: true
-                    C.ToolTip.visible: hovered
-                    C.ToolTip.text: "Сменить позицию"
-                    padding: 6
-                    leftPadding: 10
-                    rightPadding: 10
-                    font.pixelSize: 12
-                    font.family: Theme.fontFamily
-                    contentItem: PlainText {
-                        text: posBtn.text
-                        font: posBtn.font
-                        color: Theme.text
-                        horizontalAlignment: Text.AlignHCenter
-                    }
-                    background: Rectangle {
-                        radius: Theme.radiusSm
-                        color: posBtn.hovered ? Theme.bgSubtle : "transparent"
-                        border.width: 1
-                        border.color: Theme.border
-                    }
-                    onClicked: App.root.nextNavPos()
+                background: Rectangle {
+                    radius: Theme.radiusSm
+                    color: posBtn.hovered ? Theme.bgSubtle : "transparent"
+                    border.width: 1
+                    border.color: Theme.border
                 }
+                onClicked: App.root.nextNavPos()
             }
         }
     }

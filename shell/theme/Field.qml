@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic as C
 import QtQuick.Templates as T
 import Kavri
 
@@ -22,6 +23,12 @@ T.TextField {
     rightPadding: leftPadding
     implicitWidth: Math.max(200, placeholder.implicitWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(Theme.controlMinHeight, contentHeight + topPadding + bottomPadding)
+
+    // A placeholder cut short shows itself whole as a tooltip.
+    HoverHandler { id: hover; enabled: placeholder.visible && placeholder.truncated }
+    C.ToolTip.visible: hover.hovered && placeholder.visible && placeholder.truncated
+    C.ToolTip.text: placeholderText
+    C.ToolTip.delay: 500
 
     PlainText {
         id: placeholder

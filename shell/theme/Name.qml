@@ -1,12 +1,19 @@
 import QtQuick
+import QtQuick.Controls.Basic as C
 import Kavri
 
-// `name`: weight 600, size 15, 2 below.
+// `name`: weight 600, size 15, 2 below. Cut short, it shows itself whole as a tooltip.
 PlainText {
+    id: name
     font.family: Theme.fontFamily
     font.pixelSize: Theme.fontName
     font.weight: Font.DemiBold
     color: Theme.text
     bottomPadding: 2
     elide: Text.ElideRight
+
+    HoverHandler { id: hover; enabled: name.truncated }
+    C.ToolTip.visible: hover.hovered && name.truncated
+    C.ToolTip.text: text
+    C.ToolTip.delay: 500
 }

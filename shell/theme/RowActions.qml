@@ -9,7 +9,7 @@ Flow {
         let w = 0, n = 0
         for (let i = 0; i < children.length; ++i) {
             if (!children[i].visible) continue
-            w += children[i].implicitWidth
+            w += children[i].width   // what the item takes, set or implicit
             ++n
         }
         return n ? w + (n - 1) * spacing : 0

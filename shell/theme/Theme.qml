@@ -163,6 +163,7 @@ QtObject {
         readonly property int columnWidth: theme.compactLayout ? 240 : 260
         readonly property int columnMinHeight: 300
         readonly property int columnSpacing: 14
+        readonly property int keyStep: 120   // sideways per arrow key or wheel notch
         readonly property int headPadV: 12
         readonly property int headPadH: 14
         readonly property int headFont: 14

@@ -19,6 +19,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 class ControlsTest : public QObject {
@@ -389,6 +391,82 @@ private slots:
         const QString id = first->objectName().mid(QStringLiteral("suggestion_").size());
         QTest::keyClick(w, Qt::Key_Return);
         QTRY_VERIFY(firstNamed(QStringLiteral("removeMember_") + id));
+    }
+
+    // A figure as long as a studio's year fits its stat card at the narrowest width, in
+    // smaller type rather than cut; the income is entered as a user does.
+    void statCardsFitAt380()
+    {
+        QQuickItem *amount = showPage(QStringLiteral("finance"), QStringLiteral("amountField"));
+        click(amount);
+        typeText(QStringLiteral("1984200"));
+        click(item(QStringLiteral("addButton")));
+        const QSize old = w->size();
+        w->resize(380, 800);
+        QQuickItem *cards = nullptr;
+        QTRY_VERIFY((cards = item(QStringLiteral("financeCards"))) && cards->width() <= 380);
+        QList<QQuickItem *> values;
+        std::function<void(QQuickItem *)> collect = [&](QQuickItem *under) {
+            for (QQuickItem *c : under->childItems()) {
+                if (c->objectName() == QLatin1String("statValue"))
+                    values << c;
+                collect(c);
+            }
+        };
+        QTRY_VERIFY((values.clear(), collect(cards), !values.isEmpty()
+                     && std::any_of(values.begin(), values.end(), [](QQuickItem *v) {
+                            return v->property("text").toString().startsWith(QStringLiteral("1984200"));
+                        })));
+        for (QQuickItem *v : values) {
+            const QString text = v->property("text").toString();
+            QVERIFY2(v->property("contentWidth").toReal() <= v->width() + 0.5, qPrintable(text + QStringLiteral(" is cut")));
+            QVERIFY2(sceneRect(v).right() <= w->width(), qPrintable(text + QStringLiteral(" leaves the window")));
+        }
+        w->resize(old);
+    }
+
+    // The sidebar's footer stays whole in a short window, and the theme toggle keeps off
+    // "Выйти" whichever side the sidebar is on.
+    void sidebarFooterAndThemeToggle()
+    {
+        const QSize old = w->size();
+        w->resize(900, 600);
+        QQuickItem *pos = nullptr;
+        QTRY_VERIFY((pos = item(QStringLiteral("navPosButton"))) && pos->isVisible());
+        QTRY_VERIFY(QRect(QPoint(0, 0), w->size()).contains(sceneRect(pos)));
+        for (const char *side : {"left", "right"}) {
+            program.root().setNavPos(QLatin1String(side));
+            QQuickItem *signOut = nullptr, *toggle = nullptr;
+            QTRY_VERIFY((signOut = item(QStringLiteral("signOut"))) && signOut->isVisible());
+            QTRY_VERIFY((toggle = item(QStringLiteral("themeToggle"))) && toggle->isVisible());
+            QTest::qWait(50);
+            QVERIFY2(!sceneRect(toggle).intersects(sceneRect(signOut)), side);
+            QVERIFY2(QRect(QPoint(0, 0), w->size()).contains(sceneRect(item(QStringLiteral("navPosButton")))), side);
+        }
+        program.root().setNavPos(QStringLiteral("left"));
+        w->resize(old);
+    }
+
+    // The leads board scrolls sideways by Shift+wheel and by the arrow keys.
+    void leadsBoardScrollsSideways()
+    {
+        const QSize old = w->size();
+        w->resize(1000, 800);
+        QQuickItem *board = showPage(QStringLiteral("leads"), QStringLiteral("kanban"));
+        QTRY_VERIFY(board->property("contentWidth").toReal() > board->width());
+        const QPoint over = sceneRect(board).center();
+        QWheelEvent wheel(over, w->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &wheel);
+        QTRY_VERIFY(board->property("contentX").toReal() > 0);
+        const qreal afterWheel = board->property("contentX").toReal();
+        board->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, Qt::Key_Right);
+        QTRY_VERIFY(board->property("contentX").toReal() > afterWheel);
+        QTest::keyClick(w, Qt::Key_Left);
+        QTest::keyClick(w, Qt::Key_Left);
+        QTRY_VERIFY(board->property("contentX").toReal() < afterWheel);
+        w->resize(old);
     }
 
     // A list longer than its popup scrolls under the wheel, and an entry first out of
