@@ -217,8 +217,20 @@ PageFrame {
 
                     // Suggestions, or the word that nobody matched, over what follows.
                     Surface {
+                        id: suggestionBox
                         objectName: "suggestions"
-                        y: parent.height + 4
+                        // Under the field, or over it where the window has no room below.
+                        property bool above: false
+                        function place() {
+                            const win = memberSearch.Window.window
+                            if (!win || !visible)
+                                return
+                            const top = memberSearch.mapToItem(null, 0, 0).y
+                            above = top + memberSearch.height + 4 + height > win.height && top - 4 - height >= 0
+                        }
+                        onHeightChanged: place()
+                        onVisibleChanged: place()
+                        y: above ? -height - 4 : parent.height + 4
                         width: parent.width
                         z: 10
                         radius: 10

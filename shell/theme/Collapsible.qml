@@ -20,6 +20,22 @@ Surface {
     Keys.onEnterPressed: open = !open
     Keys.onSpacePressed: open = !open
 
+    // An answer opened near the window's edge is scrolled into view with its question.
+    onOpenChanged: if (open) Qt.callLater(reveal)
+    function reveal() {
+        let view = entry.parent
+        while (view && (view.contentY === undefined || view.contentItem === undefined))
+            view = view.parent
+        if (!view)
+            return
+        const top = entry.mapToItem(view.contentItem, 0, 0).y
+        const bottom = top + entry.height + 8
+        if (bottom > view.contentY + view.height)
+            view.contentY = Math.min(top - 8, bottom - view.height)
+        else if (top < view.contentY)
+            view.contentY = top - 8
+    }
+
     Column {
         id: column
         x: Theme.rowPadH

@@ -469,6 +469,31 @@ private slots:
         w->resize(old);
     }
 
+    // A help question opened keeps its question and answer in view (the page head grows
+    // upwards, so an answer opening near the top edge would push its question out).
+    void openedQuestionStaysInView_data()
+    {
+        QTest::addColumn<bool>("nearTop");
+        QTest::newRow("near the top edge") << true;
+        QTest::newRow("near the bottom edge") << false;
+    }
+    void openedQuestionStaysInView()
+    {
+        QFETCH(bool, nearTop);
+        showPage(QStringLiteral("settings"), QStringLiteral("question0"));
+        QQuickItem *page = item(QStringLiteral("settingsPage"));
+        QVERIFY(page);
+        QQuickItem *q = item(QStringLiteral("question0"));
+        if (q->property("open").toBool())
+            q->setProperty("open", false);
+        const qreal top = q->mapToItem(page->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y();
+        page->setProperty("contentY", nearTop ? top - 5 : top - page->height() + 45);
+        QTest::qWait(50);
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(sceneRect(q).center().x(), sceneRect(q).top() + 26));
+        QTRY_VERIFY(q->property("open").toBool());
+        QTRY_VERIFY(sceneRect(q).top() >= 0 && sceneRect(q).bottom() <= w->height());
+    }
+
     // A list longer than its popup scrolls under the wheel, and an entry first out of
     // view is chosen by a click once scrolled to.
     void longListScrolls()
