@@ -13,6 +13,8 @@ C.ComboBox {
     // In a dialog the field is transparent with radius 10, as the dialog's text fields.
     property bool inModal: false
     property int maxPopupHeight: 320
+    // A narrow field still opens a list wide enough to read its names.
+    property int minPopupWidth: 240
     // Every entry is one line high: the list's height follows from the count alone, known
     // before any row exists (a list measured by its rows has none while it is closed, so
     // it would open as an empty strip).
@@ -112,11 +114,13 @@ C.ComboBox {
         readonly property real listHeight: Math.min(select.count * select.entryHeight + topPadding + bottomPadding,
                                                     select.maxPopupHeight)
         y: above ? -height - 2 : select.height + 2
-        width: select.width
+        width: Math.max(select.width, Math.min(select.minPopupWidth, select.Window.width - leftMargin - rightMargin))
         height: listHeight
         padding: 1
         topMargin: 8
         bottomMargin: 8
+        leftMargin: 8
+        rightMargin: 8
 
         onAboutToShow: {
             const win = select.Window.window
@@ -140,11 +144,10 @@ C.ComboBox {
             highlightMoveDuration: 0
             C.ScrollBar.vertical: ScrollBar {}
         }
-        background: Rectangle {
-            color: Theme.bgElevated
-            border.width: 1
-            border.color: Theme.border
+        background: Surface {
+            fill: Theme.bgElevated
             radius: Theme.radiusSm
+            shadow: "lg"
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -75,13 +76,38 @@ private:
         }
         return at;
     }
-    void click(QQuickItem *it) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, restingCentre(it).toPoint()); }
+    // Scrolls the page that holds `it` until it is in the window, as a user would first.
+    void bringIntoView(QQuickItem *it)
+    {
+        for (QQuickItem *view = it->parentItem(); view; view = view->parentItem()) {
+            if (!view->inherits("QQuickFlickable") || !view->property("interactive").toBool())
+                continue;
+            const QRectF r = it->mapRectToItem(view, QRectF(0, 0, it->width(), it->height()));
+            if (r.top() >= 0 && r.bottom() <= view->height())
+                continue;
+            const qreal y = view->property("contentY").toReal();
+            view->setProperty("contentY", y + r.top() - std::max<qreal>(0, (view->height() - r.height()) / 2));
+        }
+    }
+    void click(QQuickItem *it)
+    {
+        bringIntoView(it);
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, restingCentre(it).toPoint());
+    }
 
     QQuickItem *showPage(const QString &page, const QString &name)
     {
         program.root().goToPage(page);
-        QQuickItem *it = nullptr;
-        [&] { QTRY_VERIFY_WITH_TIMEOUT((it = item(name)) && it->isVisible() && it->width() > 0, 10000); }();
+        // The same item twice in a row: a layout that changes (compact, another page)
+        // makes its pages anew.
+        QPointer<QQuickItem> it;
+        for (int settled = 0; settled < 2;) {
+            [&] { QTRY_VERIFY_WITH_TIMEOUT((it = item(name)) && it->isVisible() && it->width() > 0, 10000); }();
+            if (!it)
+                return nullptr;
+            QTest::qWait(100);
+            settled = it && item(name) == it ? settled + 1 : 0;
+        }
         return it;
     }
 
@@ -150,7 +176,8 @@ private:
             QTest::qWait(600);
             const QImage picture = w->grabWindow();
             if (const QString dir = qEnvironmentVariable("KAVRI_GRAB_DIR"); !dir.isEmpty())
-                picture.save(dir + QLatin1Char('/') + select->objectName() + QStringLiteral(".png"));
+                picture.save(dir + QLatin1Char('/') + select->objectName() + QLatin1Char('-')
+                             + QString::number(w->width()) + QStringLiteral(".png"));
             for (int i = 0; i < count; ++i) {
                 QQuickItem *row = entryAt(list, i);
                 if (!row || !row->isVisible())
@@ -219,20 +246,37 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("opener");   // a button that shows the selector first
         QTest::addColumn<QString>("name");
-        QTest::newRow("schedule: who") << "schedule" << "" << "whoSelect";
-        QTest::newRow("schedule: room") << "schedule" << "" << "roomSelect";
-        QTest::newRow("calendar: room filter") << "calendar" << "" << "roomFilter";
-        QTest::newRow("journal: student") << "journal" << "" << "studentChoice";
-        QTest::newRow("groups: new group's teacher") << "groups" << "" << "newGroupTeacher";
-        QTest::newRow("finance: kind") << "finance" << "" << "kindSelect";
-        QTest::newRow("finance: category") << "finance" << "" << "categorySelect";
-        QTest::newRow("leads: source") << "leads" << "newLeadButton" << "leadSource";
+        QTest::addColumn<int>("width");
+        QTest::newRow("schedule: who") << "schedule" << "" << "whoSelect" << 1200;
+        QTest::newRow("schedule: room") << "schedule" << "" << "roomSelect" << 1200;
+        QTest::newRow("calendar: room filter") << "calendar" << "" << "roomFilter" << 1200;
+        QTest::newRow("journal: student") << "journal" << "" << "studentChoice" << 1200;
+        QTest::newRow("groups: new group's teacher") << "groups" << "" << "newGroupTeacher" << 1200;
+        QTest::newRow("finance: kind") << "finance" << "" << "kindSelect" << 1200;
+        QTest::newRow("finance: category") << "finance" << "" << "categorySelect" << 1200;
+        QTest::newRow("leads: source") << "leads" << "newLeadButton" << "leadSource" << 1200;
+
+        QTest::newRow("compact, dark: schedule who") << "schedule" << "" << "whoSelect" << -380;
+        QTest::newRow("500: finance category") << "finance" << "" << "categorySelect" << 500;
+        QTest::newRow("900: journal student") << "journal" << "" << "studentChoice" << 900;
     }
     void dropDownOpensAndTakesAClick()
     {
         QFETCH(QString, page);
         QFETCH(QString, opener);
         QFETCH(QString, name);
+        QFETCH(int, width);   // negative: in the dark theme
+        const QSize old = w->size();
+        const bool dark = width < 0;
+        if (dark)
+            program.root().toggleTheme();
+        w->resize(std::abs(width), old.height());
+        QTRY_COMPARE(w->width(), std::abs(width));
+        auto restore = qScopeGuard([&] {
+            if (dark)
+                program.root().toggleTheme();
+            w->resize(old);
+        });
         QQuickItem *select = nullptr;
         if (!opener.isEmpty()) {
             click(showPage(page, opener));
@@ -454,6 +498,8 @@ private slots:
         w->resize(1000, 800);
         QQuickItem *board = showPage(QStringLiteral("leads"), QStringLiteral("kanban"));
         QTRY_VERIFY(board->property("contentWidth").toReal() > board->width());
+        bringIntoView(board);
+        QTest::qWait(50);
         const QPoint over = sceneRect(board).center();
         QWheelEvent wheel(over, w->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier,
                           Qt::NoScrollPhase, false);
