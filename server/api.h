@@ -65,6 +65,7 @@ struct ApiSettings {
     qint64 bodyLimit = 256LL * 1024 * 1024;
     std::function<qint64()> nowMs;   // the clock (milliseconds since the epoch)
     qint64 tokenIdleMs = 180LL * 24 * 60 * 60 * 1000;   // a token unused this long is gone
+    qint64 tokenMaxAgeMs = 365LL * 24 * 60 * 60 * 1000; // and one made this long ago, however used
     AbuseLimits limits;
     ResetCodeHook onResetCode;
     // The journal of a studio's document is folded into its base text after this many

@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -154,6 +155,9 @@ int fail(const QString &message)
 int main(int argc, char **argv)
 {
     freedmemory::keepUntilGivenBack();
+    // Everything this program makes (the database and its journals, the key file, bodies
+    // while they arrive) is the service account's alone, whatever umask it was started with.
+    ::umask(077);
     // A pattern of the user's own keeps Qt's handler, which is what reads it.
     if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN")) {
         BatchedLog::instance().start();
@@ -220,11 +224,16 @@ int main(int argc, char **argv)
     const QCommandLineOption linkKey(
         QStringLiteral("link-key-file"),
         QStringLiteral("File whose first line (32 characters or more) is the key that students' links "
-                       "and calendar feeds are made under (default: a key kept in the database)."),
+                       "and calendar feeds are made under; made owner-only when missing (default: "
+                       "link.key beside the SQLite database; required with PostgreSQL)."),
         QStringLiteral("file"));
+    const QCommandLineOption maxDays(QStringLiteral("token-max-days"),
+                                     QStringLiteral("A sign-in ends this many days after it was made, however "
+                                                    "often it is used (default 365)."),
+                                     QStringLiteral("days"));
     const QCommandLineOption noLimits(QStringLiteral("no-abuse-limits"),
                                       QStringLiteral("No attempt limits (for load tests on loopback only)."));
-    parser.addOptions({smtp, smtpFrom, noLimits, smtpPassword, smtpCa, smtpTimeout, smtpPlain, hashThreads, idleDays, proxy, linkKey});
+    parser.addOptions({smtp, smtpFrom, noLimits, smtpPassword, smtpCa, smtpTimeout, smtpPlain, hashThreads, idleDays, maxDays, proxy, linkKey});
     parser.addOptions({listen, db, dbPassword, outbox, cert, key, limit, tempDir});
     parser.process(app);
 
@@ -234,9 +243,11 @@ int main(int argc, char **argv)
 
     const QString dbUrl = parser.value(db);
     if (dbUrl.isEmpty()) {
-        options.databasePath =
-            QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
-                .filePath(QStringLiteral("kavri.sqlite"));
+        // The program's own data folder: nobody else's to look into.
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        options.databasePath = QDir(folder).filePath(QStringLiteral("kavri.sqlite"));
     } else {
         QString error;
         const auto config = kavri::server::parseDatabaseUrl(dbUrl, parser.value(dbPassword), &error);
@@ -300,6 +311,13 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("--token-idle-days wants a positive number of days"));
         options.tokenIdleMs = qint64(days) * 24 * 60 * 60 * 1000;
     }
+    if (parser.isSet(maxDays)) {
+        bool ok = false;
+        const int days = parser.value(maxDays).toInt(&ok);
+        if (!ok || days <= 0 || days > 365)
+            return fail(QStringLiteral("--token-max-days wants a number of days from 1 to 365"));
+        options.tokenMaxAgeMs = qint64(days) * 24 * 60 * 60 * 1000;
+    }
     for (const QString &address : parser.values(proxy)) {
         const QHostAddress a(address);
         if (a.isNull())
@@ -313,14 +331,13 @@ int main(int argc, char **argv)
         options.limits = kavri::server::AbuseLimits{{}, {}, {}, {}, {}, {}, {}};
     }
 
-    if (parser.isSet(linkKey)) {
-        QFile file(parser.value(linkKey));
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("cannot read the link key file"));
-        options.linkKey = file.readLine().trimmed();
-        if (options.linkKey.size() < 32)
-            return fail(QStringLiteral("the link key must be 32 characters or more"));
-    }
+    if (parser.isSet(linkKey))
+        options.linkKeyFile = parser.value(linkKey);
+    else if (options.database)
+        // Every instance must derive the same links, and the database alone must not.
+        return fail(QStringLiteral("PostgreSQL needs --link-key-file: one file, the same for every instance, "
+                                   "outside the database (made when missing, with the link key the "
+                                   "database held until then)"));
 
     QString error;
     const auto service = kavri::server::AccountService::start(options, &error);

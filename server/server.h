@@ -56,6 +56,7 @@ struct ServiceOptions {
     // Requests waiting for a hashing thread beyond this many get 429 at once.
     int hashQueue = 64;
     qint64 tokenIdleMs = ApiSettings{}.tokenIdleMs;
+    qint64 tokenMaxAgeMs = ApiSettings{}.tokenMaxAgeMs;
     AbuseLimits limits;
     // Proxies whose X-Forwarded-For names the caller (for the abuse limits).
     QList<QHostAddress> trustedProxies;
@@ -65,9 +66,15 @@ struct ServiceOptions {
     // this many patches or bytes of patches (see ApiSettings).
     int journalPatches = ApiSettings{}.journalPatches;
     qint64 journalBytes = ApiSettings{}.journalBytes;
-    // The key secret links are made under; empty: one made once and kept in the database.
-    // Changing it revokes every link made under the old one.
+    // The key secret links are made under. Changing it revokes every link made under the
+    // old one. Empty: read from linkKeyFile.
     QByteArray linkKey;
+    // A file whose first line is the key (text of 32 characters or more, or "hex:" and
+    // the key's bytes in hex). A missing file is made owner-only, holding the key the
+    // database kept until then (which leaves the database) or a new one, so that a copy of
+    // the database alone cannot rebuild anyone's link. Empty: "link.key" beside a SQLite
+    // database file; on PostgreSQL (and ":memory:") the key stays in the database.
+    QString linkKeyFile;
     // SQLite: each connection's page cache, in KiB; 0 keeps SQLite's own (2 MiB).
     int sqliteCacheKiB = 0;
 };

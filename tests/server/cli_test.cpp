@@ -41,9 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"postgres_without_user", {"--listen", "127.0.0.1:0", "--db", "postgresql://x/y"}, "postgresql://USER"},
         Refused{"postgres_bad_port", {"--listen", "127.0.0.1:0", "--db", "postgresql://u@h:99999/y"}, "port"},
         Refused{"postgres_unreachable_no_password_shown",
-                {"--listen", "127.0.0.1:0", "--db", "postgresql://kavri:s3cret-pw@127.0.0.1:1/kavri"}, "postgresql://kavri@127.0.0.1:1/kavri"},
+                {"--listen", "127.0.0.1:0", "--db", "postgresql://kavri:s3cret-pw@127.0.0.1:1/kavri", "--link-key-file", "DIR/k"}, "postgresql://kavri@127.0.0.1:1/kavri"},
         Refused{"unknown_db", {"--listen", "127.0.0.1:0", "--db", "mysql:x"}, "sqlite:PATH"},
-        Refused{"link_key_missing", {"--listen", "127.0.0.1:0", "--db", "sqlite:DIR/a.sqlite", "--link-key-file", "DIR/none"}, "link key"},
+        Refused{"link_key_unwritable", {"--listen", "127.0.0.1:0", "--db", "sqlite:DIR/a.sqlite", "--link-key-file", "DIR/none/key"}, "link key"},
+        Refused{"postgres_without_link_key", {"--listen", "127.0.0.1:0", "--db", "postgresql://u@127.0.0.1:1/y"}, "--link-key-file"},
+        Refused{"token_max_days_over_a_year", {"--listen", "127.0.0.1:0", "--db", "sqlite:DIR/a.sqlite", "--token-max-days", "400"}, "--token-max-days"},
         Refused{"tls_key_missing", {"--listen", "127.0.0.1:0", "--db", "sqlite:DIR/a.sqlite", "--tls-cert", "DIR/none.pem"}, "TLS"}),
     [](const auto &info) { return std::string(info.param.name); });
 
