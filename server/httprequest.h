@@ -25,7 +25,7 @@
 namespace kavri::server {
 
 struct ReaderSettings {
-    qint64 bodyLimit = 256LL * 1024 * 1024;   // also the cap on an inflated body
+    qint64 bodyLimit = 64LL * 1024 * 1024;    // also the cap on an inflated body
     qint64 spoolAbove = 1024 * 1024;          // larger bodies go to a file
     QString spoolFolder;                      // where those files are made
     qsizetype headLimit = 64 * 1024;          // request line and headers together

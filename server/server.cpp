@@ -265,7 +265,14 @@ bool AccountService::Impl::offload(const ApiRequest &request,
                 qCWarning(lcServer) << "request failed:" << e.what();
                 reply = internalError();
             }
+            const bool large = request.body.size() >= freedmemory::kLargeText;
             done(reply);
+            // A whole document's tree, parse buffers and texts are gone: the pages go back to
+            // the system, rather than staying resident until the next large save.
+            if (large) {
+                reply = ApiReply();
+                freedmemory::giveBack();
+            }
         });
         return true;
     }

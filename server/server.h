@@ -41,7 +41,7 @@ struct ServiceOptions {
                                            // "mail-outbox.txt" beside the database (or in
                                            // the application's data folder)
     std::optional<SmtpSettings> smtp;      // when set, reset codes are mailed, not put in the outbox
-    qint64 bodyLimit = 256LL * 1024 * 1024;   // larger request bodies get 413
+    qint64 bodyLimit = kDefaultBodyLimit;  // larger request bodies get 413
     // Request bodies above 1 MiB are written to owner-only temporary files here while they
     // arrive (removed once answered); empty: the system's temporary folder.
     QString tempFolder;

@@ -173,8 +173,6 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
                                QStringLiteral("Логин %1: код %2").arg(login, code));
             }, Qt::QueuedConnection);
         };
-        // Far above the largest studio (the large demo is about 18 MB).
-        so.bodyLimit = 256LL * 1024 * 1024;
         // Sign-ins here come from the one person at this desktop: a single hashing thread
         // (and its database connection) instead of one per core, made at every start.
         so.hashThreads = 1;

@@ -102,9 +102,10 @@ TEST(LocalFiles, FilesAnOlderVersionLeftReadableAreMadeOwnerOnly)
     auto service = AccountService::start(optionsFor(path), &error);
     ASSERT_TRUE(service) << error.toStdString();
     EXPECT_EQ(modeOf(path), 0600);
-    for (const QString &file : {path + "-wal", path + "-shm"})
+    for (const QString &file : {path + "-wal", path + "-shm"}) {
         if (QFileInfo::exists(file))
             EXPECT_EQ(modeOf(file), 0600) << file.toStdString();
+    }
 }
 
 // A database that kept the key hands it to the key file and forgets it: links already

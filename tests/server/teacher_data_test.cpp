@@ -196,9 +196,10 @@ TEST(TeacherShare, ATeacherCannotOverwriteAnotherTeachersRecordsOrTheStudiosBusi
         const HttpReply whole = saveWhole(c.doc, s.olga.token);
         EXPECT_EQ(whole.status, 403) << c.what << ": " << whole.body.toStdString();
         EXPECT_FALSE(whole.json.value("error").toString().isEmpty()) << c.what;
-        if (c.named)
+        if (c.named) {
             EXPECT_TRUE(whole.json.value("error").toString().contains(QString::fromUtf8(c.named)))
                 << c.what << ": " << whole.body.toStdString();
+        }
         const HttpReply diff = saveDiff(view, c.doc, s.olga.token);
         EXPECT_EQ(diff.status, 403) << c.what << " (difference): " << diff.body.toStdString();
         EXPECT_EQ(diff.json.value("error"), whole.json.value("error")) << c.what;
