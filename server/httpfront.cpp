@@ -1,6 +1,7 @@
 #include "server/httpfront.h"
 
 #include "server/api.h"
+#include "server/crypto.h"
 #include "server/gzip.h"
 #include "server/log.h"
 
@@ -234,7 +235,13 @@ private:
         r.authorization = m_authorization;
         r.peer = peerFor(head.forwardedFor);
         r.body = m_current.body.bytes;
+        const QByteArray secret = QByteArray::fromRawData(head.secret.data(), qsizetype(head.secret.size()));
+        const bool admitted = m_front.m_settings.secret.isEmpty() || crypto::sameBytes(secret, m_front.m_settings.secret);
         m_reader.next();
+        if (!admitted) {
+            answer(errorReply(403, QStringLiteral("Сервис отвечает только программе Kavri CRM, которая его запустила")));
+            return;
+        }
 
         if (m_front.m_offload && Api::isHeavy(r.method, r.path)) {
             m_state = State::Busy;

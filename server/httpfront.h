@@ -35,6 +35,8 @@ class Connection;
 struct FrontSettings {
     ReaderSettings reader;
     qint64 gzipAbove = 1024;   // smaller answers go as they are
+    // Non-empty: a request without this X-Kavri-Secret is answered 403 and goes no further.
+    QByteArray secret;
 };
 
 class HttpFront final : public QObject {

@@ -38,6 +38,7 @@ struct RequestHead {
     std::string_view target;          // as sent: path and query
     std::string_view authorization;
     std::string_view forwardedFor;    // the last X-Forwarded-For header
+    std::string_view secret;          // X-Kavri-Secret
     int minorVersion = 1;             // HTTP/1.0 or HTTP/1.1
     bool keepAlive = true;            // false: close after the answer
     bool acceptsGzip = false;         // Accept-Encoding allows gzip
@@ -79,6 +80,7 @@ private:
     enum class Phase { Head, Body, Done };
     qsizetype consumeHead(const char *data, qsizetype size);
     qsizetype consumeBody(const char *data, qsizetype size);
+    bool plainHeadBytes(size_t from, size_t to);
     bool parseHead(std::string_view text);
     bool startBody();
     void fail(int status, const QString &text);
@@ -90,6 +92,7 @@ private:
     bool m_headRead = false;
     std::string m_headBytes;
     qsizetype m_scanned = 0;        // of m_headBytes, known to hold no end of head
+    bool m_requestLineRead = false; // m_headBytes holds the request line's CRLF
     RequestHead m_head;
     qint64 m_bodyLeft = 0;
     BodySpool m_spool;

@@ -446,6 +446,7 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
 
     FrontSettings frontSettings;
     frontSettings.reader.bodyLimit = options.bodyLimit;
+    frontSettings.secret = options.requestSecret;
     frontSettings.reader.spoolFolder = options.tempFolder.isEmpty() ? QDir::tempPath() : options.tempFolder;
     main->run([&] {
         front = new HttpFront(

@@ -77,6 +77,9 @@ struct ServiceOptions {
     QString linkKeyFile;
     // SQLite: each connection's page cache, in KiB; 0 keeps SQLite's own (2 MiB).
     int sqliteCacheKiB = 0;
+    // When set, every request must carry it in X-Kavri-Secret, else 403: the service
+    // kavri-crm starts inside itself answers that program only, not every local user.
+    QByteArray requestSecret;
 };
 
 class AccountService {

@@ -4,7 +4,12 @@
 #include "server/server.h"
 #include "server/sqlstorage.h"
 
+#include "service/client/transport.h"
+
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -103,8 +108,9 @@ TEST(LocalFiles, FilesAnOlderVersionLeftReadableAreMadeOwnerOnly)
     ASSERT_TRUE(service) << error.toStdString();
     EXPECT_EQ(modeOf(path), 0600);
     for (const QString &file : {path + "-wal", path + "-shm"}) {
-        if (QFileInfo::exists(file))
+        if (QFileInfo::exists(file)) {
             EXPECT_EQ(modeOf(file), 0600) << file.toStdString();
+        }
     }
 }
 
@@ -151,6 +157,59 @@ TEST(LinkKey, MovesFromTheDatabaseToAnOwnerOnlyFileAndLinksStayValid)
     const HttpReply remade = again.post(QStringLiteral("/api/student_link"), QByteArray(R"({"student_id":1})"), owner);
     EXPECT_EQ(remade.body, made.body);
     EXPECT_EQ(storedSecrets(path, QStringLiteral("link-key")), 0) << "the key came back into the database";
+}
+
+// Another local process that finds the embedded service's port cannot register, sign in or
+// read anything; the program, which holds the run's secret, can.
+TEST(EmbeddedService, AnswersOnlyRequestsCarryingTheRunsSecret)
+{
+    QTemporaryDir dir;
+    ServiceOptions options = optionsFor(dir.filePath(QStringLiteral("kavri.sqlite")));
+    options.requestSecret = "per-run-secret-of-the-program";
+    QString error;
+    auto service = AccountService::start(options, &error);
+    ASSERT_TRUE(service) << error.toStdString();
+    QNetworkAccessManager manager;
+    const auto send = [&](const QString &path, const QByteArray &body, const QByteArray &secret) {
+        QNetworkRequest request(QUrl(service->baseUrl().toString() + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        if (!secret.isNull())
+            request.setRawHeader("X-Kavri-Secret", secret);
+        QNetworkReply *reply = manager.post(request, body);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        return status;
+    };
+    const QByteArray registration = R"({"login":"intruder","email":"i@example.ru","password":"password-1"})";
+    const QByteArray signIn = R"({"login":"owner","password":"password-1"})";
+    struct Try {
+        const char *who;
+        QByteArray secret;
+    };
+    for (const Try &t : {Try{"no secret", QByteArray()}, Try{"a wrong secret", "per-run-secret-of-the-progran"},
+                         Try{"an empty secret", QByteArray("")}}) {
+        EXPECT_EQ(send(QStringLiteral("/api/register"), registration, t.secret), 403) << t.who;
+        EXPECT_EQ(send(QStringLiteral("/api/login"), signIn, t.secret), 403) << t.who;
+        EXPECT_EQ(send(QStringLiteral("/api/forgot"), R"({"email":"o@example.ru"})", t.secret), 403) << t.who;
+    }
+    // The program itself, through the transport it uses.
+    service::NetworkTransport transport;
+    transport.setServiceSecret(options.requestSecret);
+    int status = 0;
+    QEventLoop loop;
+    transport.send("POST", QUrl(service->baseUrl().toString() + "/api/register"),
+                   {{"Content-Type", "application/json"}},
+                   R"({"login":"owner","email":"o@example.ru","password":"password-1"})", [&](service::Reply r) {
+                       status = r.status;
+                       loop.quit();
+                   });
+    loop.exec();
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(send(QStringLiteral("/api/login"), signIn, options.requestSecret), 200);
+    EXPECT_EQ(send(QStringLiteral("/api/login"), signIn, QByteArray()), 403) << "an account now exists; still closed";
 }
 
 } // namespace
