@@ -65,6 +65,8 @@ public:
     Step step() const { return m_step; }
     // True once the head is read and its body is still to come.
     bool readingBody() const { return m_phase == Phase::Body; }
+    // True while part of a head has arrived and the rest is still to come.
+    bool readingHead() const { return m_phase == Phase::Head && !m_headBytes.empty(); }
     bool spooling() const { return m_spool.spooling(); }
     // True once a whole head has been read and found sound (also when its body then fails).
     bool headRead() const { return m_headRead; }

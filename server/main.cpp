@@ -19,6 +19,7 @@
 #include <thread>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,6 +159,12 @@ int main(int argc, char **argv)
     // Everything this program makes (the database and its journals, the key file, bodies
     // while they arrive) is the service account's alone, whatever umask it was started with.
     ::umask(077);
+    // Every connection is a descriptor: the soft limit (often 1024) goes up to the hard one.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     // A pattern of the user's own keeps Qt's handler, which is what reads it.
     if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN")) {
         BatchedLog::instance().start();
@@ -231,10 +238,27 @@ int main(int argc, char **argv)
                                      QStringLiteral("A sign-in ends this many days after it was made, however "
                                                     "often it is used (default 365)."),
                                      QStringLiteral("days"));
+    const QCommandLineOption headTimeout(QStringLiteral("head-timeout"),
+                                         QStringLiteral("Seconds a request's head may take to arrive (default 30)."),
+                                         QStringLiteral("seconds"));
+    const QCommandLineOption idleTimeout(QStringLiteral("idle-timeout"),
+                                         QStringLiteral("Seconds a connection may wait idle between requests (default 60)."),
+                                         QStringLiteral("seconds"));
+    const QCommandLineOption bodyRate(QStringLiteral("min-body-rate"),
+                                      QStringLiteral("Bytes per second a request body must arrive at, after the head's "
+                                                     "time (default 16384)."),
+                                      QStringLiteral("bytes"));
+    const QCommandLineOption maxConnections(QStringLiteral("max-connections"),
+                                            QStringLiteral("Open connections at most (default: what the descriptor limit leaves)."),
+                                            QStringLiteral("n"));
+    const QCommandLineOption perAddress(QStringLiteral("max-connections-per-address"),
+                                        QStringLiteral("Open connections from one address at most (default 512; 0: no cap)."),
+                                        QStringLiteral("n"));
     const QCommandLineOption noLimits(QStringLiteral("no-abuse-limits"),
                                       QStringLiteral("No attempt limits (for load tests on loopback only)."));
     parser.addOptions({smtp, smtpFrom, noLimits, smtpPassword, smtpCa, smtpTimeout, smtpPlain, hashThreads, idleDays, maxDays, proxy, linkKey});
     parser.addOptions({listen, db, dbPassword, outbox, cert, key, limit, tempDir});
+    parser.addOptions({headTimeout, idleTimeout, bodyRate, maxConnections, perAddress});
     parser.process(app);
 
     kavri::server::ServiceOptions options;
@@ -325,10 +349,40 @@ int main(int argc, char **argv)
         options.trustedProxies.append(a);
     }
 
+    const auto seconds = [&](const QCommandLineOption &o, qint64 *ms) {
+        bool ok = false;
+        const double s = parser.value(o).toDouble(&ok);
+        if (!ok || !(s > 0) || s > 86400)
+            return false;
+        *ms = qint64(s * 1000);
+        return true;
+    };
+    const auto count = [&](const QCommandLineOption &o, int *n, int least) {
+        bool ok = false;
+        *n = parser.value(o).toInt(&ok);
+        return ok && *n >= least;
+    };
+    if (parser.isSet(headTimeout) && !seconds(headTimeout, &options.headTimeoutMs))
+        return fail(QStringLiteral("--head-timeout wants a positive number of seconds"));
+    if (parser.isSet(idleTimeout) && !seconds(idleTimeout, &options.idleTimeoutMs))
+        return fail(QStringLiteral("--idle-timeout wants a positive number of seconds"));
+    if (parser.isSet(bodyRate)) {
+        int rate = 0;
+        if (!count(bodyRate, &rate, 1))
+            return fail(QStringLiteral("--min-body-rate wants a positive number of bytes per second"));
+        options.minBodyBytesPerSecond = rate;
+    }
+    if (parser.isSet(maxConnections) && !count(maxConnections, &options.maxConnections, 1))
+        return fail(QStringLiteral("--max-connections wants a positive number"));
+    if (parser.isSet(perAddress) && !count(perAddress, &options.maxConnectionsPerAddress, 0))
+        return fail(QStringLiteral("--max-connections-per-address wants a number, 0 for no cap"));
+
     if (parser.isSet(noLimits)) {
         if (!options.address.isLoopback())
             return fail(QStringLiteral("--no-abuse-limits is for loopback addresses only"));
         options.limits = kavri::server::AbuseLimits{{}, {}, {}, {}, {}, {}, {}};
+        if (!parser.isSet(perAddress))
+            options.maxConnectionsPerAddress = 0;   // a load test opens thousands from one address
     }
 
     if (parser.isSet(linkKey))

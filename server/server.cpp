@@ -447,6 +447,11 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
     FrontSettings frontSettings;
     frontSettings.reader.bodyLimit = options.bodyLimit;
     frontSettings.secret = options.requestSecret;
+    frontSettings.headTimeoutMs = options.headTimeoutMs;
+    frontSettings.idleTimeoutMs = options.idleTimeoutMs;
+    frontSettings.minBodyBytesPerSecond = options.minBodyBytesPerSecond;
+    frontSettings.maxConnections = options.maxConnections;
+    frontSettings.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
     frontSettings.reader.spoolFolder = options.tempFolder.isEmpty() ? QDir::tempPath() : options.tempFolder;
     main->run([&] {
         front = new HttpFront(

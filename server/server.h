@@ -77,6 +77,16 @@ struct ServiceOptions {
     QString linkKeyFile;
     // SQLite: each connection's page cache, in KiB; 0 keeps SQLite's own (2 MiB).
     int sqliteCacheKiB = 0;
+    // Connections (see FrontSettings): a request's head within headTimeoutMs (408 and a
+    // close), its body at minBodyBytesPerSecond at least, a connection idle between
+    // requests closed after idleTimeoutMs; at most maxConnections open (0: what the
+    // descriptor limit leaves) and maxConnectionsPerAddress from one address (0: no cap),
+    // past which a new connection gets 503.
+    qint64 headTimeoutMs = 30'000;
+    qint64 idleTimeoutMs = 60'000;
+    qint64 minBodyBytesPerSecond = 16 * 1024;
+    int maxConnections = 0;
+    int maxConnectionsPerAddress = 512;
     // When set, every request must carry it in X-Kavri-Secret, else 403: the service
     // kavri-crm starts inside itself answers that program only, not every local user.
     QByteArray requestSecret;
