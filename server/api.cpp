@@ -203,7 +203,8 @@ std::optional<Account> Api::caller(const QByteArray &authorization, QByteArray *
     if (token.size() != 64)
         return std::nullopt;
     *tokenHash = crypto::tokenHash(token);
-    const TokenUse use = m_storage.useToken(*tokenHash, now(), m_settings.tokenIdleMs, kTokenTouchMs);
+    const TokenUse use = m_storage.useToken(*tokenHash, now(), m_settings.tokenIdleMs, m_settings.tokenMaxAgeMs,
+                                               kTokenTouchMs);
     if (use.outcome == Outcome::Failed)
         *failed = true;
     if (use.outcome != Outcome::Done)
@@ -384,12 +385,16 @@ ApiReply Api::resetPassword(const Call &call)
 
     const QString typed = code->trimmed();
     bool exhausted = false;
+    bool compared = false;
     for (const Account &a : m_storage.accountsByEmailKey(emailKey(*email))) {
         QByteArray stored;
         const ResetTry attempt = m_storage.takeResetTry(a.id, now(), kCodeTries, &stored);
         if (attempt == ResetTry::Exhausted)
             exhausted = true;
-        if (attempt != ResetTry::Granted || !crypto::verifyPassword(stored, typed))
+        if (attempt != ResetTry::Granted)
+            continue;
+        compared = true;
+        if (!crypto::verifyPassword(stored, typed))
             continue;
         const QByteArray hash = crypto::hashPassword(*password);
         if (hash.isEmpty() || m_storage.setPassword(a.id, hash) != Outcome::Done)
@@ -397,6 +402,10 @@ ApiReply Api::resetPassword(const Call &call)
         return jsonReply(QJsonObject{{QStringLiteral("ok"), true},
                                      {QStringLiteral("msg"), QStringLiteral("Пароль изменён")}});
     }
+    // Without a code to compare, the same hash is checked anyway: a wrong code takes as
+    // long whether or not the address has one pending, which would tell it is registered.
+    if (!compared)
+        crypto::verifyPassword(decoyHash(), typed);
     if (exhausted)   // the tries come back with a new code, once this one has expired
         return tooManyAttempts(int(kCodeLifetimeMs / 1000));
     return errorReply(400, kBadCode);

@@ -65,10 +65,21 @@ struct AbuseLimits {
 // the service's threads.
 using ResetCodeHook = std::function<void(const QString &login, const QString &email, const QString &code)>;
 
+// The largest request body by default: the large demo studio (5,000 students, 100,000
+// lessons) is 19 MB as sent, so this is several times what a studio reaches in years.
+inline constexpr qint64 kDefaultBodyLimit = 64LL * 1024 * 1024;
+
+// What one posted document may build (json::ParseLimits). The large demo studio is 1.2
+// million values, 100,000 in its longest list, and an estimated 93 MB of tree; a save
+// beyond these is answered 413, so a body's cost in memory stays a small multiple of
+// its size whatever its shape (bench/amplification_bench.cpp).
+json::ParseLimits documentParseLimits();
+
 struct ApiSettings {
-    qint64 bodyLimit = 256LL * 1024 * 1024;
+    qint64 bodyLimit = kDefaultBodyLimit;
     std::function<qint64()> nowMs;   // the clock (milliseconds since the epoch)
     qint64 tokenIdleMs = 180LL * 24 * 60 * 60 * 1000;   // a token unused this long is gone
+    qint64 tokenMaxAgeMs = 365LL * 24 * 60 * 60 * 1000; // and one made this long ago, however used
     AbuseLimits limits;
     ResetCodeHook onResetCode;
     // The journal of a studio's document is folded into its base text after this many
@@ -79,6 +90,7 @@ struct ApiSettings {
     std::function<void(qint64 studioId, qint64 version, json::Value stored)> compact;
     // The key secret links are derived under; empty: one made once and kept in the database.
     QByteArray linkKey;
+    json::ParseLimits documentLimits = documentParseLimits();
 };
 
 class Api {

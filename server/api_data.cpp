@@ -24,6 +24,15 @@ ApiReply documentReply(const json::Value &doc)
 
 } // namespace
 
+json::ParseLimits documentParseLimits()
+{
+    json::ParseLimits limits;
+    limits.maxValues = 5'000'000;
+    limits.maxArray = 1'000'000;
+    limits.maxBytes = 384LL * 1024 * 1024;
+    return limits;
+}
+
 QByteArray Api::initialDocument()
 {
     return json::stringify(document::initial());
@@ -110,7 +119,11 @@ ApiReply Api::postData(const Call &call)
         return errorReply(400, QStringLiteral("Заголовок X-Kavri-Save-Id должен быть из 32 шестнадцатеричных цифр"));
     // Parsed into the order-keeping tree: the stored document must keep every member the
     // client sent, where it sent it.
-    const auto body = json::parse(call.request.body);
+    json::ParseError parseError;
+    const auto body = json::parse(call.request.body, m_settings.documentLimits, &parseError);
+    if (parseError.tooLarge)
+        return errorReply(413, QStringLiteral("Документ слишком большой: в нём больше записей и значений, "
+                                              "чем сервис принимает"));
     if (!body || !body->isObject())
         return errorReply(400, QStringLiteral("Тело запроса должно быть JSON-объектом"));
     const json::Value *version = body->find(u"version");

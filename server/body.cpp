@@ -112,6 +112,12 @@ ApiReply wrongType(const char *key, const char *what)
 
 std::optional<Body> Body::parse(const QByteArray &bytes, ApiReply *fail)
 {
+    // A sign-in or a teacher's details are a few hundred bytes; a large body here would
+    // only cost memory to read (Qt's reader takes several times its text).
+    if (bytes.size() > kSmallBodyLimit) {
+        *fail = errorReply(413, QStringLiteral("Слишком большой запрос"));
+        return std::nullopt;
+    }
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {

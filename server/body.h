@@ -58,6 +58,8 @@ private:
 
 class Body {
 public:
+    static constexpr qsizetype kSmallBodyLimit = 1024 * 1024;
+
     // nullopt with *fail set when the body is not a JSON object.
     static std::optional<Body> parse(const QByteArray &bytes, ApiReply *fail);
 

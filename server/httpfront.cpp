@@ -1,11 +1,14 @@
 #include "server/httpfront.h"
 
 #include "server/api.h"
+#include "server/crypto.h"
 #include "server/gzip.h"
 #include "server/log.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QSocketNotifier>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -21,7 +24,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <arpa/inet.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -44,6 +49,14 @@ constexpr qsizetype kCompressHereUpTo = 256 * 1024;
 // (so that the client sees the answer rather than a reset) before the connection closes.
 constexpr qint64 kDiscardAfterRefusal = 16LL * 1024 * 1024;
 
+// What a connection turned away at accept gets, written at once and without waiting.
+constexpr std::string_view kBusy = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+                                   "Retry-After: 5\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+constexpr std::string_view kTimedOut = "HTTP/1.1 408 Request Timeout\r\nContent-Type: application/json\r\n"
+                                       "Content-Length: 0\r\nConnection: close\r\n\r\n";
+
+qint64 steadyMs() { return QDeadlineTimer::current().deadline(); }
+
 const char *reason(int status)
 {
     switch (status) {
@@ -53,6 +66,7 @@ const char *reason(int status)
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
     case 409: return "Conflict";
     case 413: return "Payload Too Large";
     case 415: return "Unsupported Media Type";
@@ -105,6 +119,47 @@ public:
           m_peer(peer.toString()), m_trustedPeer(front.m_trustedProxies.contains(peer))
     {
         m_out.reserve(512);
+        m_front.opened(this, m_peer, !m_trustedPeer);
+    }
+    ~Connection() override { m_front.gone(this, m_peer, !m_trustedPeer); }
+
+    // Called now and then: a connection that waits too long for its client ends. What it
+    // waits for decides how long: the head (from the connection's start or the head's
+    // first byte), the body (that, plus its length at the minimum rate), the next request.
+    void check(qint64 now)
+    {
+        const FrontSettings &s = m_front.m_settings;
+        enum Waiting { Nothing, Idle, Head, Body, Discard };
+        Waiting waiting = Nothing;
+        qint64 limit = 0;
+        if (m_state == State::Discarding) {
+            waiting = Discard;
+            limit = s.headTimeoutMs;
+        } else if (m_state == State::Reading && m_reader.readingBody()) {
+            waiting = Body;
+            limit = s.headTimeoutMs + m_reader.head().contentLength * 1000 / std::max<qint64>(1, s.minBodyBytesPerSecond);
+        } else if (m_state == State::Reading && (m_reader.readingHead() || m_requests == 0)) {
+            waiting = Head;
+            limit = s.headTimeoutMs;
+        } else if (m_state == State::Reading) {
+            waiting = Idle;
+            limit = s.idleTimeoutMs;
+        }
+        if (waiting != m_waiting || m_requests != m_waitingRequests) {
+            m_waiting = waiting;
+            m_waitingRequests = m_requests;
+            m_waitingSince = now;
+            return;
+        }
+        if (waiting == Nothing || limit <= 0 || now - m_waitingSince < limit)
+            return;
+        if (waiting == Idle || waiting == Discard) {
+            abandon();
+            return;
+        }
+        qCInfo(lcServer, "- - 408 %lld ms", qint64(now - m_waitingSince));
+        sendInterim(kTimedOut);
+        finish(false);
     }
 
 protected:
@@ -199,6 +254,7 @@ protected:
 private:
     void dispatch()
     {
+        ++m_requests;
         const RequestHead &head = m_reader.head();
         m_current.timer.start();
         m_current.method.assign(head.method);
@@ -236,7 +292,13 @@ private:
         if (head.saveIdSent)
             r.saveId = QByteArray(head.saveId.data(), qsizetype(head.saveId.size()));
         r.body = m_current.body.bytes;
+        const QByteArray secret = QByteArray::fromRawData(head.secret.data(), qsizetype(head.secret.size()));
+        const bool admitted = m_front.m_settings.secret.isEmpty() || crypto::sameBytes(secret, m_front.m_settings.secret);
         m_reader.next();
+        if (!admitted) {
+            answer(errorReply(403, QStringLiteral("Сервис отвечает только программе Kavri CRM, которая его запустила")));
+            return;
+        }
 
         if (m_front.m_offload && Api::isHeavy(r.method, r.path)) {
             m_state = State::Busy;
@@ -273,6 +335,7 @@ private:
 
     void refuse()
     {
+        ++m_requests;
         const ReadFailure failure = m_reader.failure();
         const RequestHead &head = m_reader.head();
         m_current.timer.start();
@@ -404,6 +467,10 @@ private:
     bool m_closeAfter = false;
     bool m_refused = false;
     bool m_continued = false;
+    quint64 m_requests = 0;
+    int m_waiting = 0;
+    quint64 m_waitingRequests = 0;
+    qint64 m_waitingSince = 0;
 
     // What the last request had, reused while the next ones say the same (a device polls
     // the same path with the same token over and over).
@@ -671,6 +738,51 @@ private:
     std::function<void(qintptr)> m_accept;
 };
 
+#if defined(Q_OS_LINUX)
+// A listening socket of our own: what accept() says when the descriptors run out is ours
+// to act on (the listener pauses), not a loop that retries at once.
+int listenOn(const QHostAddress &address, quint16 port, quint16 *bound)
+{
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    int family = AF_INET;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto *in = reinterpret_cast<sockaddr_in *>(&storage);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof(sockaddr_in);
+    } else {
+        family = AF_INET6;
+        auto *in6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        const Q_IPV6ADDR a = address == QHostAddress(QHostAddress::Any) ? Q_IPV6ADDR{} : address.toIPv6Address();
+        std::memcpy(&in6->sin6_addr, &a, sizeof a);
+        length = sizeof(sockaddr_in6);
+    }
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int one = 1, zero = 0;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (family == AF_INET6)
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, address == QHostAddress(QHostAddress::Any) ? &zero : &one, sizeof one);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    sockaddr_storage local{};
+    socklen_t localLength = sizeof local;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength);
+    *bound = QHostAddress(reinterpret_cast<sockaddr *>(&local)).isNull()
+                 ? port
+                 : quint16(ntohs(local.ss_family == AF_INET ? reinterpret_cast<sockaddr_in *>(&local)->sin_port
+                                                            : reinterpret_cast<sockaddr_in6 *>(&local)->sin6_port));
+    return fd;
+}
+#endif
+
 } // namespace
 
 HttpFront::HttpFront(Api &api, Offload offload, QList<QHostAddress> trustedProxies, FrontSettings settings,
@@ -685,10 +797,42 @@ HttpFront::HttpFront(Api &api, Offload offload, QList<QHostAddress> trustedProxi
         connect(m_epollNotifier, &QSocketNotifier::activated, this, [this] { pollConnections(); });
     }
 #endif
+    m_connectionCap = m_settings.maxConnections;
+    if (m_connectionCap <= 0) {
+        m_connectionCap = 10'000;
+#if defined(Q_OS_LINUX)
+        // Descriptors are left for the database, the files of bodies and the threads.
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+            m_connectionCap = int(std::max<rlim_t>(16, std::min<rlim_t>(100'000, files.rlim_cur > 128 ? files.rlim_cur - 128 : 0)));
+#endif
+    }
+    const qint64 shortest = std::min(m_settings.headTimeoutMs > 0 ? m_settings.headTimeoutMs : 60'000,
+                                     m_settings.idleTimeoutMs > 0 ? m_settings.idleTimeoutMs : 60'000);
+    m_sweeper = new QTimer(this);
+    m_sweeper->setInterval(int(std::clamp<qint64>(shortest / 10, 20, 1000)));
+    connect(m_sweeper, &QTimer::timeout, this, [this] { sweep(); });
+    m_sweeper->start();
+    m_acceptRetry = new QTimer(this);
+    m_acceptRetry->setSingleShot(true);
+    m_acceptRetry->setInterval(int(std::max<qint64>(1, m_settings.acceptRetryMs)));
+    connect(m_acceptRetry, &QTimer::timeout, this, [this] { resumeAccepting(); });
 }
 
 HttpFront::~HttpFront()
 {
+    m_acceptPaused = false;   // connections that go now resume nothing
+    delete m_sweeper;
+    delete m_acceptRetry;
+    m_sweeper = m_acceptRetry = nullptr;
+    for (const Listening &l : std::as_const(m_listening)) {
+        delete l.notifier;
+#if defined(Q_OS_LINUX)
+        if (l.fd >= 0)
+            ::close(l.fd);
+#endif
+    }
+    m_listening.clear();
 #if defined(Q_OS_LINUX)
     delete m_epollNotifier;
 #endif
@@ -703,17 +847,142 @@ HttpFront::~HttpFront()
 
 quint16 HttpFront::listen(const QHostAddress &address, quint16 port, const std::optional<QSslConfiguration> &tls)
 {
+#if defined(Q_OS_LINUX)
+    quint16 bound = 0;
+    const int fd = listenOn(address, port, &bound);
+    if (fd < 0)
+        return 0;
+    Listening l;
+    l.fd = fd;
+    l.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(l.notifier, &QSocketNotifier::activated, this, [this, fd, tls] { acceptWaiting(fd, tls); });
+    m_listening.append(l);
+    return bound;
+#else
     auto *listener = new Listener([this, tls](qintptr descriptor) { accept(descriptor, tls); }, this);
     if (!listener->listen(address, port)) {
         delete listener;
         return 0;
     }
+    // Out of descriptors: wait, instead of a listener that retries at once or stops for good.
+    connect(listener, &QTcpServer::acceptError, this, [this] { pauseAccepting(); });
+    Listening l;
+    l.server = listener;
+    m_listening.append(l);
     return listener->serverPort();
+#endif
+}
+
+void HttpFront::acceptWaiting(int listenFd, const std::optional<QSslConfiguration> &tls)
+{
+#if defined(Q_OS_LINUX)
+    // A few per turn, so that a flood of connections does not hold up the requests.
+    for (int i = 0; i < 64 && !m_acceptPaused; ++i) {
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            accept(fd, tls);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            qCWarning(lcServer) << "out of descriptors: no new connections until one closes";
+            pauseAccepting();
+        }
+        return;   // EAGAIN: nothing more waiting
+    }
+#else
+    Q_UNUSED(listenFd);
+    Q_UNUSED(tls);
+#endif
+}
+
+void HttpFront::pauseAccepting()
+{
+    if (m_acceptPaused)
+        return;
+    m_acceptPaused = true;
+    for (const Listening &l : std::as_const(m_listening)) {
+        if (l.notifier)
+            l.notifier->setEnabled(false);
+        if (l.server)
+            static_cast<QTcpServer *>(l.server)->pauseAccepting();
+    }
+    if (m_acceptRetry)
+        m_acceptRetry->start();
+}
+
+void HttpFront::resumeAccepting()
+{
+    if (!m_acceptPaused)
+        return;
+    m_acceptPaused = false;
+    if (m_acceptRetry)
+        m_acceptRetry->stop();
+    for (const Listening &l : std::as_const(m_listening)) {
+        if (l.notifier)
+            l.notifier->setEnabled(true);
+        if (l.server)
+            static_cast<QTcpServer *>(l.server)->resumeAccepting();
+    }
+}
+
+bool HttpFront::admit(const QHostAddress &peer) const
+{
+    if (m_connectionCap > 0 && m_live.size() >= m_connectionCap)
+        return false;
+    return m_settings.maxConnectionsPerAddress <= 0 || m_trustedProxies.contains(peer)
+           || m_perPeer.value(peer.toString()) < m_settings.maxConnectionsPerAddress;
+}
+
+void HttpFront::opened(Connection *c, const QString &peer, bool counted)
+{
+    m_live.insert(c);
+    if (counted)
+        ++m_perPeer[peer];
+}
+
+void HttpFront::gone(Connection *c, const QString &peer, bool counted)
+{
+    m_live.remove(c);
+    if (counted) {
+        const auto it = m_perPeer.find(peer);
+        if (it != m_perPeer.end() && --*it <= 0)
+            m_perPeer.erase(it);
+    }
+    // A descriptor is free again.
+    if (m_acceptPaused)
+        QMetaObject::invokeMethod(this, [this] { resumeAccepting(); }, Qt::QueuedConnection);
+}
+
+void HttpFront::sweep()
+{
+    const qint64 now = steadyMs();
+    const QList<Connection *> live(m_live.cbegin(), m_live.cend());
+    for (Connection *c : live)
+        if (m_live.contains(c))
+            c->check(now);
 }
 
 void HttpFront::accept(qintptr descriptor, const std::optional<QSslConfiguration> &tls)
 {
 #if defined(Q_OS_LINUX)
+    {
+        const int fd = int(descriptor);
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0) {
+            ::close(fd);
+            return;
+        }
+        if (!admit(QHostAddress(reinterpret_cast<sockaddr *>(&peer)))) {
+            if (!tls)
+                [[maybe_unused]] const auto n = ::send(fd, kBusy.data(), kBusy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::close(fd);
+            qCInfo(lcServer, "- - 503 0 ms (too many connections)");
+            return;
+        }
+    }
     if (!tls && m_epoll >= 0) {
         const int fd = int(descriptor);
         sockaddr_storage peer{};
@@ -745,6 +1014,13 @@ void HttpFront::accept(qintptr descriptor, const std::optional<QSslConfiguration
         delete socket;
         return;
     }
+#if !defined(Q_OS_LINUX)
+    if (!admit(socket->peerAddress())) {
+        socket->abort();
+        delete socket;
+        return;
+    }
+#endif
     auto *connection = new SocketConnection(*this, socket);
     connection->setParent(this);
     if (tls)

@@ -13,8 +13,10 @@
 
 #include "server/httprequest.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QSslConfiguration>
 
@@ -24,6 +26,7 @@
 
 class QSocketNotifier;
 class QTcpSocket;
+class QTimer;
 
 namespace kavri::server {
 
@@ -35,6 +38,22 @@ class Connection;
 struct FrontSettings {
     ReaderSettings reader;
     qint64 gzipAbove = 1024;   // smaller answers go as they are
+    // Non-empty: a request without this X-Kavri-Secret is answered 403 and goes no further.
+    QByteArray secret;
+    // A request's head must be in within headTimeoutMs of the connection opening or of its
+    // first byte (408 and a close); its body within that plus its length at
+    // minBodyBytesPerSecond; a connection idle this long between requests is closed.
+    qint64 headTimeoutMs = 30'000;
+    qint64 idleTimeoutMs = 60'000;
+    qint64 minBodyBytesPerSecond = 16 * 1024;
+    // Open connections, in all and from one address (0: no cap of that kind; the total
+    // defaults to what the descriptor limit leaves). Past a cap a new connection gets 503
+    // and is closed at once.
+    int maxConnections = 0;
+    int maxConnectionsPerAddress = 512;
+    // While the process is out of descriptors the listener waits this long (or for a
+    // connection to close) before it accepts again, rather than retrying in a loop.
+    qint64 acceptRetryMs = 250;
 };
 
 class HttpFront final : public QObject {
@@ -55,6 +74,14 @@ private:
     friend class Connection;
     void accept(qintptr descriptor, const std::optional<QSslConfiguration> &tls);
     void pollConnections();
+    // Whether a new connection from `peer` is within the caps.
+    bool admit(const QHostAddress &peer) const;
+    void opened(Connection *c, const QString &peer, bool counted);
+    void gone(Connection *c, const QString &peer, bool counted);
+    void sweep();
+    void pauseAccepting();
+    void resumeAccepting();
+    void acceptWaiting(int listenFd, const std::optional<QSslConfiguration> &tls);
 
     Api &m_api;
     Offload m_offload;
@@ -67,6 +94,19 @@ private:
     // notifier: the event loop's cost does not grow with the number of open connections.
     int m_epoll = -1;
     QSocketNotifier *m_epollNotifier = nullptr;
+
+    QSet<Connection *> m_live;
+    QHash<QString, int> m_perPeer;
+    int m_connectionCap = 0;
+    QTimer *m_sweeper = nullptr;
+    struct Listening {
+        int fd = -1;
+        QSocketNotifier *notifier = nullptr;
+        QObject *server = nullptr;   // the QTcpServer where there is no descriptor of our own
+    };
+    QList<Listening> m_listening;
+    QTimer *m_acceptRetry = nullptr;
+    bool m_acceptPaused = false;
 };
 
 } // namespace kavri::server

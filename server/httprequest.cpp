@@ -110,6 +110,7 @@ void RequestReader::next()
     m_headRead = false;
     m_headBytes.clear();
     m_scanned = 0;
+    m_requestLineRead = false;
     m_head = RequestHead();
     m_bodyLeft = 0;
     m_inflater.reset();
@@ -154,6 +155,11 @@ qsizetype RequestReader::consumeHead(const char *data, qsizetype size)
     const size_t before = m_headBytes.size();
     m_headBytes.append(data, size_t(take));
     const size_t end = m_headBytes.find("\r\n\r\n", size_t(std::max<qsizetype>(0, m_scanned - 3)));
+    // Only the head's own bytes: what follows it is the body.
+    if (!plainHeadBytes(before, end == std::string::npos ? m_headBytes.size() : end + 4)) {
+        fail(400, kBadRequest);
+        return skipped + take;
+    }
     if (end == std::string::npos) {
         m_scanned = qsizetype(m_headBytes.size());
         if (qsizetype(m_headBytes.size()) > m_settings.headLimit)
@@ -166,6 +172,26 @@ qsizetype RequestReader::consumeHead(const char *data, qsizetype size)
     if (parseHead(std::string_view(m_headBytes).substr(0, end)))
         startBody();
     return skipped + used;
+}
+
+// A head whose lines do not end in CRLF (bare line feeds) or that holds control bytes
+// (binary noise) is refused as soon as the bytes arrive, rather than waiting for an end of
+// head that never comes. The request line is plain ASCII; header values may carry other bytes.
+bool RequestReader::plainHeadBytes(size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i) {
+        const auto c = static_cast<unsigned char>(m_headBytes[i]);
+        const bool afterCr = i > 0 && m_headBytes[i - 1] == '\r';
+        if (c == '\n') {
+            if (!afterCr)
+                return false;
+            m_requestLineRead = true;
+            continue;
+        }
+        if (afterCr || (c < 0x20 && c != '\r' && c != '\t') || c == 0x7f || (c >= 0x80 && !m_requestLineRead))
+            return false;
+    }
+    return true;
 }
 
 bool RequestReader::parseHead(std::string_view text)
@@ -274,6 +300,8 @@ bool RequestReader::parseHead(std::string_view text)
                 m_head.saveId = value;
             }
             m_head.saveIdSent = true;
+        } else if (same(name, "x-kavri-secret")) {
+            m_head.secret = value;
         } else if (same(name, "expect")) {
             m_head.expectsContinue = same(value, "100-continue");
         }

@@ -25,7 +25,7 @@
 namespace kavri::server {
 
 struct ReaderSettings {
-    qint64 bodyLimit = 256LL * 1024 * 1024;   // also the cap on an inflated body
+    qint64 bodyLimit = 64LL * 1024 * 1024;    // also the cap on an inflated body
     qint64 spoolAbove = 1024 * 1024;          // larger bodies go to a file
     QString spoolFolder;                      // where those files are made
     qsizetype headLimit = 64 * 1024;          // request line and headers together
@@ -40,6 +40,7 @@ struct RequestHead {
     std::string_view forwardedFor;    // the last X-Forwarded-For header
     std::string_view saveId;          // X-Kavri-Save-Id, repeated ones joined by ", "
     bool saveIdSent = false;
+    std::string_view secret;          // X-Kavri-Secret
     int minorVersion = 1;             // HTTP/1.0 or HTTP/1.1
     bool keepAlive = true;            // false: close after the answer
     bool acceptsGzip = false;         // Accept-Encoding allows gzip
@@ -66,6 +67,8 @@ public:
     Step step() const { return m_step; }
     // True once the head is read and its body is still to come.
     bool readingBody() const { return m_phase == Phase::Body; }
+    // True while part of a head has arrived and the rest is still to come.
+    bool readingHead() const { return m_phase == Phase::Head && !m_headBytes.empty(); }
     bool spooling() const { return m_spool.spooling(); }
     // True once a whole head has been read and found sound (also when its body then fails).
     bool headRead() const { return m_headRead; }
@@ -81,6 +84,7 @@ private:
     enum class Phase { Head, Body, Done };
     qsizetype consumeHead(const char *data, qsizetype size);
     qsizetype consumeBody(const char *data, qsizetype size);
+    bool plainHeadBytes(size_t from, size_t to);
     bool parseHead(std::string_view text);
     bool startBody();
     void fail(int status, const QString &text);
@@ -92,6 +96,7 @@ private:
     bool m_headRead = false;
     std::string m_headBytes;
     qsizetype m_scanned = 0;        // of m_headBytes, known to hold no end of head
+    bool m_requestLineRead = false; // m_headBytes holds the request line's CRLF
     RequestHead m_head;
     std::string m_saveIdJoined;     // what m_head.saveId shows when the field came twice
     qint64 m_bodyLeft = 0;

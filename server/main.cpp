@@ -19,7 +19,9 @@
 #include <thread>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -154,6 +156,15 @@ int fail(const QString &message)
 int main(int argc, char **argv)
 {
     freedmemory::keepUntilGivenBack();
+    // Everything this program makes (the database and its journals, the key file, bodies
+    // while they arrive) is the service account's alone, whatever umask it was started with.
+    ::umask(077);
+    // Every connection is a descriptor: the soft limit (often 1024) goes up to the hard one.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     // A pattern of the user's own keeps Qt's handler, which is what reads it.
     if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN")) {
         BatchedLog::instance().start();
@@ -220,12 +231,34 @@ int main(int argc, char **argv)
     const QCommandLineOption linkKey(
         QStringLiteral("link-key-file"),
         QStringLiteral("File whose first line (32 characters or more) is the key that students' links "
-                       "and calendar feeds are made under (default: a key kept in the database)."),
+                       "and calendar feeds are made under; made owner-only when missing (default: "
+                       "link.key beside the SQLite database; required with PostgreSQL)."),
         QStringLiteral("file"));
+    const QCommandLineOption maxDays(QStringLiteral("token-max-days"),
+                                     QStringLiteral("A sign-in ends this many days after it was made, however "
+                                                    "often it is used (default 365)."),
+                                     QStringLiteral("days"));
+    const QCommandLineOption headTimeout(QStringLiteral("head-timeout"),
+                                         QStringLiteral("Seconds a request's head may take to arrive (default 30)."),
+                                         QStringLiteral("seconds"));
+    const QCommandLineOption idleTimeout(QStringLiteral("idle-timeout"),
+                                         QStringLiteral("Seconds a connection may wait idle between requests (default 60)."),
+                                         QStringLiteral("seconds"));
+    const QCommandLineOption bodyRate(QStringLiteral("min-body-rate"),
+                                      QStringLiteral("Bytes per second a request body must arrive at, after the head's "
+                                                     "time (default 16384)."),
+                                      QStringLiteral("bytes"));
+    const QCommandLineOption maxConnections(QStringLiteral("max-connections"),
+                                            QStringLiteral("Open connections at most (default: what the descriptor limit leaves)."),
+                                            QStringLiteral("n"));
+    const QCommandLineOption perAddress(QStringLiteral("max-connections-per-address"),
+                                        QStringLiteral("Open connections from one address at most (default 512; 0: no cap)."),
+                                        QStringLiteral("n"));
     const QCommandLineOption noLimits(QStringLiteral("no-abuse-limits"),
                                       QStringLiteral("No attempt limits (for load tests on loopback only)."));
-    parser.addOptions({smtp, smtpFrom, noLimits, smtpPassword, smtpCa, smtpTimeout, smtpPlain, hashThreads, idleDays, proxy, linkKey});
+    parser.addOptions({smtp, smtpFrom, noLimits, smtpPassword, smtpCa, smtpTimeout, smtpPlain, hashThreads, idleDays, maxDays, proxy, linkKey});
     parser.addOptions({listen, db, dbPassword, outbox, cert, key, limit, tempDir});
+    parser.addOptions({headTimeout, idleTimeout, bodyRate, maxConnections, perAddress});
     parser.process(app);
 
     kavri::server::ServiceOptions options;
@@ -234,9 +267,11 @@ int main(int argc, char **argv)
 
     const QString dbUrl = parser.value(db);
     if (dbUrl.isEmpty()) {
-        options.databasePath =
-            QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
-                .filePath(QStringLiteral("kavri.sqlite"));
+        // The program's own data folder: nobody else's to look into.
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        options.databasePath = QDir(folder).filePath(QStringLiteral("kavri.sqlite"));
     } else {
         QString error;
         const auto config = kavri::server::parseDatabaseUrl(dbUrl, parser.value(dbPassword), &error);
@@ -300,6 +335,13 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("--token-idle-days wants a positive number of days"));
         options.tokenIdleMs = qint64(days) * 24 * 60 * 60 * 1000;
     }
+    if (parser.isSet(maxDays)) {
+        bool ok = false;
+        const int days = parser.value(maxDays).toInt(&ok);
+        if (!ok || days <= 0 || days > 365)
+            return fail(QStringLiteral("--token-max-days wants a number of days from 1 to 365"));
+        options.tokenMaxAgeMs = qint64(days) * 24 * 60 * 60 * 1000;
+    }
     for (const QString &address : parser.values(proxy)) {
         const QHostAddress a(address);
         if (a.isNull())
@@ -307,20 +349,49 @@ int main(int argc, char **argv)
         options.trustedProxies.append(a);
     }
 
+    const auto seconds = [&](const QCommandLineOption &o, qint64 *ms) {
+        bool ok = false;
+        const double s = parser.value(o).toDouble(&ok);
+        if (!ok || !(s > 0) || s > 86400)
+            return false;
+        *ms = qint64(s * 1000);
+        return true;
+    };
+    const auto count = [&](const QCommandLineOption &o, int *n, int least) {
+        bool ok = false;
+        *n = parser.value(o).toInt(&ok);
+        return ok && *n >= least;
+    };
+    if (parser.isSet(headTimeout) && !seconds(headTimeout, &options.headTimeoutMs))
+        return fail(QStringLiteral("--head-timeout wants a positive number of seconds"));
+    if (parser.isSet(idleTimeout) && !seconds(idleTimeout, &options.idleTimeoutMs))
+        return fail(QStringLiteral("--idle-timeout wants a positive number of seconds"));
+    if (parser.isSet(bodyRate)) {
+        int rate = 0;
+        if (!count(bodyRate, &rate, 1))
+            return fail(QStringLiteral("--min-body-rate wants a positive number of bytes per second"));
+        options.minBodyBytesPerSecond = rate;
+    }
+    if (parser.isSet(maxConnections) && !count(maxConnections, &options.maxConnections, 1))
+        return fail(QStringLiteral("--max-connections wants a positive number"));
+    if (parser.isSet(perAddress) && !count(perAddress, &options.maxConnectionsPerAddress, 0))
+        return fail(QStringLiteral("--max-connections-per-address wants a number, 0 for no cap"));
+
     if (parser.isSet(noLimits)) {
         if (!options.address.isLoopback())
             return fail(QStringLiteral("--no-abuse-limits is for loopback addresses only"));
         options.limits = kavri::server::AbuseLimits{{}, {}, {}, {}, {}, {}, {}};
+        if (!parser.isSet(perAddress))
+            options.maxConnectionsPerAddress = 0;   // a load test opens thousands from one address
     }
 
-    if (parser.isSet(linkKey)) {
-        QFile file(parser.value(linkKey));
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("cannot read the link key file"));
-        options.linkKey = file.readLine().trimmed();
-        if (options.linkKey.size() < 32)
-            return fail(QStringLiteral("the link key must be 32 characters or more"));
-    }
+    if (parser.isSet(linkKey))
+        options.linkKeyFile = parser.value(linkKey);
+    else if (options.database)
+        // Every instance must derive the same links, and the database alone must not.
+        return fail(QStringLiteral("PostgreSQL needs --link-key-file: one file, the same for every instance, "
+                                   "outside the database (made when missing, with the link key the "
+                                   "database held until then)"));
 
     QString error;
     const auto service = kavri::server::AccountService::start(options, &error);

@@ -23,6 +23,12 @@
 #include <atomic>
 #include <vector>
 
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace kavri::server {
 
 Q_LOGGING_CATEGORY(lcServer, "kavri.server")
@@ -55,6 +61,102 @@ std::optional<QSslKey> readKey(const QString &path)
 
 // Enough to keep the HTTP thread busy while each waits for a round trip to the database.
 constexpr int kPollThreads = 2;
+
+constexpr qsizetype kLinkKeyBytes = 32;
+const QString kLinkKeyName = QStringLiteral("link-key");
+
+// The database holds every studio's document and the password hashes: owner-only, whatever
+// the umask, also when an older version made its files readable to all. SQLite makes its
+// -wal and -shm files with the mode of the database file.
+bool ownerOnlyDatabase(const QString &path, QString *error)
+{
+#if defined(Q_OS_UNIX)
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot open database %1").arg(path);
+        return false;
+    }
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        if (QFileInfo::exists(path + QLatin1String(suffix)))
+            ::chmod((name + suffix).constData(), 0600);
+    if (!ok) {
+        *error = QStringLiteral("cannot make the database %1 owner-only").arg(path);
+        return false;
+    }
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(error);
+#endif
+    return true;
+}
+
+std::optional<QByteArray> readLinkKey(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read the link key file %1").arg(path);
+        return std::nullopt;
+    }
+    const QByteArray line = file.readLine().trimmed();
+    const QByteArray key = line.startsWith("hex:") ? QByteArray::fromHex(line.mid(4)) : line;
+    if (line.startsWith("hex:") ? key.size() < 16 : key.size() < 32) {
+        *error = QStringLiteral("the link key in %1 must be 32 characters or more").arg(path);
+        return std::nullopt;
+    }
+    return key;
+}
+
+// Writes a new key file, owner-only from its first byte; false when it exists already.
+bool writeLinkKey(const QString &path, const QByteArray &key)
+{
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray text = "hex:" + key.toHex() + '\n';
+    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok)
+        QFile::remove(path);
+    return ok;
+#else
+    QFile file(path);
+    if (file.exists() || !file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file.write("hex:" + key.toHex() + '\n') > 0 && file.flush();
+#endif
+}
+
+// The key of a key file, made when missing from the key the database held (which then
+// leaves the database: links already handed out keep working) or a new one.
+std::optional<QByteArray> linkKeyFrom(const QString &path, const DatabaseConfig &db, QString *error)
+{
+    if (QFileInfo::exists(path))
+        return readLinkKey(path, error);
+    SqlStorage storage(db);
+    if (!storage.open(error))
+        return std::nullopt;
+    const QByteArray key = storage.serviceSecret(kLinkKeyName, crypto::randomBytes(kLinkKeyBytes));
+    if (key.isEmpty()) {
+        *error = QStringLiteral("cannot read the link key from the database");
+        return std::nullopt;
+    }
+    if (!writeLinkKey(path, key)) {
+        // Another instance starting at the same moment may have written it first.
+        if (QFileInfo::exists(path))
+            return readLinkKey(path, error);
+        *error = QStringLiteral("cannot write the link key file %1").arg(path);
+        return std::nullopt;
+    }
+    if (storage.dropServiceSecret(kLinkKeyName) == Outcome::Failed)
+        qCWarning(lcServer) << "the link key moved to" << path << "but could not be removed from the database";
+    qCInfo(lcServer) << "the link key is kept in" << path;
+    return key;
+}
 
 } // namespace
 
@@ -163,7 +265,14 @@ bool AccountService::Impl::offload(const ApiRequest &request,
                 qCWarning(lcServer) << "request failed:" << e.what();
                 reply = internalError();
             }
+            const bool large = request.body.size() >= freedmemory::kLargeText;
             done(reply);
+            // A whole document's tree, parse buffers and texts are gone: the pages go back to
+            // the system, rather than staying resident until the next large save.
+            if (large) {
+                reply = ApiReply();
+                freedmemory::giveBack();
+            }
         });
         return true;
     }
@@ -216,7 +325,13 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
             }
             db.path = memoryDir->filePath(QStringLiteral("kavri.sqlite"));
         } else {
-            QDir().mkpath(QFileInfo(db.path).absolutePath());
+            const QString folder = QFileInfo(db.path).absolutePath();
+            if (!QFileInfo::exists(folder)) {
+                QDir().mkpath(folder);
+                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            }
+            if (!ownerOnlyDatabase(db.path, error))
+                return false;
         }
     }
 
@@ -247,11 +362,21 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
     settings.bodyLimit = options.bodyLimit;
     settings.nowMs = options.clock;
     settings.tokenIdleMs = options.tokenIdleMs;
+    settings.tokenMaxAgeMs = options.tokenMaxAgeMs;
     settings.limits = options.limits;
     settings.onResetCode = options.onResetCode;
     settings.journalPatches = options.journalPatches;
     settings.journalBytes = options.journalBytes;
     settings.linkKey = options.linkKey;
+    QString keyFile = options.linkKeyFile;
+    if (keyFile.isEmpty() && db.kind == DatabaseConfig::Kind::Sqlite && !memoryDir)
+        keyFile = QFileInfo(db.path).absoluteDir().filePath(QStringLiteral("link.key"));
+    if (settings.linkKey.isEmpty() && !keyFile.isEmpty()) {
+        const auto key = linkKeyFrom(keyFile, db, error);
+        if (!key)
+            return false;
+        settings.linkKey = *key;
+    }
     compactor = std::make_unique<ServingThread>(QStringLiteral("kavri-compact"));
     // Writing 17 MB takes a while: the thread that answers polls and saves only hands
     // the tree over (trees are immutable and shared safely between threads).
@@ -321,6 +446,12 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
 
     FrontSettings frontSettings;
     frontSettings.reader.bodyLimit = options.bodyLimit;
+    frontSettings.secret = options.requestSecret;
+    frontSettings.headTimeoutMs = options.headTimeoutMs;
+    frontSettings.idleTimeoutMs = options.idleTimeoutMs;
+    frontSettings.minBodyBytesPerSecond = options.minBodyBytesPerSecond;
+    frontSettings.maxConnections = options.maxConnections;
+    frontSettings.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
     frontSettings.reader.spoolFolder = options.tempFolder.isEmpty() ? QDir::tempPath() : options.tempFolder;
     main->run([&] {
         front = new HttpFront(

@@ -41,7 +41,7 @@ struct ServiceOptions {
                                            // "mail-outbox.txt" beside the database (or in
                                            // the application's data folder)
     std::optional<SmtpSettings> smtp;      // when set, reset codes are mailed, not put in the outbox
-    qint64 bodyLimit = 256LL * 1024 * 1024;   // larger request bodies get 413
+    qint64 bodyLimit = kDefaultBodyLimit;  // larger request bodies get 413
     // Request bodies above 1 MiB are written to owner-only temporary files here while they
     // arrive (removed once answered); empty: the system's temporary folder.
     QString tempFolder;
@@ -56,6 +56,7 @@ struct ServiceOptions {
     // Requests waiting for a hashing thread beyond this many get 429 at once.
     int hashQueue = 64;
     qint64 tokenIdleMs = ApiSettings{}.tokenIdleMs;
+    qint64 tokenMaxAgeMs = ApiSettings{}.tokenMaxAgeMs;
     AbuseLimits limits;
     // Proxies whose X-Forwarded-For names the caller (for the abuse limits).
     QList<QHostAddress> trustedProxies;
@@ -65,11 +66,30 @@ struct ServiceOptions {
     // this many patches or bytes of patches (see ApiSettings).
     int journalPatches = ApiSettings{}.journalPatches;
     qint64 journalBytes = ApiSettings{}.journalBytes;
-    // The key secret links are made under; empty: one made once and kept in the database.
-    // Changing it revokes every link made under the old one.
+    // The key secret links are made under. Changing it revokes every link made under the
+    // old one. Empty: read from linkKeyFile.
     QByteArray linkKey;
+    // A file whose first line is the key (text of 32 characters or more, or "hex:" and
+    // the key's bytes in hex). A missing file is made owner-only, holding the key the
+    // database kept until then (which leaves the database) or a new one, so that a copy of
+    // the database alone cannot rebuild anyone's link. Empty: "link.key" beside a SQLite
+    // database file; on PostgreSQL (and ":memory:") the key stays in the database.
+    QString linkKeyFile;
     // SQLite: each connection's page cache, in KiB; 0 keeps SQLite's own (2 MiB).
     int sqliteCacheKiB = 0;
+    // Connections (see FrontSettings): a request's head within headTimeoutMs (408 and a
+    // close), its body at minBodyBytesPerSecond at least, a connection idle between
+    // requests closed after idleTimeoutMs; at most maxConnections open (0: what the
+    // descriptor limit leaves) and maxConnectionsPerAddress from one address (0: no cap),
+    // past which a new connection gets 503.
+    qint64 headTimeoutMs = 30'000;
+    qint64 idleTimeoutMs = 60'000;
+    qint64 minBodyBytesPerSecond = 16 * 1024;
+    int maxConnections = 0;
+    int maxConnectionsPerAddress = 512;
+    // When set, every request must carry it in X-Kavri-Secret, else 403: the service
+    // kavri-crm starts inside itself answers that program only, not every local user.
+    QByteArray requestSecret;
 };
 
 class AccountService {

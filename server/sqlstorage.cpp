@@ -628,14 +628,14 @@ Outcome SqlStorage::addToken(qint64 accountId, const QByteArray &tokenHash, qint
     return s.exec() ? Outcome::Done : Outcome::Failed;
 }
 
-TokenUse SqlStorage::useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 idleMs,
+TokenUse SqlStorage::useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 idleMs, qint64 maxAgeMs,
                               qint64 touchEveryMs)
 {
     Account account;
-    qint64 lastUsed = 0, version = 0;
+    qint64 lastUsed = 0, version = 0, created = 0;
     {
         Query s = query("SELECT a.id, a.studio_id, a.role, a.login, a.name, a.email, a.password_hash,"
-                        " t.last_used_ms, s.version FROM tokens t JOIN accounts a ON a.id = t.account_id"
+                        " t.last_used_ms, s.version, t.created_ms FROM tokens t JOIN accounts a ON a.id = t.account_id"
                         " JOIN studios s ON s.id = a.studio_id WHERE t.hash = ?");
         s.bind(tokenHash);
         if (!s.exec())
@@ -645,10 +645,18 @@ TokenUse SqlStorage::useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 
         account = accountFrom(s.q());
         lastUsed = s.value(7).toLongLong();
         version = s.value(8).toLongLong();
+        created = s.value(9).toLongLong();
     }
     if (nowMs - lastUsed > idleMs) {
         Query drop = query("DELETE FROM tokens WHERE hash = ? AND last_used_ms <= ?");
         drop.bind(tokenHash).bind(nowMs - idleMs);
+        drop.exec();
+        return {Outcome::NotFound, {}};
+    }
+    // However often it is used, a sign-in ends: a stolen token does not live for ever.
+    if (nowMs - created > maxAgeMs) {
+        Query drop = query("DELETE FROM tokens WHERE hash = ?");
+        drop.bind(tokenHash);
         drop.exec();
         return {Outcome::NotFound, {}};
     }
@@ -736,6 +744,15 @@ QByteArray SqlStorage::serviceSecret(const QString &name, const QByteArray &fres
     if (!read.exec() || !read.next())
         return {};
     return read.value(0).toByteArray();
+}
+
+Outcome SqlStorage::dropServiceSecret(const QString &name)
+{
+    Query s = query("DELETE FROM service_secrets WHERE name = ?");
+    s.bind(name);
+    if (!s.exec())
+        return Outcome::Failed;
+    return s.rowsAffected() > 0 ? Outcome::Done : Outcome::NotFound;
 }
 
 Outcome SqlStorage::addSecretLink(const SecretLink &link)

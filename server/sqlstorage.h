@@ -37,7 +37,7 @@ public:
     Outcome setPassword(qint64 accountId, const QByteArray &passwordHash) override;
 
     Outcome addToken(qint64 accountId, const QByteArray &tokenHash, qint64 nowMs) override;
-    TokenUse useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 idleMs,
+    TokenUse useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 idleMs, qint64 maxAgeMs,
                       qint64 touchEveryMs) override;
     Outcome dropToken(const QByteArray &tokenHash) override;
 
@@ -49,6 +49,7 @@ public:
     int countAttempt(const QString &key, qint64 windowStartMs) override;
 
     QByteArray serviceSecret(const QString &name, const QByteArray &fresh) override;
+    Outcome dropServiceSecret(const QString &name) override;
     Outcome addSecretLink(const SecretLink &link) override;
     LinkLookup secretLink(qint64 studioId, const QString &kind, qint64 subjectId) override;
     LinkLookup secretLinkByHash(const QByteArray &hash) override;

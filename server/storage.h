@@ -163,10 +163,10 @@ public:
     virtual Outcome setPassword(qint64 accountId, const QByteArray &passwordHash) = 0;
 
     virtual Outcome addToken(qint64 accountId, const QByteArray &tokenHash, qint64 nowMs) = 0;
-    // The account of a token that was used within idleMs, and its studio's version (one
-    // query on the polling path); a token idle longer is deleted.
+    // The account of a token that was used within idleMs and made within maxAgeMs, and
+    // its studio's version (one query on the polling path); any other token is deleted.
     // The last use is recorded at most every touchEveryMs, so polling costs no write.
-    virtual TokenUse useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 idleMs,
+    virtual TokenUse useToken(const QByteArray &tokenHash, qint64 nowMs, qint64 idleMs, qint64 maxAgeMs,
                               qint64 touchEveryMs) = 0;
     virtual Outcome dropToken(const QByteArray &tokenHash) = 0;
 
@@ -186,6 +186,8 @@ public:
     // The secret named `name`: the stored one, or `fresh` once stored (the first instance
     // to store one wins, every instance reads that). Empty on failure.
     virtual QByteArray serviceSecret(const QString &name, const QByteArray &fresh) = 0;
+    // Forgets the secret `name` (it moved to a file of its own): Done or NotFound.
+    virtual Outcome dropServiceSecret(const QString &name) = 0;
     // Adds a link unless that studio already has one for the kind and subject: Done
     // either way; read it back with secretLink.
     virtual Outcome addSecretLink(const SecretLink &link) = 0;

@@ -18,6 +18,27 @@ const QString kNextId = QStringLiteral("next_id");
 const QString kVersion = QStringLiteral("version");
 const QString kTeacherId = QStringLiteral("teacher_id");
 
+// How far above the studio's counter a teacher's new record may take its id: far more
+// than any save adds, and the counter of the whole studio cannot be run up to the end of
+// the number range by one teacher.
+constexpr qint64 kNewIdReach = 1'000'000;
+
+// The members a teacher's document holds, and those the service sets itself.
+bool inTeachersShare(const QString &member)
+{
+    static const QSet<QString> share{kStudents, kLessons, kGroups, kRooms, kNextId, kVersion,
+                                     QStringLiteral("role"), QStringLiteral("student_names"),
+                                     QStringLiteral("teachers")};
+    return share.contains(member);
+}
+
+// What a document member outside the share looks like in a teacher's program, which
+// never read it: missing, or the empty default the program fills in.
+bool untouched(const json::Value &v)
+{
+    return v.isNull() || ((v.isArray() || v.isObject()) && v.size() == 0);
+}
+
 using Ids = QSet<qint64>;
 
 std::optional<qint64> integer(const json::Value &v)
@@ -238,7 +259,22 @@ TeacherMerge mergeTeacherSave(const json::Value &stored, const json::Value &post
         if (!lists[i])
             return refuse(400, QStringLiteral("Поле «%1» должно быть списком записей с разными id").arg(names[i]));
     }
-    const Posted &pStudents = *lists[0], &pGroups = *lists[1], &pLessons = *lists[2], &pRooms = *lists[3];
+    const Posted &pStudents = *lists[0], &pGroups = *lists[1], &pLessons = *lists[2];
+    Q_UNUSED(lists[3]);
+
+    // What is outside the teacher's share is refused, never dropped in silence: the
+    // teacher's program must not show as saved what the studio does not hold.
+    for (const auto &[key, value] : posted.toObject())
+        if (!inTeachersShare(key) && !untouched(value))
+            return refuse(403, QStringLiteral("Раздел «%1» может менять только владелец студии: сохранение отклонено").arg(key));
+    const json::Value *postedRooms = posted.find(kRooms);
+    const json::Value storedRooms = stored[u"rooms"].isArray() ? stored[u"rooms"] : json::Value::array();
+    if (!((postedRooms ? *postedRooms : json::Value::array()) == storedRooms))
+        return refuse(403, QStringLiteral("Кабинеты может менять только владелец студии: сохранение отклонено"));
+    Ids roomIds;
+    for (const json::Value &r : storedRooms.toArray())
+        if (const auto id = idOf(r))
+            roomIds.insert(*id);
 
     // Every id in use anywhere in the studio: a new record may take none of them.
     QHash<qint64, int> taken;
@@ -267,13 +303,20 @@ TeacherMerge mergeTeacherSave(const json::Value &stored, const json::Value &post
     for (const json::Value &r : s.records)
         if (const auto id = idOf(r); id && ownStudents.contains(*id))
             mineNow.insert(*id);
-    const Ids visibleStudents = mineNow + members;
 
+    QHash<qint64, Ids> storedMembers;
+    for (const json::Value &r : groups)
+        if (const auto id = idOf(r); id && ownGroups.contains(*id))
+            for (const json::Value &m : r[u"student_ids"].toArray())
+                if (const auto member = integer(m))
+                    storedMembers[*id].insert(*member);
     const ListMerge g = mergeList(
         groups, pGroups, taken, [&](const json::Value &r) { return refersTo(r, u"id", ownGroups); }, never,
-        adopt, [&](const json::Value &group, qint64) {
+        adopt, [&](const json::Value &group, qint64 groupId) {
+            // A member is one of the teacher's own students, or was in this group before.
+            const Ids before = storedMembers.value(groupId);
             for (const json::Value &m : group[u"student_ids"].toArray())
-                if (const auto id = integer(m); !id || !visibleStudents.contains(*id))
+                if (const auto id = integer(m); !id || !(mineNow.contains(*id) || before.contains(*id)))
                     return QStringLiteral("Ученик %1 вам недоступен: сохранение отклонено")
                         .arg(id ? QString::number(*id) : QStringLiteral("?"));
             return QString();
@@ -293,27 +336,48 @@ TeacherMerge mergeTeacherSave(const json::Value &stored, const json::Value &post
         stored[u"lessons"].toArray(), pLessons, taken,
         [&](const json::Value &r) { return lessonOf(r, ownStudents, ownGroups); }, never, asIs,
         [&](const json::Value &lesson, qint64 id) {
-            // A changed lesson may name only students the teacher sees, so that a group
-            // lesson cannot be used to pull in the name of someone else's student.
-            const auto student = integer(lesson[u"student_id"]);
-            const bool unchanged = storedLessons.value(id) == lesson;
-            if (lessonOf(lesson, mineNow, groupsNow)
-                && (unchanged || !student || *student == 0 || visibleStudents.contains(*student)))
+            const json::Value before = storedLessons.value(id);
+            if (before == lesson)
                 return QString();
-            return QStringLiteral("Урок %1 должен быть у вашего ученика или вашей группы").arg(id);
+            if (!lessonOf(lesson, mineNow, groupsNow))
+                return QStringLiteral("Урок %1 должен быть у вашего ученика или вашей группы").arg(id);
+            // Every reference the lesson gains points at what the teacher may use: their own
+            // student, their own group, any room. So a lesson cannot put the teacher's
+            // student into someone else's group, or pull in another teacher's student.
+            struct Reference {
+                const char16_t *field;
+                const Ids &allowed;
+                const char *what;
+            };
+            const Reference references[] = {{u"student_id", mineNow, "ученик"},
+                                            {u"group_id", groupsNow, "группа"},
+                                            {u"room_id", roomIds, "кабинет"}};
+            for (const Reference &ref : references) {
+                const json::Value &value = lesson[ref.field];
+                if (untouched(value) || value == before[ref.field])
+                    continue;
+                const auto target = integer(value);
+                if (!target || (*target != 0 && !ref.allowed.contains(*target)))
+                    return QStringLiteral("Урок %1: %2 %3 вам недоступен: сохранение отклонено")
+                        .arg(id)
+                        .arg(QString::fromUtf8(ref.what), target ? QString::number(*target) : QStringLiteral("?"));
+            }
+            return QString();
         });
     if (!l.refusal.isEmpty())
         return refuse(403, l.refusal);
 
-    const ListMerge r = mergeList(
-        stored[u"rooms"].toArray(), pRooms, taken, [](const json::Value &) { return true; }, never, asIs, fine);
-    if (!r.refusal.isEmpty())
-        return refuse(403, r.refusal);
-
-    qint64 next = std::max(integer(stored[u"next_id"]).value_or(1), integer(posted[u"next_id"]).value_or(1));
-    for (const Ids &added : {s.added, g.added, l.added, r.added})
-        for (const qint64 id : added)
+    // The counter moves past the teacher's new records, and no further.
+    const qint64 counter = integer(stored[u"next_id"]).value_or(1);
+    qint64 next = counter;
+    for (const Ids &added : {s.added, g.added, l.added})
+        for (const qint64 id : added) {
+            if (id >= counter + kNewIdReach || id < 1)
+                return refuse(403, QStringLiteral("Номер новой записи %1 не подходит: сохранение отклонено").arg(id));
             next = std::max(next, id + 1);
+        }
+    if (const auto asked = integer(posted[u"next_id"]); asked && *asked > next)
+        return refuse(403, QStringLiteral("Счётчик «next_id» нельзя поднять выше ваших новых записей: сохранение отклонено"));
 
     json::Value doc = stored;
     const auto put = [&](const QString &name, const json::Array &records) {
@@ -323,7 +387,6 @@ TeacherMerge mergeTeacherSave(const json::Value &stored, const json::Value &post
     put(kStudents, s.records);
     put(kGroups, g.records);
     put(kLessons, l.records);
-    put(kRooms, r.records);
     return TeacherMerge{doc.with(kNextId, json::Value(next)), 0, {}};
 }
 

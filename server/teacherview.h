@@ -28,14 +28,17 @@ struct TeacherMerge {
     QString refusal;                   // why the save is refused, when doc is empty
 };
 
-// Folds a teacher's whole document into the stored one. Own students, own groups, the
-// lessons of both and the rooms take the posted state (added, changed, removed); a new
-// student or group becomes the teacher's own, and a new or changed lesson must belong to
-// an own student or group. The save is refused as a whole, never half applied, when it
-// changes a record the teacher may not change (another teacher's, an unassigned one, or
-// a group member that is not their own), uses an id that another record has, or puts a
-// student the teacher cannot see into a group. Every other member of the stored document
-// is kept as stored; `next_id` becomes the larger of the two.
+// Folds a teacher's whole document into the stored one. Own students, own groups and the
+// lessons of both take the posted state (added, changed, removed); a new student or group
+// becomes the teacher's own, and a new or changed lesson must belong to an own student or
+// group. Every reference a save adds points at what the teacher may use: a lesson's
+// `student_id` an own student, its `group_id` an own group, its `room_id` a room; a
+// group's members own students (or members it had). The save is refused as a whole (403),
+// never half applied, when it changes a record the teacher may not change (another
+// teacher's, an unassigned one, a group member that is not their own, a room), changes a
+// member outside the share (leads, transactions, anything else: those may only come as
+// missing or empty, as the teacher's program never read them), uses an id that another
+// record has or one far past the counter, or raises `next_id` past its own new records.
 TeacherMerge mergeTeacherSave(const json::Value &stored, const json::Value &posted, qint64 teacherId);
 
 } // namespace kavri::server::document

@@ -173,14 +173,17 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
                                QStringLiteral("Логин %1: код %2").arg(login, code));
             }, Qt::QueuedConnection);
         };
-        // Far above the largest studio (the large demo is about 18 MB).
-        so.bodyLimit = 256LL * 1024 * 1024;
         // Sign-ins here come from the one person at this desktop: a single hashing thread
         // (and its database connection) instead of one per core, made at every start.
         so.hashThreads = 1;
         // The file is in the system's cache already, and a studio's text is read whole
         // once: SQLite's own copy of its pages would only stay resident.
         so.sqliteCacheKiB = 256;
+        // Any user's process on this machine can reach 127.0.0.1: the service answers only
+        // requests that carry this run's secret, which only this program holds.
+        const QByteArray secret = randomSecret().toLatin1();
+        so.requestSecret = secret;
+        d->transport.setServiceSecret(secret);
         serviceKey = QStringLiteral("embedded:") + so.databasePath;
         QString serviceError;
         d->embedded = kavri::server::AccountService::start(so, &serviceError);

@@ -34,6 +34,8 @@ void NetworkTransport::send(const QByteArray &method, const QUrl &url, const Hea
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
+    if (!m_secret.isEmpty())
+        request.setRawHeader("X-Kavri-Secret", m_secret);
     request.setTransferTimeout(m_timeoutMs);
     // The bearer header must never follow a redirect to another origin.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,

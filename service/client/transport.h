@@ -47,6 +47,9 @@ public:
     ~NetworkTransport() override;
 
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // Sent with every request (X-Kavri-Secret): the service the program starts inside
+    // itself answers only requests that carry its per-run secret.
+    void setServiceSecret(const QByteArray &secret) { m_secret = secret; }
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
 
     void send(const QByteArray &method, const QUrl &url, const Headers &headers,
@@ -57,6 +60,7 @@ private:
     bool m_ownsManager;
     int m_timeoutMs = defaultTimeoutMs;
     qint64 m_maxReplyBytes = defaultMaxReplyBytes;
+    QByteArray m_secret;
 };
 
 } // namespace service

@@ -6,6 +6,8 @@
 
 #include "service/json/exactparse.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -17,7 +19,7 @@ namespace {
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : m_s(text) {}
+    Reader(std::string_view text, const ParseLimits &limits) : m_s(text), m_budget(limits) {}
 
     std::optional<Value> run(ParseError *error)
     {
@@ -28,8 +30,10 @@ public:
             if (m_pos != m_s.size())
                 v = failUnexpected();
         }
-        if (!v && error)
+        if (!v && error) {
             error->message = m_error;
+            error->tooLarge = m_tooLarge;
+        }
         return v;
     }
 
@@ -39,6 +43,12 @@ private:
         if (m_error.isEmpty())
             m_error = what;
         return std::nullopt;
+    }
+
+    std::optional<Value> failTooLarge()
+    {
+        m_tooLarge = true;
+        return fail(QStringLiteral("the text holds more than this reader takes at offset %1").arg(m_pos));
     }
 
     std::optional<Value> failUnexpected()
@@ -83,6 +93,8 @@ private:
             std::optional<QString> s = string();
             if (!s)
                 return std::nullopt;
+            if (!m_budget.bytes(kTextBoxBytes + std::size_t(s->size()) * 2))
+                return failTooLarge();
             return Value(std::move(*s));
         }
         case 't':
@@ -113,8 +125,12 @@ private:
             ++m_pos;
             return Value(std::move(out));
         }
+        if (!m_budget.bytes(kHolderBytes))
+            return failTooLarge();
         for (;;) {
             skipSpace();
+            if (!m_budget.value(sizeof(Value)) || !m_budget.length(out.size() + 1))
+                return failTooLarge();
             std::optional<Value> v = value(depth);
             if (!v)
                 return std::nullopt;
@@ -141,10 +157,16 @@ private:
             ++m_pos;
             return Value(std::move(out));
         }
+        if (!m_budget.bytes(kHolderBytes))
+            return failTooLarge();
+        // Past a record's few members, repeated keys are found by an index, not a search.
+        QHash<QString, std::size_t> index;
         for (;;) {
             skipSpace();
             if (m_pos >= m_s.size() || m_s[m_pos] != '"')
                 return failUnexpected();
+            if (!m_budget.value(sizeof(Member)) || !m_budget.length(out.size() + 1))
+                return failTooLarge();
             std::optional<QString> key = string();
             if (!key)
                 return std::nullopt;
@@ -156,11 +178,23 @@ private:
             std::optional<Value> v = value(depth);
             if (!v)
                 return std::nullopt;
-            auto same = std::find_if(out.begin(), out.end(), [&](const Member &m) { return m.first == *key; });
-            if (same != out.end())
+            constexpr std::size_t kSearched = 32;
+            if (out.size() == kSearched)
+                for (std::size_t i = 0; i < out.size(); ++i)
+                    index.insert(out[i].first, i);
+            auto same = out.end();
+            if (out.size() < kSearched) {
+                same = std::find_if(out.begin(), out.end(), [&](const Member &m) { return m.first == *key; });
+            } else if (const auto at = index.constFind(*key); at != index.constEnd()) {
+                same = out.begin() + std::ptrdiff_t(*at);
+            }
+            if (same != out.end()) {
                 same->second = std::move(*v);   // first place, last value
-            else
+            } else {
+                if (out.size() >= kSearched)
+                    index.insert(*key, out.size());
                 out.emplace_back(std::move(*key), std::move(*v));
+            }
             skipSpace();
             if (m_pos < m_s.size() && m_s[m_pos] == ',') {
                 ++m_pos;
@@ -338,13 +372,15 @@ private:
     std::string_view m_s;
     std::size_t m_pos = 0;
     QString m_error;
+    Budget m_budget;
+    bool m_tooLarge = false;
 };
 
 } // namespace
 
-std::optional<Value> parseExact(std::string_view utf8, ParseError *error)
+std::optional<Value> parseExact(std::string_view utf8, ParseError *error, const ParseLimits &limits)
 {
-    return Reader(utf8).run(error);
+    return Reader(utf8, limits).run(error);
 }
 
 } // namespace json::detail

@@ -341,7 +341,12 @@ class Builder {
     };
 
 public:
-    explicit Builder(std::size_t inputSize) : m_arena(inputSize >= kArenaFrom ? HolderArena::create() : nullptr) {}
+    Builder(std::size_t inputSize, const ParseLimits &limits)
+        : m_arena(inputSize >= kArenaFrom ? HolderArena::create() : nullptr), m_budget(limits)
+    {
+    }
+    // The build stopped at a bound of its limits.
+    bool tooLarge() const { return m_tooLarge; }
     ~Builder()
     {
         if (m_arena)
@@ -385,6 +390,8 @@ public:
 private:
     Value string(std::string_view s)
     {
+        if (!m_budget.bytes(detail::kTextBoxBytes + s.size() * 2))
+            return tooMuch();
         if (s.size() <= kInternLimit)
             return m_texts.get(s);
         return textValue(s);
@@ -404,6 +411,12 @@ private:
     {
         m_failed = true;
         return {};
+    }
+
+    Value tooMuch()
+    {
+        m_tooLarge = true;
+        return fail();
     }
 
     Value element(od::value v)
@@ -461,10 +474,16 @@ private:
         // The elements gather on one stack shared by every level and become the
         // array's chunks once complete, so each array costs its chunks only.
         const std::size_t base = m_elements.size();
+        if (!m_budget.bytes(detail::kHolderBytes))
+            return tooMuch();
         for (auto child : a) {
             od::value v;
             if (std::move(child).get(v)) {
                 fail();
+                break;
+            }
+            if (!m_budget.value(sizeof(Value)) || !m_budget.length(m_elements.size() - base + 1)) {
+                tooMuch();
                 break;
             }
             m_elements.push_back(element(v));
@@ -522,6 +541,8 @@ private:
         static_assert(kRecordFields == 64);
         std::uint64_t names = 0;
         std::unordered_map<QStringView, std::size_t, ViewHash> index;   // filled only for large objects
+        if (!m_budget.bytes(detail::kHolderBytes))
+            return tooMuch();
         for (auto item : o) {
             od::field field;
             std::string_view name;
@@ -530,6 +551,10 @@ private:
                 break;
             }
             const std::size_t count = m_members.size() - base;
+            if (!m_budget.value(sizeof(Member)) || !m_budget.length(count + 1)) {
+                tooMuch();
+                break;
+            }
             QString key = this->key(depth, count, name);
             Value v = element(field.value());
             if (m_failed)
@@ -589,7 +614,9 @@ private:
     KeySeen m_odd;   // a member past the places kept
     std::size_t m_depth = 0;     // objects
     std::size_t m_nesting = 0;   // arrays and objects: simdjson's On-Demand stages leave the limit to the reader
+    detail::Budget m_budget;
     bool m_failed = false;
+    bool m_tooLarge = false;
 };
 
 QString describe(simdjson::error_code code)
@@ -616,7 +643,8 @@ QString describe(simdjson::error_code code)
     }
 }
 
-std::optional<Value> parseText(const char *data, std::size_t size, std::size_t capacity, ParseError *error)
+std::optional<Value> parseText(const char *data, std::size_t size, std::size_t capacity, const ParseLimits &limits,
+                               ParseError *error)
 {
     auto fail = [error](simdjson::error_code code) -> std::optional<Value> {
         if (error)
@@ -624,7 +652,7 @@ std::optional<Value> parseText(const char *data, std::size_t size, std::size_t c
         return std::nullopt;
     };
     if (size == 0)   // nothing to index (and an empty view may have no data at all)
-        return detail::parseExact(std::string_view(), error);
+        return detail::parseExact(std::string_view(), error, limits);
     // The parser's buffers are kept for the next parse of this thread, so small texts
     // touch no fresh memory; large inputs release them.
     thread_local od::parser parser;
@@ -660,27 +688,39 @@ std::optional<Value> parseText(const char *data, std::size_t size, std::size_t c
     if (auto code = parser.iterate(text).get(doc)) {
         if (code == simdjson::MEMALLOC || code == simdjson::CAPACITY)
             return fail(code);
-        return detail::parseExact(std::string_view(data, size), error);
+        return detail::parseExact(std::string_view(data, size), error, limits);
     }
-    Builder builder(size);
+    Builder builder(size, limits);
     if (auto value = builder.build(doc))
         return value;
+    if (builder.tooLarge()) {
+        if (error) {
+            error->message = QStringLiteral("the text holds more values than this reader takes");
+            error->tooLarge = true;
+        }
+        return std::nullopt;
+    }
     // simdjson is stricter than JSON.parse in a few corners, and vaguer about where
     // a text is broken: the exact reader settles both.
-    return detail::parseExact(std::string_view(data, size), error);
+    return detail::parseExact(std::string_view(data, size), error, limits);
 }
 
 } // namespace
 
 std::optional<Value> parse(std::string_view utf8, ParseError *error)
 {
-    return parseText(utf8.data(), utf8.size(), 0, error);
+    return parseText(utf8.data(), utf8.size(), 0, {}, error);
 }
 
 std::optional<Value> parse(const QByteArray &utf8, ParseError *error)
 {
     // Spare capacity past the end lets simdjson read in place instead of copying.
-    return parseText(utf8.constData(), std::size_t(utf8.size()), std::size_t(utf8.capacity()), error);
+    return parseText(utf8.constData(), std::size_t(utf8.size()), std::size_t(utf8.capacity()), {}, error);
+}
+
+std::optional<Value> parse(const QByteArray &utf8, const ParseLimits &limits, ParseError *error)
+{
+    return parseText(utf8.constData(), std::size_t(utf8.size()), std::size_t(utf8.capacity()), limits, error);
 }
 
 } // namespace json

@@ -218,6 +218,16 @@ void Array::emplace_back(Args &&...args)
 
 struct ParseError {
     QString message;   // readable, e.g. "unexpected character at offset 12"
+    bool tooLarge = false;   // a ParseLimits bound was passed
+};
+
+// Bounds on what one parse may build, for text from outside (a request body): the tree
+// of a small text can take many times its size ("[[],[],...]" is 3 bytes a value), so
+// past any bound the parse stops at once and fails with `tooLarge`.
+struct ParseLimits {
+    std::size_t maxValues = SIZE_MAX;   // values in the whole text
+    std::size_t maxArray = SIZE_MAX;    // elements of one array, members of one object
+    std::size_t maxBytes = SIZE_MAX;    // the tree's memory, as estimated while it grows
 };
 
 // Deepest nesting of arrays and objects that parse accepts.
@@ -226,6 +236,7 @@ inline constexpr std::size_t kMaxDepth = 512;
 // Parses JSON text (UTF-8). Duplicate object keys: the last one wins at the first one's place.
 std::optional<Value> parse(std::string_view utf8, ParseError *error = nullptr);
 std::optional<Value> parse(const QByteArray &utf8, ParseError *error = nullptr);
+std::optional<Value> parse(const QByteArray &utf8, const ParseLimits &limits, ParseError *error);
 
 // Writes as JavaScript's JSON.stringify does: compact, or pretty with a two-space indent.
 // Numbers: shortest round-trip, fixed notation for 1e-7 <= |x| < 1e21, otherwise

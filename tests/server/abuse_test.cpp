@@ -250,6 +250,23 @@ TEST(Tokens, ExpireAfterALongIdleTimeButNotWhileUsed)
     EXPECT_EQ(http().get(QStringLiteral("/api/v2/version"), idle).status, 401) << "an expired token stays gone";
 }
 
+TEST(Tokens, EndAYearAfterSignInHoweverOftenUsed)
+{
+    World &w = world();
+    constexpr qint64 kDay = 24 * kHour;
+    const QByteArray token = registerOwner(QStringLiteral("yearly"));
+    ASSERT_FALSE(token.isEmpty());
+    QList<int> statuses;
+    // Used every 90 days, never idle long enough to end that way.
+    for (int step = 0; step < 5; ++step) {
+        w.clockOffsetMs += 90 * kDay;
+        statuses.push_back(http().get(QStringLiteral("/api/v2/version"), token).status);
+    }
+    w.clockOffsetMs -= 450 * kDay;
+    EXPECT_EQ(statuses, (QList<int>{200, 200, 200, 200, 401})) << "day 450 is past the year";
+    EXPECT_EQ(http().get(QStringLiteral("/api/v2/version"), token).status, 401) << "an ended token stays gone";
+}
+
 struct Ending {
     const char *name;
     QByteArray request;   // sent twice on one connection

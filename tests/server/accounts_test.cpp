@@ -1,8 +1,11 @@
 // Registration, sign-in and password reset over HTTP.
 #include "contract.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QStringList>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,32 @@ TEST(Reset, SameAnswerWhetherOrNotTheEmailIsKnown)
     EXPECT_FALSE(known.json.value("msg").toString().isEmpty());
     EXPECT_FALSE(lastMailedCode(QStringLiteral("boris@example.ru")).isEmpty());
     EXPECT_TRUE(lastMailedCode(QStringLiteral("nobody@example.ru")).isEmpty());
+}
+
+// A wrong code must not answer faster for an address without a pending code: the
+// difference would tell which addresses are registered. Hashing a code takes tens of
+// milliseconds; skipping it, one.
+TEST(Reset, AWrongCodeTakesAsLongWhetherOrNotACodeIsPending)
+{
+    world();
+    const QString pending = QStringLiteral("timing-pending@example.ru");
+    ASSERT_FALSE(registerOwner(QStringLiteral("timing"), pending).isEmpty());
+    ASSERT_EQ(http().post(QStringLiteral("/api/forgot"), QJsonObject{{"email", pending}}).status, 200);
+    const auto fastest = [](const QString &email) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 2; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const HttpReply r = http().post(QStringLiteral("/api/reset_password"),
+                                            QJsonObject{{"email", email}, {"code", "000000x"}, {"password", "password-9"}});
+            best = std::min(best, t.nsecsElapsed());
+            EXPECT_EQ(r.status, 400) << r.body.toStdString();
+        }
+        return best;
+    };
+    const qint64 withCode = fastest(pending);
+    const qint64 without = fastest(QStringLiteral("timing-nobody@example.ru"));
+    EXPECT_GT(without * 3, withCode) << "pending " << withCode / 1000 << " us, none " << without / 1000 << " us";
 }
 
 TEST(Reset, CodeFromTheMailSetsANewPasswordAndEndsOldSessions)

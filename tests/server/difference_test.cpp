@@ -209,14 +209,14 @@ TEST(Difference, ATeachersDifferenceKeepsTheOwnersViewAndTheTeacherGetsItsRole)
     const json::Value view = read(w.olgaToken, &v);
     EXPECT_EQ(view[u"role"].toString(), QStringLiteral("teacher"));
     const qint64 id = view[u"next_id"].toInt();
-    const json::Value room = json::Value::object({{QStringLiteral("id"), json::Value(id)},
-                                                  {QStringLiteral("name"), json::Value("Ольгин")}});
-    const json::Value next = view.with(QStringLiteral("rooms"), view[u"rooms"].appended(room))
+    const json::Value student = json::Value::object({{QStringLiteral("id"), json::Value(id)},
+                                                     {QStringLiteral("name"), json::Value("Ольгин")}});
+    const json::Value next = view.with(QStringLiteral("students"), view[u"students"].appended(student))
                                  .with(QStringLiteral("next_id"), json::Value(id + 1));
     const HttpReply r = saveDiff(view, next, v, w.olgaToken);
     ASSERT_EQ(r.status, 200) << r.body.toStdString();
     const json::Value owner = read(w.annaToken);
-    EXPECT_EQ(owner[u"rooms"].toArray().back(), room);
+    EXPECT_EQ(owner[u"students"].toArray().back(), student.with(QStringLiteral("teacher_id"), json::Value(w.olgaId)));
     EXPECT_FALSE(owner.contains(u"role"));
     EXPECT_EQ(owner[u"teachers"].size(), 1u);
 

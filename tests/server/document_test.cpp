@@ -98,16 +98,16 @@ TEST(Document, ATeachersSaveReachesTheOwnerWithoutTheTeacherRole)
     ASSERT_EQ(before.json.value("role"), QJsonValue("teacher"));
     QJsonObject doc = before.json;
     const qint64 id = doc.value("next_id").toInteger();
-    QJsonArray rooms = doc.value("rooms").toArray();
-    rooms.append(QJsonObject{{"id", id}, {"name", "Учительская"}});
-    doc.insert("rooms", rooms);
+    QJsonArray students = doc.value("students").toArray();
+    students.append(QJsonObject{{"id", id}, {"name", "Ученик Ольги"}});
+    doc.insert("students", students);
     doc.insert("next_id", id + 1);
     const HttpReply saved = http().post(QStringLiteral("/api/v2/data"),
                                         QJsonObject{{"data", doc}, {"version", before.json.value("version")}},
                                         w.olgaToken);
     ASSERT_EQ(saved.status, 200) << saved.body.toStdString();
     const HttpReply owner = http().get(QStringLiteral("/api/v2/data"), w.annaToken);
-    EXPECT_EQ(owner.json.value("rooms").toArray().last().toObject().value("name"), QJsonValue("Учительская"));
+    EXPECT_EQ(owner.json.value("students").toArray().last().toObject().value("name"), QJsonValue("Ученик Ольги"));
     EXPECT_FALSE(owner.json.contains("role"));
     EXPECT_EQ(owner.json.value("version"), saved.json.value("version"));
 }

@@ -143,6 +143,11 @@ std::vector<Case> cases()
         {"space_before_colon", "GET / HTTP/1.1\r\nContent-Length : 0\r\n\r\n", {}, 400},
         {"control_character_in_a_value", "GET / HTTP/1.1\r\nX-A: a\x01" "b\r\n\r\n", {}, 400},
         {"bare_lf_inside_a_header", "GET / HTTP/1.1\r\nX-A: a\nb\r\n\r\n", {}, 400},
+        // Heads that would never reach CRLF CRLF are refused as their bytes arrive.
+        {"bare_lf_line_ends", "GET / HTTP/1.1\nHost: x\n\n", {}, 400},
+        {"lone_carriage_return", "GET / HTTP/1.1\rHost: x\r\n\r\n", {}, 400},
+        {"binary_noise", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11), {}, 400},
+        {"non_ascii_in_the_request_line", "GET /\xd0\xb0 HTTP/1.1\r\n\r\n", {}, 400},
         {"two_spaces_in_the_request_line", "GET  / HTTP/1.1\r\n\r\n", {}, 400},
         {"no_version", "GET /\r\n\r\n", {}, 400},
         {"version_2", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", {}, 505},

@@ -142,6 +142,43 @@ TEST(Limits, AHugeBodyIsRefusedWhileStillArriving)
     EXPECT_EQ(client.get(QStringLiteral("/privacy.html")).status, 200) << "the service stopped serving";
 }
 
+// Bodies a few MB long whose trees would take many times that: refused with 413 whole or
+// as a difference, and the studio keeps its version.
+TEST(Limits, ADocumentOfMoreValuesThanTheServiceTakesGets413)
+{
+    World &w = world();
+    const auto list = [](const char *item, int count) {
+        QByteArray out("[");
+        for (int i = 0; i < count; ++i) {
+            out += item;
+            out += ',';
+        }
+        out.chop(1);
+        return out + ']';
+    };
+    QByteArray manyLists = "{";
+    for (int i = 0; i < 6; ++i)
+        manyLists += "\"x" + QByteArray::number(i) + "\":" + list("[]", 900'000) + ',';
+    manyLists.chop(1);
+    manyLists += '}';
+    struct Case {
+        const char *name;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"one list past a million values", R"({"version":0,"data":{"students":)" + list("[]", 1'000'001) + "}}"},
+        {"millions of values in lists under a million each", R"({"version":0,"data":)" + manyLists + "}"},
+        {"a difference of a million values", R"({"version":0,"diff":{"m":{"students":)" + list("{}", 1'000'001) + "}}}"},
+    };
+    const qint64 before = http().get(QStringLiteral("/api/v2/version"), w.borisToken).json.value("version").toInteger();
+    for (const Case &c : cases) {
+        const HttpReply r = http().post(QStringLiteral("/api/v2/data"), c.body, w.borisToken);
+        EXPECT_EQ(r.status, 413) << c.name << ": " << r.body.left(300).toStdString();
+        EXPECT_FALSE(r.error().isEmpty()) << c.name;
+    }
+    EXPECT_EQ(http().get(QStringLiteral("/api/v2/version"), w.borisToken).json.value("version").toInteger(), before);
+}
+
 // The default limit is far above the largest studio (the large demo is about 18 MB).
 TEST(Limits, DefaultLimitTakesALargeStudio)
 {

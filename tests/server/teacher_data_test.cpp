@@ -169,6 +169,7 @@ TEST(TeacherShare, ATeacherCannotOverwriteAnotherTeachersRecordsOrTheStudiosBusi
     struct Forbidden {
         const char *what;
         json::Value doc;
+        const char *named = nullptr;   // the refusal names it
     };
     const Forbidden cases[] = {
         {"takes Pavel's student", view.with(QStringLiteral("students"),
@@ -179,13 +180,29 @@ TEST(TeacherShare, ATeacherCannotOverwriteAnotherTeachersRecordsOrTheStudiosBusi
          view.with(QStringLiteral("lessons"), view[u"lessons"].withAt(0, parsed(R"({"id":20,"student_id":2})")))},
         {"takes a lead's id", view.with(QStringLiteral("students"),
                                          view[u"students"].appended(parsed(R"({"id":40,"name":"X"})")))},
+        {"renames the studio's room", view.with(QStringLiteral("rooms"), parsed(R"([{"id":30,"name":"Мой"}])")),
+         "Кабинеты"},
+        {"deletes the studio's rooms", view.with(QStringLiteral("rooms"), json::Value::array()), "Кабинеты"},
+        {"adds a lead", view.with(QStringLiteral("leads"), parsed(R"([{"id":50,"name":"Лид"}])"))
+                            .with(QStringLiteral("next_id"), json::Value(51)), "leads"},
+        {"adds a money record", view.with(QStringLiteral("transactions"), parsed(R"([{"id":50,"amount":1}])"))
+                                     .with(QStringLiteral("next_id"), json::Value(51)), "transactions"},
+        {"puts an own student's lesson into Pavel's group",
+         view.with(QStringLiteral("lessons"), view[u"lessons"].appended(parsed(R"({"id":50,"student_id":1,"group_id":11})")))
+             .with(QStringLiteral("next_id"), json::Value(51)), "11"},
+        {"runs the studio's counter up", view.with(QStringLiteral("next_id"), json::Value(9e15)), "next_id"},
     };
     for (const Forbidden &c : cases) {
         const HttpReply whole = saveWhole(c.doc, s.olga.token);
         EXPECT_EQ(whole.status, 403) << c.what << ": " << whole.body.toStdString();
         EXPECT_FALSE(whole.json.value("error").toString().isEmpty()) << c.what;
+        if (c.named) {
+            EXPECT_TRUE(whole.json.value("error").toString().contains(QString::fromUtf8(c.named)))
+                << c.what << ": " << whole.body.toStdString();
+        }
         const HttpReply diff = saveDiff(view, c.doc, s.olga.token);
         EXPECT_EQ(diff.status, 403) << c.what << " (difference): " << diff.body.toStdString();
+        EXPECT_EQ(diff.json.value("error"), whole.json.value("error")) << c.what;
     }
     EXPECT_EQ(read(s.owner), before) << "a refused save changed the studio";
 

@@ -118,13 +118,30 @@ const MergeCase kMerges[] = {
      R"([{"id":2,"name":"Борис","teacher_id":8},{"id":3,"name":"Вера"},{"id":4,"name":"Гоша","teacher_id":8}])",
      kGroups,
      R"([{"id":21,"student_id":2,"date":"2026-12-01"},{"id":23,"student_id":0,"group_id":11,"date":"2026-12-02"},{"id":25,"student_id":3,"group_id":10,"date":"2026-12-03"}])"},
-    {"leads, finance, teachers and other members are kept as stored",
+    {"leads, finance and marks as the program fills them in, and teachers, are kept as stored",
      [](const json::Value &v) {
          return withList(v, "leads", "[]").with(QStringLiteral("transactions"), parsed("[]"))
-             .with(QStringLiteral("marks"), parsed("{}")).with(QStringLiteral("x_studio"), json::Value(false))
+             .with(QStringLiteral("marks"), parsed("{}")).with(QStringLiteral("x_studio"), json::Value())
              .with(QStringLiteral("teachers"), parsed("[]"));
      },
      kStudents, kGroups, kLessons},
+    {"a new own group lesson in a room, a new student joining the own group",
+     [](const json::Value &v) {
+         json::Value d = appended(v, "students", R"({"id":50,"name":"Новый"})");
+         d = withRecord(d, "groups", 0, R"({"id":10,"name":"Гитара","student_ids":[1,4,50],"teacher_id":7,"balance":2})");
+         d = appended(d, "lessons", R"({"id":51,"student_id":0,"group_id":10,"room_id":30,"date":"2026-12-07"})");
+         return d.with(QStringLiteral("next_id"), json::Value(52));
+     },
+     R"([{"id":1,"name":"Аня","teacher_id":7,"balance":3,"x":"keep"},{"id":2,"name":"Борис","teacher_id":8},{"id":3,"name":"Вера"},{"id":4,"name":"Гоша","teacher_id":8},{"id":50,"name":"Новый","teacher_id":7}])",
+     R"([{"id":10,"name":"Гитара","student_ids":[1,4,50],"teacher_id":7,"balance":2},{"id":11,"name":"Флейта","student_ids":[2],"teacher_id":8}])",
+     R"([{"id":20,"student_id":1,"date":"2026-12-01"},{"id":21,"student_id":2,"date":"2026-12-01"},{"id":22,"student_id":0,"group_id":10,"date":"2026-12-02"},{"id":23,"student_id":0,"group_id":11,"date":"2026-12-02"},{"id":25,"student_id":3,"group_id":10,"date":"2026-12-03"},{"id":51,"student_id":0,"group_id":10,"room_id":30,"date":"2026-12-07"}])",
+     52},
+    {"an own group lesson's old student reference kept while its date moves",
+     [](const json::Value &v) {
+         return withRecord(v, "lessons", 2, R"({"id":25,"student_id":3,"group_id":10,"date":"2026-12-04"})");
+     },
+     kStudents, kGroups,
+     R"([{"id":20,"student_id":1,"date":"2026-12-01"},{"id":21,"student_id":2,"date":"2026-12-01"},{"id":22,"student_id":0,"group_id":10,"date":"2026-12-02"},{"id":23,"student_id":0,"group_id":11,"date":"2026-12-02"},{"id":25,"student_id":3,"group_id":10,"date":"2026-12-04"}])"},
     {"a member left the own group, balance topped up",
      [](const json::Value &v) {
          return withRecord(v, "groups", 0, R"({"id":10,"name":"Гитара","student_ids":[4],"teacher_id":7,"balance":9})");
@@ -155,6 +172,42 @@ const MergeCase kMerges[] = {
     {"a hidden student put into the own group", [](const json::Value &v) {
          return withRecord(v, "groups", 0, R"({"id":10,"name":"Гитара","student_ids":[1,4,2],"teacher_id":7})"); },
      {}, {}, {}, 50, 403},
+    // What only the owner changes: rooms, leads, money, anything outside the share.
+    {"a room renamed", [](const json::Value &v) {
+         return withList(v, "rooms", R"([{"id":30,"name":"Мой кабинет"}])"); }, {}, {}, {}, 50, 403},
+    {"a room added", [](const json::Value &v) {
+         return appended(v, "rooms", R"({"id":50,"name":"Новый"})").with(QStringLiteral("next_id"), json::Value(51)); },
+     {}, {}, {}, 50, 403},
+    {"the rooms removed", [](const json::Value &v) { return withList(v, "rooms", "[]"); }, {}, {}, {}, 50, 403},
+    {"a lead added", [](const json::Value &v) {
+         return withList(v, "leads", R"([{"id":50,"name":"Лид"}])").with(QStringLiteral("next_id"), json::Value(51)); },
+     {}, {}, {}, 50, 403},
+    {"a money record added", [](const json::Value &v) {
+         return withList(v, "transactions", R"([{"id":50,"type":"expense","amount":1}])"); }, {}, {}, {}, 50, 403},
+    {"a member outside the share set", [](const json::Value &v) {
+         return v.with(QStringLiteral("x_studio"), json::Value(false)); }, {}, {}, {}, 50, 403},
+    // References a new or changed lesson may not gain.
+    {"an own student's new lesson in another teacher's group", [](const json::Value &v) {
+         return appended(v, "lessons", R"({"id":50,"student_id":1,"group_id":11})"); }, {}, {}, {}, 50, 403},
+    {"an own lesson moved into another teacher's group", [](const json::Value &v) {
+         return withRecord(v, "lessons", 0, R"({"id":20,"student_id":1,"group_id":11})"); }, {}, {}, {}, 50, 403},
+    {"a new lesson in a room that does not exist", [](const json::Value &v) {
+         return appended(v, "lessons", R"({"id":50,"student_id":1,"room_id":99})"); }, {}, {}, {}, 50, 403},
+    {"a new group lesson naming a member who is not the teacher's", [](const json::Value &v) {
+         return appended(v, "lessons", R"({"id":50,"student_id":4,"group_id":10})"); }, {}, {}, {}, 50, 403},
+    {"a reference that is not a number", [](const json::Value &v) {
+         return appended(v, "lessons", R"({"id":50,"student_id":1,"group_id":"10"})"); }, {}, {}, {}, 50, 403},
+    {"a new group holding a shown member who is not the teacher's", [](const json::Value &v) {
+         json::Value d = appended(v, "groups", R"({"id":50,"name":"Вторая","student_ids":[4]})");
+         return d.with(QStringLiteral("next_id"), json::Value(51)); }, {}, {}, {}, 50, 403},
+    // The studio's counter.
+    {"next_id run up without new records", [](const json::Value &v) {
+         return v.with(QStringLiteral("next_id"), json::Value(9e15)); }, {}, {}, {}, 50, 403},
+    {"next_id past the new records", [](const json::Value &v) {
+         return appended(v, "students", R"({"id":50,"name":"Новый"})").with(QStringLiteral("next_id"), json::Value(60)); },
+     {}, {}, {}, 50, 403},
+    {"a new record far past the counter", [](const json::Value &v) {
+         return appended(v, "students", R"({"id":9000000000000000,"name":"Далеко"})"); }, {}, {}, {}, 50, 403},
     {"students not a list", [](const json::Value &v) {
          return v.with(QStringLiteral("students"), json::Value("все")); }, {}, {}, {}, 50, 400},
     {"the same id twice", [](const json::Value &v) {
