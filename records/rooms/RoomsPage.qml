@@ -26,9 +26,11 @@ PageFrame {
         bottomPadding: 16
     }
 
-    // `add-row`: only the button adds.
+    // `add-row`: only the button adds. The studio's rooms are the owner's to change: a
+    // teacher sees them (to choose one for a lesson), and the service refuses their change.
     AddRow {
         id: addRow
+        visible: !App.root.teacher
         Field {
             objectName: "roomName"
             readonly property bool addRowField: true
@@ -63,6 +65,7 @@ PageFrame {
         }
         actions: Btn {
             objectName: "removeRoom_" + roomId
+            visible: !App.root.teacher
             variant: "ghost"
             text: "Удалить"
             onClicked: rooms.remove(roomId)

@@ -144,10 +144,11 @@ C.ComboBox {
             highlightMoveDuration: 0
             C.ScrollBar.vertical: ScrollBar {}
         }
-        background: Surface {
-            fill: Theme.bgElevated
+        background: Rectangle {
+            color: Theme.bgElevated
+            border.width: 1
+            border.color: Theme.border
             radius: Theme.radiusSm
-            shadow: "lg"
         }
     }
 }
