@@ -41,7 +41,7 @@ struct Row {
 // The month's transactions in stored order.
 std::vector<Row> rows(const AccountDocument &doc, const QString &month);
 
-// The amount field: a finite number above 0 ("1500", "1500.5", "1500,5"), else nullopt.
+// The amount field: a finite number above 0 ("1500", "1500.5", "1500,5", "1 500"), else nullopt.
 std::optional<double> parseAmount(const QString &text);
 
 struct NewTransaction {
