@@ -12,6 +12,20 @@
 
 namespace {
 
+// The same bytes every run.
+QByteArray randomBytes(int n)
+{
+    QByteArray out;
+    quint32 x = 2463534242u;
+    for (int i = 0; i < n; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        out += char(x & 0xFF);
+    }
+    return out;
+}
+
 const QString kTemplate = QStringLiteral(KAVRI_FIXTURES "/import/kavri-template.xlsx");
 
 class ImportDialog : public PageFixture {
@@ -98,6 +112,12 @@ TEST_F(ImportDialog, UnreadableFilesKeepTheSelectStep)
         {dir.filePath("missing.csv"), "message: Ошибка чтения файла: "},
         {writeFile("headers.csv", "Имя;Телефон\r\n;\r\n"), "message: Файл пустой"},
         {writeFile("broken.xlsx", QByteArray("PK\x03\x04", 4) + QByteArray(40, 'x')), "message: Ошибка чтения файла: "},
+        // Not a spreadsheet under a spreadsheet's name: refused, never previewed as rows.
+        {writeFile("random.xlsx", randomBytes(200)), "message: Ошибка чтения файла: это не таблица"},
+        {writeFile("picture.csv", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) + randomBytes(64)),
+         "message: Ошибка чтения файла: это не таблица"},
+        {writeFile("program.xls", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10) + QByteArray(64, '\0')),
+         "message: Ошибка чтения файла: это не таблица"},
     };
     for (const Case &c : cases) {
         dialogs.shown.clear();
