@@ -166,16 +166,20 @@ TEST_F(ImportDialog, MappingBackAndTheNameColumn)
     EXPECT_EQ(dialog->rowCount(), 0);
 }
 
-TEST_F(ImportDialog, TemplateGoesToDownloads)
+TEST_F(ImportDialog, TemplateGoesThroughTheSaveDialog)
 {
     dialog->downloadTemplate();
-    EXPECT_EQ(fakeDesktop.downloads, QStringList{"kavri-template.xlsx"});
-    EXPECT_TRUE(fakeDesktop.lastDownload.startsWith("PK"));
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    ASSERT_EQ(dialogs.shown, QStringList{"save: kavri-template.xlsx"});
+    EXPECT_EQ(dialogs.saveTypes, QStringList{"XLSX"});
+    const QString path = dir.filePath("шаблон.xlsx");
+    dialogs.chooseNext(path);
+    EXPECT_EQ(dialogs.shown.last(), "message: ✅ Файл сохранён:\n" + path);
+    EXPECT_TRUE(fakeDesktop.downloads.isEmpty());
     EXPECT_EQ(dialog->step(), "select");
+    dialogs.closeNext();
 
-    // What was handed out reads back as the template.
-    choose(writeFile("kavri-template.xlsx", fakeDesktop.lastDownload));
+    // What was saved reads back as the template.
+    choose(path);
     EXPECT_EQ(dialog->rowCount(), 2);
 }
 
@@ -192,11 +196,13 @@ protected:
     FailingDesktop failing;
 };
 
-TEST_F(ImportDialogNoDownloads, AFailedDownloadIsReported)
+// A place that cannot be written, and no Downloads folder either: said, not left silent.
+TEST_F(ImportDialogNoDownloads, AFailedSaveIsReported)
 {
     dialog->downloadTemplate();
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].startsWith("message: Не удалось")) << dialogs.shown[0].toStdString();
+    dialogs.chooseNext(dir.filePath("missing/folder/kavri-template.xlsx"));
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[1], "message: ⛔ Не удалось сохранить файл kavri-template.xlsx");
 }
 
 TEST_F(ImportDialog, AChooserAnswerAfterTheDialogIsGoneIsIgnored)
