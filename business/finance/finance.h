@@ -3,6 +3,7 @@
 // adding and deleting a transaction.
 
 #include "service/document/accountdocument.h"
+#include "shell/dump/pagedump.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,5 +58,8 @@ AccountDocument deleteTransaction(const AccountDocument &doc, qint64 id);
 
 QString heading();        // "Финансы"
 QString noRows();         // "За этот месяц операций нет (уроки считаются автоматически)"
+
+// `kavri-crm --dump-page finance`.
+json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &options);
 
 } // namespace finance
