@@ -54,6 +54,9 @@ TEST(StudentsCsv, QuotedFieldsPhoneFallbackTeacherLookup)
     EXPECT_EQ(exports::studentsCsv(AccountDocument(json::Value::object())),
               QByteArray("\xEF\xBB\xBF\"Имя\";\"Телефон\";\"Пакет (уроков)\";\"Преподаватель\""));
     EXPECT_EQ(exports::studentsFileName("2024-05-02"), "students-2024-05-02.csv");
+    // A name holding half an emoji (cut on another device) is written with U+FFFD.
+    const AccountDocument cut = docOf(R"json({"students": [{"id": 1, "name": "Аня \ud83d"}]})json");
+    EXPECT_TRUE(exports::studentsCsv(cut).endsWith("\"Аня \xEF\xBF\xBD\";\"\";\"0\";\"\"")) << exports::studentsCsv(cut).toStdString();
 }
 
 TEST(SaveFlow, DialogCancelAndFallbacks)

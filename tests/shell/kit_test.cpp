@@ -6,6 +6,7 @@
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/recordeditor.h"
 #include "shell/kit/rowsmodel.h"
+#include "shell/kit/utf8.h"
 #include "tests/support/modelrecorder.h"
 #include "tests/support/pagefixture.h"
 
@@ -234,6 +235,26 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"1e400", std::nullopt}, TypedCase{"inf", std::nullopt},
                       TypedCase{"nan", std::nullopt}, TypedCase{"0x10", std::nullopt},
                       TypedCase{"--5", std::nullopt}));
+
+// ---- text for files ------------------------------------------------------------------
+
+TEST(Utf8ForFile, LoneSurrogatesBecomeTheReplacementCharacter)
+{
+    const QChar high(0xD83D), low(0xDE00);
+    const struct {
+        QString text;
+        QByteArray utf8;
+    } cases[] = {
+        {QStringLiteral("Анна"), QByteArray("Анна")},
+        {QString(high) + low, QByteArray("\xF0\x9F\x98\x80")},   // a pair is one emoji
+        {QStringLiteral("a") + high + QStringLiteral("b"), QByteArray("a\xEF\xBF\xBD" "b")},
+        {QString(low) + high, QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD")},   // reversed: two lone halves
+        {QString(high), QByteArray("\xEF\xBF\xBD")},
+        {QString(), QByteArray()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(utf8ForFile(c.text), c.utf8) << c.text.toStdString();
+}
 
 // ---- dates as typed ------------------------------------------------------------------
 
