@@ -63,6 +63,7 @@ Item {
             const sent = Bench.sentCount()
             mouseClick(copy)
             verify(Studio.lastDialog().indexOf("на этом компьютере") > 0)
+            verify(Studio.lastDialog().indexOf("--") < 0, "in a tutor's words, no command-line option")
             compare(Bench.sentCount(), sent)
             Studio.closeMessage()
 
