@@ -79,6 +79,17 @@ private:
                                                                            : QDialogButtonBox::Open)
                    : nullptr;
     }
+    // A visible item anywhere in the window (popups included) showing `text`.
+    static bool shownTextItem(QQuickItem *under, const QString &text)
+    {
+        for (QQuickItem *child : under->childItems()) {
+            if (!child->isVisible())
+                continue;
+            if (child->property("text").toString() == text || shownTextItem(child, text))
+                return true;
+        }
+        return false;
+    }
     void closedAndUsable()
     {
         QTRY_VERIFY(program.dialogs().kind().isEmpty());
@@ -249,6 +260,37 @@ private slots:
         QTRY_VERIFY(program.dialogs().kind().isEmpty());
         program.root().setTheme(QStringLiteral("light"));
         QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(lightWindow));
+    }
+
+    // A tooltip shown just before signing out goes with the layout, without a TypeError
+    // from the style (the last test: the window shows the sign-in screen after it).
+    void signOutAfterATooltipIsQuiet()
+    {
+        const int warnings = program.qmlWarnings(), faults = diaglog::qmlFaultCount();
+        QQuickItem *pos = item("navPosButton");
+        QVERIFY(pos);
+        w->requestActivate();   // back from the file choosers
+        QTRY_VERIFY(w->isActive());
+        // A tip shown on one control, then on another: the shared tip has moved between them.
+        QQuickItem *nav = item("nav-students");
+        const QPoint n = nav->mapToScene(QPointF(nav->width() / 2, nav->height() / 2)).toPoint();
+        QTest::mouseMove(w, n + QPoint(0, 20));
+        QTest::mouseMove(w, n);
+        QTRY_VERIFY(nav->property("hovered").toBool());
+        const QPoint at = pos->mapToScene(QPointF(pos->width() / 2, pos->height() / 2)).toPoint();
+        QTest::mouseMove(w, at + QPoint(0, -40));
+        QTest::mouseMove(w, at);
+        QTRY_VERIFY(pos->property("hovered").toBool());
+        QTRY_VERIFY(shownTextItem(w->contentItem(), QStringLiteral("Сменить позицию")));
+        // On to "Выйти": the tip hides but stays with the button it was shown for.
+        QQuickItem *signOut = item("signOut");
+        QTest::mouseMove(w, signOut->mapToScene(QPointF(signOut->width() / 2, signOut->height() / 2)).toPoint());
+        QTRY_VERIFY(!shownTextItem(w->contentItem(), QStringLiteral("Сменить позицию")));
+        clickItem("signOut");
+        QTRY_COMPARE(program.root().view(), QStringLiteral("signin"));
+        QTRY_VERIFY(item("signOut") == nullptr);   // the layout is gone
+        QCOMPARE(program.qmlWarnings(), warnings);
+        QCOMPARE(diaglog::qmlFaultCount(), faults);
     }
 
     void cleanupTestCase()
