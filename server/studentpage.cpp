@@ -256,7 +256,12 @@ QByteArray html(const json::Value &doc, qint64 studentId, QDate today, const QSt
         upcoming += "<li class=\"row\"><div class=\"name\">" + escaped(dayText(date));
         if (state == QLatin1String("cancelled"))
             upcoming += "<span class=\"tag\">Отменён</span>";
-        upcoming += "</div><div class=\"sub\">" + escaped(detail) + "</div></li>\n";
+        upcoming += "</div><div class=\"sub\">" + escaped(detail) + "</div>";
+        // Homework set for a coming lesson is what the student prepares for it.
+        const QString homework = l[u"homework"].toString();
+        if (!homework.isEmpty())
+            upcoming += "<div class=\"sub\">" + escaped(QStringLiteral("📚 ") + homework) + "</div>";
+        upcoming += "</li>\n";
     }
     body += upcoming.isEmpty() ? QByteArray("<p class=\"empty\">Пока ничего не запланировано</p>\n")
                                : "<ul class=\"list\">\n" + upcoming + "</ul>\n";

@@ -52,6 +52,8 @@ PageFrame {
                 num: modelData.value
                 lbl: modelData.label
                 tone: modelData.tone
+                okColor: Theme.financePage.profit
+                badColor: Theme.financePage.loss
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "business/finance/finance.h"
 
+#include "shell/kit/numbers.h"
+
 #include "business/figures.h"
 #include "service/document/lessonindex.h"
 
@@ -68,11 +70,8 @@ std::vector<Row> rows(const AccountDocument &doc, const QString &month)
 
 std::optional<double> parseAmount(const QString &text)
 {
-    QString t = text.trimmed();
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v <= 0)
+    const std::optional<double> v = readNumber(text);
+    if (!v || *v <= 0)
         return std::nullopt;
     return v;
 }

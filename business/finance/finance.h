@@ -3,6 +3,7 @@
 // adding and deleting a transaction.
 
 #include "service/document/accountdocument.h"
+#include "shell/dump/pagedump.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,7 +42,7 @@ struct Row {
 // The month's transactions in stored order.
 std::vector<Row> rows(const AccountDocument &doc, const QString &month);
 
-// The amount field: a finite number above 0 ("1500", "1500.5", "1500,5"), else nullopt.
+// The amount field: a finite number above 0 ("1500", "1500.5", "1500,5", "1 500"), else nullopt.
 std::optional<double> parseAmount(const QString &text);
 
 struct NewTransaction {
@@ -57,5 +58,8 @@ AccountDocument deleteTransaction(const AccountDocument &doc, qint64 id);
 
 QString heading();        // "Финансы"
 QString noRows();         // "За этот месяц операций нет (уроки считаются автоматически)"
+
+// `kavri-crm --dump-page finance`.
+json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &options);
 
 } // namespace finance

@@ -2,6 +2,7 @@
 
 #include "business/figures.h"
 #include "service/document/lessonindex.h"
+#include "shell/kit/utf8.h"
 
 #include <QHash>
 
@@ -83,7 +84,7 @@ QByteArray reportCsv(const View &view)
     lines << QStringList{QStringLiteral("ИТОГО"), QString::number(f.held), QString::number(f.cancelled),
                          QString::number(f.attendance), plain(f.income), QString()}
                  .join(u';');
-    return QByteArray("\xEF\xBB\xBF") + lines.join(u'\n').toUtf8();
+    return QByteArray("\xEF\xBB\xBF") + utf8ForFile(lines.join(u'\n'));
 }
 
 QString fileName(const QString &month)

@@ -1,6 +1,6 @@
 #include "business/reports/reportspagemodel.h"
 
-#include "business/settings/saveflow.h"
+#include "shell/kit/saveflow.h"
 #include "service/time.h"
 
 #include <QVariantMap>

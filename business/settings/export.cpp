@@ -1,6 +1,7 @@
 #include "business/settings/export.h"
 
 #include "business/figures.h"
+#include "shell/kit/utf8.h"
 
 #include <QHash>
 #include <QStringList>
@@ -48,7 +49,7 @@ QByteArray studentsCsv(const AccountDocument &doc)
         const QString teacher = s.teacherId ? teacherNames.value(*s.teacherId) : QString();
         lines << line({s.name, phone, figures::plain(s.balance), teacher});
     }
-    return QByteArray("\xEF\xBB\xBF") + lines.join(u'\n').toUtf8();
+    return QByteArray("\xEF\xBB\xBF") + utf8ForFile(lines.join(u'\n'));
 }
 
 QString studentsFileName(const QString &today)

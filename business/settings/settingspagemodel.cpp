@@ -1,7 +1,7 @@
 #include "business/settings/settingspagemodel.h"
 
 #include "business/settings/export.h"
-#include "business/settings/saveflow.h"
+#include "shell/kit/saveflow.h"
 #include "host/platform/settingsstore.h"
 #include "service/client/secretlinks.h"
 #include "service/client/serviceclient.h"

@@ -33,6 +33,10 @@ std::vector<Reminder> candidates(const AccountDocument &doc, const QDateTime &no
     for (const json::Value &record : doc.list(RecordList::Students)) {
         const Student s = Student::read(record);
         studentNames.insert(s.id, s.name);
+        // A student just made with "+ Новый ученик" has no name yet and owes nothing: naming
+        // them would use up the day's reminder on an empty line.
+        if (s.name.trimmed().isEmpty())
+            continue;
         if (today::isDebtor(s))
             debtors << s.name;
         else if (today::isExpiring(s))
@@ -94,7 +98,8 @@ QStringList check(const AccountDocument &doc, const QDateTime &now, SettingsStor
     QStringList fired;
     for (const Reminder &r : candidates(doc, now)) {
         const QString key = markerKey(r.key);
-        if (markers.value(key) == today)
+        // A notification with nothing to say is not sent, and keeps the day's turn.
+        if (r.body.trimmed().isEmpty() || markers.value(key) == today)
             continue;
         markers.setValue(key, today);
         fired << r.key;

@@ -26,7 +26,8 @@ struct Reminder {
 };
 
 // Every rule whose condition holds at `now`, in rule order (one-hour reminders in document
-// order first), markers not consulted. Today and tomorrow are UTC dates; the minutes of
+// order first), markers not consulted. A student without a name is neither a debtor nor an
+// expiring package here. Today and tomorrow are UTC dates; the minutes of
 // the day are local.
 std::vector<Reminder> candidates(const AccountDocument &doc, const QDateTime &now);
 
@@ -35,8 +36,8 @@ QString markerKey(const QString &ruleKey);
 
 using Send = std::function<void(const QString &title, const QString &body)>;
 
-// Fires the candidates whose marker does not hold today's UTC date: sets the marker to
-// that date, then starts the send. Returns the rule keys fired.
+// Fires the candidates whose marker does not hold today's UTC date and whose body is not
+// empty: sets the marker to that date, then starts the send. Returns the rule keys fired.
 QStringList check(const AccountDocument &doc, const QDateTime &now, SettingsStore &markers, const Send &send);
 
 // The Today page's test button: a permission check; allowed -> a test notification (the

@@ -14,7 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QIcon>
 #include <QQuickWindow>
 #include <QTimer>
@@ -74,7 +74,8 @@ int runApplication(const AppConfig &config, int argc, char **argv)
         return runPageDump(options);
     }
 
-    QGuiApplication app(argc, argv);
+    // A QApplication, for Qt's widget file chooser where the desktop has none of its own.
+    QApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("kavri-crm"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kavri"));
     QGuiApplication::setApplicationDisplayName(config.productName);
@@ -142,7 +143,7 @@ int runApplication(const AppConfig &config, int argc, char **argv)
             QCoreApplication::exit(failures.isEmpty() ? 0 : 1);
         });
     }
-    const int code = QGuiApplication::exec();
+    const int code = QApplication::exec();
     program.finish();
     return code;
 }

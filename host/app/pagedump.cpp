@@ -2,6 +2,7 @@
 
 #include "host/app/documentfile.h"
 
+#include "business/finance/finance.h"
 #include "business/leads/leads.h"
 #include "business/reports/reports.h"
 #include "business/settings/export.h"
@@ -32,6 +33,7 @@ const pagedump::Entry kPages[] = {
     {"dash", &today::dumpPage},
     {"reports", &reports::dumpPage},
     {"leads", &leads::dumpPage},
+    {"finance", &finance::dumpPage},
     {"teachers", &teachers::dumpPage},
     {"settings", &exports::dumpPage},
 };

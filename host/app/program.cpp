@@ -2,6 +2,7 @@
 
 #include "business/today/reminderdriver.h"
 #include "host/app/documentfile.h"
+#include "host/app/widgetchooser.h"
 #include "host/hostcommands.h"
 #include "host/platform/desktop.h"
 #include "host/platform/device.h"
@@ -83,6 +84,7 @@ struct Program::Parts {
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<SecretStore> secrets;
     SystemNotifier notifier;
+    WidgetFileChooser chooser;
     DialogHost dialogs;
     SystemDesktop desktop;
     std::optional<HostCommands> hostCommands;
@@ -134,6 +136,7 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
         d->secrets = std::make_unique<KeychainSecretStore>();
     }
     d->dialogs.setSettings(d->settings.get());
+    d->dialogs.setFileChooser(&d->chooser);
     d->hostCommands.emplace(&d->dialogs, &d->notifier);
 
     // The service: the configured one, or our own on 127.0.0.1.
@@ -235,6 +238,8 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
     registerKavriTypes();
     qmlRegisterSingletonInstance("Kavri.Core", 1, 0, "App", &*d->context);
 
+    // Qt's own widgets and tooltips in the window's theme.
+    QObject::connect(&root, &Root::themeChanged, &root, [&root] { themepalette::follow(root.theme() == QLatin1String("dark")); });
     root.start();
     if (!options.theme.isEmpty())
         root.setTheme(options.theme);
@@ -273,6 +278,7 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
                     kFatalExitCode);
     if (options.overlay)
         engine.rootObjects().constFirst()->setProperty("overlayOpen", true);
+    d->chooser.setWindow(window());
     return true;
 }
 

@@ -4,13 +4,16 @@
 #include "host/platform/dialogs.h"
 #include "host/platform/log.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -139,8 +142,14 @@ QStringList run(Program &program)
             dialogs.chooseSpreadsheet([&](std::optional<QString> p) { chosen = p; });
         else
             dialogs.chooseSaveFile(QStringLiteral("kavri-backup.json"), QStringLiteral("JSON"), [&](std::optional<QString> p) { chosen = p; });
-        QObject *chooser = w->findChild<QObject *>(QLatin1String(name));
-        if (!chooser || !waitUntil([&] { return chooser->property("visible").toBool(); })) {
+        QPointer<QWidget> chooser;
+        waitUntil([&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String(name) && top->isVisible())
+                    chooser = top;
+            return !chooser.isNull();
+        });
+        if (!chooser) {
             failures << QStringLiteral("the file chooser %1 does not open").arg(QLatin1String(name));
             dialogs.answer(false);
             continue;

@@ -14,8 +14,35 @@ const QString kLastFolderKey = QStringLiteral("lastFolder");
 void DialogHost::push(Request r)
 {
     m_queue.push_back(std::move(r));
-    if (m_queue.size() == 1)
+    if (m_queue.size() == 1) {
         emit currentChanged();
+        showFront();
+    }
+}
+
+void DialogHost::showFront()
+{
+    if (!m_chooser || m_queue.empty())
+        return;
+    const Request &r = m_queue.front();
+    const bool save = r.kind == QLatin1String("save");
+    if (!save && r.kind != QLatin1String("open"))
+        return;
+    FileChooser::Request ask;
+    ask.save = save;
+    ask.folder = folder().toLocalFile();
+    if (save) {
+        ask.suggestedName = r.text;
+        ask.nameFilters = nameFilters();
+        ask.suffix = r.fileType.toLower();
+    } else {
+        ask.nameFilters = {QStringLiteral("Таблицы (*.xlsx *.xls *.csv)")};
+    }
+    const quint64 id = ++m_shown;
+    m_chooser->choose(ask, [this, id](std::optional<QString> path) {
+        if (id == m_shown && !m_queue.empty())
+            answer(path.has_value(), path.value_or(QString()));
+    });
 }
 
 void DialogHost::message(const QString &text, Closed closed)
@@ -72,24 +99,25 @@ void DialogHost::answer(bool yes, const QString &path)
         return;
     Request r = std::move(m_queue.front());
     m_queue.pop_front();
+    ++m_shown;
+    QString local;
+    if (r.chosen && !path.isEmpty()) {
+        const QUrl url(path);
+        local = url.isLocalFile() ? url.toLocalFile() : path;
+        // Before the next chooser opens: it opens where this one ended.
+        m_folder = QFileInfo(local).absolutePath();
+        if (m_settings)
+            m_settings->setValue(kLastFolderKey, m_folder);
+    }
     emit currentChanged();
+    showFront();
     // The callback may open the next dialog; the queue is already consistent.
     if (r.closed)
         r.closed();
     if (r.answered)
         r.answered(yes);
-    if (r.chosen) {
-        if (path.isEmpty()) {
-            r.chosen(std::nullopt);
-        } else {
-            const QUrl url(path);
-            const QString local = url.isLocalFile() ? url.toLocalFile() : path;
-            m_folder = QFileInfo(local).absolutePath();
-            if (m_settings)
-                m_settings->setValue(kLastFolderKey, m_folder);
-            r.chosen(local);
-        }
-    }
+    if (r.chosen)
+        r.chosen(local.isEmpty() ? std::nullopt : std::optional<QString>(local));
 }
 
 void FakeDialogs::message(const QString &text, Closed closed)

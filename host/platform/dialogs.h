@@ -14,6 +14,22 @@
 
 class SettingsStore;
 
+// Shows a file chooser outside the window's own drawing (Qt's widget chooser, which takes
+// the desktop's native one where there is one) and answers once: a path, or none.
+class FileChooser {
+public:
+    struct Request {
+        bool save = false;
+        QString folder;          // where it opens
+        QString suggestedName;   // save: the name proposed
+        QStringList nameFilters; // "JSON (*.json)"; empty for all files
+        QString suffix;          // save: added to a name typed without one ("json")
+    };
+    using Chosen = std::function<void(std::optional<QString> path)>;
+    virtual ~FileChooser() = default;
+    virtual void choose(const Request &request, Chosen chosen) = 0;
+};
+
 class Dialogs {
 public:
     using Closed = std::function<void()>;
@@ -47,6 +63,8 @@ public:
 
     // Remembers the last folder across runs (key `lastFolder`); optional.
     void setSettings(SettingsStore *settings) { m_settings = settings; }
+    // Shows the file choosers itself instead of leaving them to the window; optional.
+    void setFileChooser(FileChooser *chooser) { m_chooser = chooser; }
 
     void message(const QString &text, Closed closed = {}) override;
     void confirm(const QString &text, Answered answered) override;
@@ -75,8 +93,13 @@ private:
         Chosen chosen;
     };
     void push(Request r);
+    // Hands a chooser at the front of the queue to the file chooser, if there is one.
+    void showFront();
     std::deque<Request> m_queue;
     SettingsStore *m_settings = nullptr;
+    FileChooser *m_chooser = nullptr;
+    // Counts requests, so that a chooser's late answer never answers the next one.
+    quint64 m_shown = 0;
     QString m_folder;
 };
 

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Dialogs
 import Kavri
 import Kavri.Core
 
-// Draws the dialog host's current request: a message box, a yes/no question, or the
-// system's file choosers. Answers go back to the host, which runs the caller's callback.
+// Draws the dialog host's current request: a message box or a yes/no question. Answers go
+// back to the host, which runs the caller's callback. The file choosers are the host's own
+// (Qt's widget chooser, or the desktop's), not drawn here.
 // Note the id: every Item has a `layer` property, which would shadow an id of that name
 // inside the box and leave it talking to nothing.
 Item {
@@ -63,34 +63,8 @@ Item {
         }
     }
 
-    FileDialog {
-        id: openDialog
-        objectName: "openDialog"
-        title: "Выберите файл"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["Таблицы (*.xlsx *.xls *.csv)"]
-        onAccepted: dialogLayer.host.answer(true, selectedFile.toString())
-        onRejected: dialogLayer.host.answer(false, "")
-    }
-    FileDialog {
-        id: saveDialog
-        objectName: "saveDialog"
-        title: "Сохранить файл"
-        fileMode: FileDialog.SaveFile
-        onAccepted: dialogLayer.host.answer(true, selectedFile.toString())
-        onRejected: dialogLayer.host.answer(false, "")
-    }
-
     onKindChanged: {
-        if (kind === "open") {
-            openDialog.currentFolder = host.folder
-            openDialog.open()
-        } else if (kind === "save") {
-            saveDialog.currentFolder = host.folder
-            saveDialog.nameFilters = host.nameFilters
-            saveDialog.selectedFile = host.folder + "/" + encodeURIComponent(host.text)
-            saveDialog.open()
-        } else if (!asking && focusBefore) {
+        if (!asking && focusBefore) {
             focusBefore.forceActiveFocus()
             focusBefore = null
         }

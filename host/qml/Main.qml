@@ -15,6 +15,15 @@ ApplicationWindow {
     Behavior on color { ColorAnimation { duration: Theme.themeFadeDuration } }
 
     readonly property string view: App.root.view
+    // What the main view shows, changed only once the shared tooltip is let go: it stays
+    // parented to the control last hovered, and a layout going away takes that control
+    // with it (a TypeError in the style's ToolTip.qml at every sign-out otherwise).
+    property string shownView: ""
+    onViewChanged: {
+        main.ToolTip.toolTip.parent = null
+        shownView = view
+    }
+    Component.onCompleted: shownView = view
     // Development: open the desktop bar's "Ещё" overlay once the layout is up.
     property bool overlayOpen: false
 
@@ -32,9 +41,9 @@ ApplicationWindow {
         id: main
         objectName: "mainView"
         anchors.fill: parent
-        sourceComponent: window.view === "signin" ? signIn
-                       : window.view === "desktop" ? desktop
-                       : window.view === "compact" ? compact : null
+        sourceComponent: window.shownView === "signin" ? signIn
+                       : window.shownView === "desktop" ? desktop
+                       : window.shownView === "compact" ? compact : null
     }
     Component { id: signIn; SignInScreen {} }
     Component { id: desktop; DesktopLayout { shell: shellModel; overlayOpen: window.overlayOpen } }

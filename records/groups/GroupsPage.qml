@@ -120,7 +120,7 @@ PageFrame {
                         width: 70
                         implicitWidth: 70
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
-                        validator: DoubleValidator { bottom: 1 }
+                        validator: RegularExpressionValidator { regularExpression: /[-+]?[0-9 ]*([.,][0-9]*)?/ }
                         text: row.topUpText
                         onTextEdited: groups.setTopUpText(row.groupId, text)
                     }

@@ -1,5 +1,7 @@
 #include "records/groups/groups.h"
 
+#include "shell/kit/numbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -131,12 +133,9 @@ QString nothingFoundText(const AccountDocument &doc, qint64 groupId, const QStri
 
 double parseAmount(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+    if (text.trimmed().isEmpty())
         return 0;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    return ok ? d : std::numeric_limits<double>::quiet_NaN();
+    return readNumber(text).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 // ---- builders -------------------------------------------------------------------------

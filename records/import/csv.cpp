@@ -1,5 +1,7 @@
-// CSV reader for Russian spreadsheet exports: UTF-8 (with or without BOM) or Windows-1251,
-// delimiter ';', ',' or tab found in the header line, quoting as in RFC 4180.
+// CSV reader for Russian spreadsheet exports: UTF-8 (with or without BOM), UTF-16 with its
+// BOM (Excel's "Unicode text") or Windows-1251, delimiter ';', ',' or tab found in the
+// header line, quoting as in RFC 4180. A file that is not text at all (a picture, a
+// program, a damaged workbook) is refused rather than shown as rows of garbage.
 
 #include "records/import/sheet.h"
 
@@ -10,6 +12,10 @@ namespace {
 
 QString decode(const QByteArray &bytes)
 {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return utf16(QByteArrayView(bytes).sliced(2));
+    }
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         QStringDecoder utf8(QStringDecoder::Utf8);
         return utf8(QByteArrayView(bytes).sliced(3));
@@ -21,6 +27,18 @@ QString decode(const QByteArray &bytes)
     // Not UTF-8: Excel's "CSV" on a Russian Windows writes the ANSI code page.
     QStringDecoder cp1251("windows-1251");
     return cp1251(bytes);
+}
+
+// Text as spreadsheets write it holds no control characters besides tabs and line breaks;
+// every binary format does within its first bytes (a PNG's fourth byte, an ELF's zeros).
+bool isText(QStringView text)
+{
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0x7F)
+            return false;
+    }
+    return true;
 }
 
 // Counts ';', ',' and tabs outside quotes in the first non-empty line and picks the most
@@ -88,10 +106,19 @@ Cell cellFromField(QString field)
 
 } // namespace
 
+QString notASpreadsheetText()
+{
+    return QStringLiteral("это не таблица: откройте файл .xlsx, .xls или CSV");
+}
+
 GridResult readCsv(const QByteArray &bytes)
 {
     GridResult result;
     QString text = decode(bytes);
+    if (!isText(text)) {
+        result.error = notASpreadsheetText();
+        return result;
+    }
     QStringView rest(text);
 
     QChar delimiter;

@@ -2,6 +2,7 @@
 
 #include "host/platform/desktop.h"
 #include "host/platform/dialogs.h"
+#include "shell/kit/saveflow.h"
 
 #include <QFile>
 #include <QUrl>
@@ -183,7 +184,7 @@ void ImportDialogModel::downloadTemplate()
         message(QStringLiteral("Не удалось создать шаблон: ") + error);
         return;
     }
-    Desktop *desktop = app()->platform().desktop;
-    if (!desktop || !desktop->download(studentimport::templateFileName(), bytes))
-        message(QStringLiteral("Не удалось сохранить шаблон в папку загрузок"));
+    // Like every other file the program makes: where the user says.
+    saveflow::save(app()->platform().dialogs, app()->platform().desktop, studentimport::templateFileName(),
+                   QStringLiteral("XLSX"), bytes);
 }

@@ -72,7 +72,10 @@ struct GridResult {
 using GridReader = std::function<GridResult(const QByteArray &bytes)>;
 GridResult readXlsx(const QByteArray &bytes);
 GridResult readXls(const QByteArray &bytes);
+// Refuses bytes that are not text with `notASpreadsheetText()`.
 GridResult readCsv(const QByteArray &bytes);
+// The description of a file that is none of the three.
+QString notASpreadsheetText();
 
 enum class Format { Xlsx, Xls, Csv };
 Format detectFormat(const QByteArray &bytes);

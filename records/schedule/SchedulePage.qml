@@ -38,16 +38,48 @@ PageFrame {
             currentIndex: schedule.roomIndex
             onActivated: (index) => schedule.roomIndex = index
         }
-        Field {
-            objectName: "dateField"
+        // The date field, its calendar, and what is wrong with a typed date under it.
+        Column {
             readonly property bool addRowField: true
             width: addRow.fieldWidth
-            placeholderText: "ГГГГ-ММ-ДД"
-            inputMethodHints: Qt.ImhDigitsOnly
-            validator: RegularExpressionValidator { regularExpression: /^\d{0,4}(-\d{0,2}(-\d{0,2})?)?$/ }
-            text: schedule.date
-            onTextEdited: schedule.date = text
-            onAccepted: schedule.add()
+            spacing: 4
+            Field {
+                id: dateField
+                objectName: "dateField"
+                width: parent.width
+                rightPadding: calendarButton.width + 8
+                placeholderText: "ДД.ММ.ГГГГ"
+                inputMethodHints: Qt.ImhPreferNumbers
+                text: schedule.date
+                onTextEdited: schedule.date = text
+                onEditingFinished: schedule.checkDate()
+                onAccepted: schedule.add()
+                IconButton {
+                    id: calendarButton
+                    objectName: "dateCalendarButton"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 2
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "📅"
+                    tip: "Выбрать в календаре"
+                    focusPolicy: Qt.NoFocus
+                    onClicked: datePicker.opened ? datePicker.close() : datePicker.open()
+                }
+                DatePicker {
+                    id: datePicker
+                    objectName: "datePicker"
+                    y: dateField.height + 4
+                    date: schedule.pickerDate
+                    onPicked: (year, month, day) => schedule.pickDate(year, month, day)
+                }
+            }
+            Sub {
+                objectName: "dateError"
+                width: parent.width
+                visible: text !== ""
+                text: schedule.dateError
+                color: Theme.bad
+            }
         }
         Field {
             objectName: "timeField"

@@ -1,5 +1,7 @@
 #include "records/schedule/schedule.h"
 
+#include "shell/kit/numbers.h"
+
 #include <QDate>
 
 #include <algorithm>
@@ -122,9 +124,7 @@ int fieldInt(const QString &text)
 
 double fieldNumber(const QString &text)
 {
-    bool ok = false;
-    const double n = QString(text).replace(u',', u'.').trimmed().toDouble(&ok);
-    return ok ? n : 0;
+    return readNumber(text).value_or(0);
 }
 
 std::vector<Option> whoOptions(const AccountDocument &doc)

@@ -77,7 +77,8 @@ int stepped(int value, int direction, FieldRange range);
 // A whole-number field's text as a number: "" (an emptied field) and anything unreadable
 // count as 0.
 int fieldInt(const QString &text);
-// A price field's text: "," or "." before the decimals; "" counts as 0.
+// A price field's text as the kit reads numbers ("1,5", "1.5"); "" and anything
+// unreadable count as 0.
 double fieldNumber(const QString &text);
 
 struct Option {

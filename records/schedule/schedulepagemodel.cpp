@@ -2,6 +2,8 @@
 
 #include "records/schedule/lessonadder.h"
 #include "service/session/session.h"
+#include "service/time.h"
+#include "shell/kit/dateinput.h"
 
 #include <QPointer>
 #include <QVariantMap>
@@ -140,7 +142,36 @@ void SchedulePageModel::setField(QString &field, const QString &value)
     emit formChanged();
 }
 
-void SchedulePageModel::setDate(const QString &date) { setField(m_date, date); }
+void SchedulePageModel::setDate(const QString &date)
+{
+    // A message about the text before stays only until the text changes.
+    if (date != m_date)
+        setDateError(QString());
+    setField(m_date, date);
+}
+
+void SchedulePageModel::setDateError(const QString &error)
+{
+    if (error == m_dateError)
+        return;
+    m_dateError = error;
+    emit dateErrorChanged();
+}
+
+void SchedulePageModel::checkDate() { setDateError(readDate(m_date).message()); }
+
+QString SchedulePageModel::pickerDate() const
+{
+    const TypedDate typed = readDate(m_date);
+    return typed.ok() ? typed.iso : dates::localDate().toString(Qt::ISODate);
+}
+
+void SchedulePageModel::pickDate(int year, int month, int day)
+{
+    const QDate date(year, month, day);
+    if (date.isValid())
+        setDate(typedDate(date));
+}
 void SchedulePageModel::setTime(const QString &time) { setField(m_time, time); }
 void SchedulePageModel::setHours(const QString &hours) { setField(m_hours, hours); }
 void SchedulePageModel::setMinutes(const QString &minutes) { setField(m_minutes, minutes); }
@@ -167,7 +198,10 @@ Form SchedulePageModel::form() const
     Form f;
     f.who = m_who;
     f.room = m_room;
-    f.date = m_date;
+    // The document and the service take YYYY-MM-DD; a text that is no date goes as typed
+    // (the add has stopped on it before anything reads it).
+    const TypedDate typed = readDate(m_date);
+    f.date = typed.ok() ? typed.iso : m_date.trimmed();
     f.time = m_time;
     f.hours = std::clamp(fieldInt(m_hours), kHoursRange.min, kHoursRange.max);
     f.minutes = std::clamp(fieldInt(m_minutes), kMinutesRange.min, kMinutesRange.max);
@@ -196,6 +230,11 @@ void SchedulePageModel::add()
 {
     if (m_adding || !canUpdate())
         return;
+    const TypedDate typed = readDate(m_date);
+    if (typed.kind == TypedDate::Kind::Impossible || typed.kind == TypedDate::Kind::Unreadable) {
+        setDateError(typed.message());
+        return;
+    }
     setAdding(true);
     QPointer<SchedulePageModel> self(this);
     addLessons(app()->client(), app()->session()->token(), document(), form(), [self](AddOutcome out) {

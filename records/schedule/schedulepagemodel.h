@@ -31,7 +31,12 @@ class SchedulePageModel : public PageModel {
     // The form; number fields as typed (an emptied field counts as 0).
     Q_PROPERTY(int whoIndex READ whoIndex WRITE setWhoIndex NOTIFY formChanged)
     Q_PROPERTY(int roomIndex READ roomIndex WRITE setRoomIndex NOTIFY formChanged)
+    // The date as typed ("31.01.2027" or "2027-01-31"); the add reads it as a date.
     Q_PROPERTY(QString date READ date WRITE setDate NOTIFY formChanged)
+    // What is wrong with the typed date, under the field: "" while nothing is.
+    Q_PROPERTY(QString dateError READ dateError NOTIFY dateErrorChanged)
+    // The typed date as YYYY-MM-DD, where the calendar opens; today's local date otherwise.
+    Q_PROPERTY(QString pickerDate READ pickerDate NOTIFY formChanged)
     Q_PROPERTY(QString time READ time WRITE setTime NOTIFY formChanged)
     Q_PROPERTY(QString hours READ hours WRITE setHours NOTIFY formChanged)
     Q_PROPERTY(QString minutes READ minutes WRITE setMinutes NOTIFY formChanged)
@@ -59,6 +64,12 @@ public:
     void setRoomIndex(int index);
     QString date() const { return m_date; }
     void setDate(const QString &date);
+    QString dateError() const { return m_dateError; }
+    QString pickerDate() const;
+    // The field has lost the keyboard: a date that does not read is told at once.
+    Q_INVOKABLE void checkDate();
+    // A day chosen in the calendar (month from 1).
+    Q_INVOKABLE void pickDate(int year, int month, int day);
     QString time() const { return m_time; }
     void setTime(const QString &time);
     QString hours() const { return m_hours; }
@@ -85,7 +96,8 @@ public:
     QString homeworkText() const { return m_homeworkText; }
     void setHomeworkText(const QString &text);
 
-    // "Добавить": the room checks, then the series; date and repeat reset once its save has
+    // "Добавить": a typed date that does not read stops it with the message under the
+    // field; then the room checks, then the series; date and repeat reset once its save has
     // ended. A press while an add is under way is ignored: both would be built on the
     // same document and the second save would drop the first's lessons.
     Q_INVOKABLE void add();
@@ -104,6 +116,7 @@ public:
 signals:
     void choicesChanged();
     void formChanged();
+    void dateErrorChanged();
     void addingChanged();
     void bannerChanged();
     void noLessonsChanged();
@@ -116,6 +129,7 @@ private:
     void refreshChoices();
     void setAdding(bool adding);
     void setBanner(const QString &banner);
+    void setDateError(const QString &error);
     void setField(QString &field, const QString &value);
     void changeStatus(qint64 lessonId, QStringView status);
 
@@ -123,6 +137,7 @@ private:
     qint64 m_who = 0;
     qint64 m_room = 0;
     QString m_date;
+    QString m_dateError;
     QString m_time;
     QString m_hours, m_minutes, m_price, m_repeat;
 

@@ -32,7 +32,7 @@ Modal {
         width: parent.width
         text: editor.model.editorBalanceText
         inputMethodHints: Qt.ImhFormattedNumbersOnly
-        validator: RegularExpressionValidator { regularExpression: /-?[0-9]*([.,][0-9]*)?/ }
+        validator: RegularExpressionValidator { regularExpression: /-?[0-9 ]*([.,][0-9]*)?([eE][-+]?[0-9]*)?/ }
         onTextEdited: editor.model.setEditorBalanceText(text)
     }
 

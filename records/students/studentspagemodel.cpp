@@ -175,13 +175,7 @@ void StudentsPageModel::setEditorLink(const QString &link) { m_editor->setValue(
 
 void StudentsPageModel::setEditorBalanceText(const QString &text)
 {
-    QString t = text.trimmed();
-    t.replace(u',', u'.');
-    bool ok = false;
-    double value = t.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        value = 0;
-    m_editor->setValue(QStringLiteral("balance"), value);
+    m_editor->setValue(QStringLiteral("balance"), readNumber(text).value_or(0));
 }
 
 void StudentsPageModel::setTagDraft(const QString &text)

@@ -59,7 +59,15 @@ Rectangle {
             contentHeight: inner.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            C.ScrollBar.vertical: ScrollBar {}
+            // In the box's right margin, beside the content: over it, the bar would cover
+            // the selectors, the close button and the main button at their right ends.
+            C.ScrollBar.vertical: ScrollBar {
+                objectName: "modalScrollBar"
+                parent: box
+                x: flick.x + flick.width + (box.width - flick.x - flick.width - width) / 2
+                y: flick.y
+                height: flick.height
+            }
             Column {
                 id: inner
                 width: flick.width

@@ -7,8 +7,10 @@ Surface {
     property string num: ""
     property string lbl: ""
     property int stripeIndex: 0
-    // The value's colour: "" ordinary, "ok" green, "bad" red.
+    // The value's colour: "" ordinary, "ok" green, "bad" red; a page may name its own.
     property string tone: ""
+    property color okColor: Theme.ok
+    property color badColor: Theme.bad
 
     width: parent && parent.cellWidth !== undefined ? parent.cellWidth : implicitWidth
     implicitWidth: 200
@@ -47,7 +49,7 @@ Surface {
             font.pixelSize: 32
             font.weight: Font.ExtraBold
             font.letterSpacing: -0.64
-            color: card.tone === "ok" ? Theme.ok : card.tone === "bad" ? Theme.bad : Theme.text
+            color: card.tone === "ok" ? card.okColor : card.tone === "bad" ? card.badColor : Theme.text
             bottomPadding: 6
         }
         PlainText {

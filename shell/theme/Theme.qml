@@ -143,6 +143,11 @@ QtObject {
         readonly property int rowHeight: 32
         readonly property int rowHeightCompact: 36
     }
+    readonly property QtObject financePage: QtObject {
+        // The net profit: green from 0 up, red below.
+        readonly property color profit: "#2ecc71"
+        readonly property color loss: "#e74c3c"
+    }
     readonly property QtObject todayPage: QtObject {
         // The counters: a dark line whatever the theme, and bright value colours.
         readonly property color counterLine: "#333333"

@@ -60,7 +60,7 @@ TEST(FinanceRows, SignsAndNotes)
 TEST(FinanceAmount, OnlyPositiveNumbers)
 {
     const std::pair<const char *, double> accepted[] = {{"1500", 1500}, {" 1500.5 ", 1500.5}, {"1500,5", 1500.5},
-                                                        {"0.01", 0.01}};
+                                                        {"0.01", 0.01}, {"1 500", 1500}};
     for (const auto &[text, value] : accepted)
         EXPECT_EQ(finance::parseAmount(QString::fromUtf8(text)), std::optional<double>(value)) << text;
     for (const char *text : {"", "0", "-5", "abc", "inf", "nan", "1e400", "12 руб"})

@@ -2,7 +2,7 @@
 // flow with its fallback, and the support links.
 
 #include "business/settings/export.h"
-#include "business/settings/saveflow.h"
+#include "shell/kit/saveflow.h"
 #include "host/platform/desktop.h"
 #include "host/platform/dialogs.h"
 #include "host/platform/log.h"
@@ -54,6 +54,9 @@ TEST(StudentsCsv, QuotedFieldsPhoneFallbackTeacherLookup)
     EXPECT_EQ(exports::studentsCsv(AccountDocument(json::Value::object())),
               QByteArray("\xEF\xBB\xBF\"Имя\";\"Телефон\";\"Пакет (уроков)\";\"Преподаватель\""));
     EXPECT_EQ(exports::studentsFileName("2024-05-02"), "students-2024-05-02.csv");
+    // A name holding half an emoji (cut on another device) is written with U+FFFD.
+    const AccountDocument cut = docOf(R"json({"students": [{"id": 1, "name": "Аня \ud83d"}]})json");
+    EXPECT_TRUE(exports::studentsCsv(cut).endsWith("\"Аня \xEF\xBF\xBD\";\"\";\"0\";\"\"")) << exports::studentsCsv(cut).toStdString();
 }
 
 TEST(SaveFlow, DialogCancelAndFallbacks)
@@ -87,18 +90,26 @@ TEST(SaveFlow, DialogCancelAndFallbacks)
         EXPECT_TRUE(desktop.downloads.isEmpty());
         EXPECT_TRUE(g_log.isEmpty());
     }
-    // The write fails: Downloads, logged, no message box.
+    // The write fails: Downloads, logged, and the user told where the file is.
     {
         FakeDialogs dialogs;
         FakeDesktop desktop;
         g_log.clear();
         saveflow::save(&dialogs, &desktop, "students.csv", "CSV", bytes);
         dialogs.chooseNext(dir.filePath("missing/folder/out.csv"));
-        EXPECT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown, QStringList({"save: students.csv", "message: ✅ Файл сохранён в папку загрузок:\nstudents.csv"}));
         EXPECT_EQ(desktop.downloads, QStringList({"students.csv"}));
         EXPECT_EQ(desktop.lastDownload, bytes);
         ASSERT_FALSE(g_log.isEmpty());
         EXPECT_TRUE(g_log.first().contains("dialog fail, fallback")) << g_log.first().toStdString();
+    }
+    // Neither the chosen place nor Downloads takes it: said, not reported as saved.
+    {
+        FakeDialogs dialogs;
+        g_log.clear();
+        saveflow::save(&dialogs, nullptr, "students.csv", "CSV", bytes);
+        dialogs.chooseNext(dir.filePath("missing/folder/out.csv"));
+        EXPECT_EQ(dialogs.shown.last(), "message: ⛔ Не удалось сохранить файл students.csv");
     }
     // No dialog at all.
     {

@@ -200,6 +200,29 @@ TEST(ReminderMarkers, SetBeforeSendOncePerUtcDate)
     EXPECT_EQ(store.value("ntf_h1_9"), "2024-05-02");   // markers are never removed
 }
 
+// A student just made with "+ Новый ученик" (no name, balance 0) is nobody's debt: the
+// day's debt reminder waits for the real debtor instead of going out as an empty line. A
+// reminder with nothing to say is not sent and keeps its turn.
+TEST(ReminderMarkers, NamelessStudentsAndEmptyBodiesUseNothingUp)
+{
+    const AccountDocument blank = docOf(R"({"students": [{"id": 1, "name": "", "balance": 0},
+        {"id": 2, "name": "  ", "balance": 1}],
+      "lessons": [{"id": 5, "student_id": 1, "date": "2024-05-03", "time": "", "status": "scheduled"}]})");
+    EXPECT_EQ(titles(reminders::candidates(blank, at(10, 0))), QStringList({"tomorrow|Завтра уроков: 1|"}));
+    FakeSettingsStore store;
+    QStringList sent;
+    const reminders::Send send = [&](const QString &title, const QString &body) { sent << title + "|" + body; };
+    EXPECT_TRUE(reminders::check(blank, at(10, 0), store, send).isEmpty());
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_FALSE(store.value("ntf_debt").has_value());
+    EXPECT_FALSE(store.value("ntf_tomorrow").has_value());
+
+    // The student gets a name: now the reminder goes, the same day.
+    const AccountDocument named = blank.setRecordFields(RecordList::Students, 1, {{"name", json::Value("Аня")}});
+    EXPECT_EQ(reminders::check(named, at(10, 5), store, send), QStringList({"debt"}));
+    EXPECT_EQ(sent, QStringList({"Должники: 1|Аня"}));
+}
+
 TEST(ReminderMarkers, UtcDateEastOfUtcBeforeThree)
 {
     // 01:30 on 3 May at UTC+3: today is 2 May, so a 2 May lesson at 02:00 is 30 minutes ahead.

@@ -11,6 +11,7 @@
 #include "shell/root/root.h"
 #include "service/session/session.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
@@ -607,7 +608,7 @@ private slots:
 int main(int argc, char **argv)
 {
     QStandardPaths::setTestModeEnabled(true);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("kavri-crm"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kavri"));
     ControlsTest test;

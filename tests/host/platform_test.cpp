@@ -186,6 +186,42 @@ TEST(DialogHost, SaveOffersTheNamedFileType)
     EXPECT_EQ(host.nameFilters(), QStringList());
 }
 
+// With a chooser of its own the host hands it each file request in its turn, with the
+// folder, name, filter and extension; its answer is the caller's, once.
+TEST(DialogHost, FileRequestsGoToItsChooserInTurn)
+{
+    struct Chooser final : FileChooser {
+        std::vector<std::pair<Request, Chosen>> asked;
+        void choose(const Request &r, Chosen chosen) override { asked.emplace_back(r, std::move(chosen)); }
+    } chooser;
+    DialogHost host;
+    host.setFileChooser(&chooser);
+    QStringList log;
+    host.message("Готово", [&] { log << "closed"; });
+    host.chooseSaveFile("kavri-backup.json", "JSON", [&](std::optional<QString> p) { log << p.value_or("none"); });
+    host.chooseSpreadsheet([&](std::optional<QString> p) { log << p.value_or("none"); });
+    EXPECT_TRUE(chooser.asked.empty()) << "the message box comes first";
+    host.answer(true);
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    const FileChooser::Request &save = chooser.asked[0].first;
+    EXPECT_TRUE(save.save);
+    EXPECT_EQ(save.suggestedName, "kavri-backup.json");
+    EXPECT_EQ(save.nameFilters, QStringList{"JSON (*.json)"});
+    EXPECT_EQ(save.suffix, "json");
+    EXPECT_FALSE(save.folder.isEmpty());
+    EXPECT_EQ(host.kind(), "save");
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath("копия.json");
+    chooser.asked[0].second(chosen);
+    ASSERT_EQ(chooser.asked.size(), 2u);
+    EXPECT_FALSE(chooser.asked[1].first.save);
+    EXPECT_EQ(chooser.asked[1].first.folder, dir.path());   // the last chosen folder
+    chooser.asked[0].second(QStringLiteral("/tmp/late.json"));   // a second answer: ignored
+    chooser.asked[1].second(std::nullopt);
+    EXPECT_EQ(log, (QStringList{"closed", chosen, "none"}));
+    EXPECT_EQ(host.kind(), "");
+}
+
 // A sign-out while the credential store is still failing a write: the fallback file must
 // not be written after the removal, or the next start would sign in again.
 TEST(SecretStore, RemovalWinsOverAWriteStillUnderWay)

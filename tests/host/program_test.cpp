@@ -1,7 +1,8 @@
 // The program's own window, wired and compiled as `kavri-crm` runs it (the demo studio on
 // the embedded service), offscreen: message boxes and questions show their texts, answer
 // by click, Enter and Escape, run the caller's callback once and leave the window usable;
-// the real file chooser opens.
+// Qt's widget file chooser, where the desktop has none, opens in Russian, keeps the proposed
+// name while the user walks the folders, and saves on Enter.
 
 #include "host/app/program.h"
 #include "host/app/selftest.h"
@@ -10,7 +11,13 @@
 #include "shell/root/pages.h"
 #include "shell/root/root.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QtTest>
@@ -23,6 +30,7 @@ class ProgramTest : public QObject {
 private:
     Program program;
     QQuickWindow *w = nullptr;
+    QString lightWindow;   // the platform's own window colour
 
     QQuickItem *item(const char *name) const { return selftest::findItem(w, name); }
     QString shownText() const
@@ -54,6 +62,33 @@ private:
             QTest::qWait(400);   // let the box finish sliding in
             w->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
         }
+    }
+    static QFileDialog *shownChooser(const char *name)
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *d = qobject_cast<QFileDialog *>(top);
+            if (d && d->objectName() == QLatin1String(name) && d->isVisible())
+                return d;
+        }
+        return nullptr;
+    }
+    static QPushButton *acceptButton(QFileDialog *d)
+    {
+        auto *box = d->findChild<QDialogButtonBox *>();
+        return box ? box->button(d->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                           : QDialogButtonBox::Open)
+                   : nullptr;
+    }
+    // A visible item anywhere in the window (popups included) showing `text`.
+    static bool shownTextItem(QQuickItem *under, const QString &text)
+    {
+        for (QQuickItem *child : under->childItems()) {
+            if (!child->isVisible())
+                continue;
+            if (child->property("text").toString() == text || shownTextItem(child, text))
+                return true;
+        }
+        return false;
     }
     void closedAndUsable()
     {
@@ -156,19 +191,106 @@ private slots:
     // in Russian, and cancelling it is an answer.
     void fileChooserOpens()
     {
+        lightWindow = QApplication::palette().color(QPalette::Window).name();
         std::optional<std::optional<QString>> chosen;
         program.dialogs().chooseSpreadsheet([&](std::optional<QString> p) { chosen = p; });
-        QObject *chooser = w->findChild<QObject *>(QStringLiteral("openDialog"));
-        QVERIFY(chooser);
-        QTRY_VERIFY(chooser->property("visible").toBool());
-        QCOMPARE(chooser->property("currentFolder").toUrl(),
-                 QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)));
+        QFileDialog *chooser = nullptr;
+        QTRY_VERIFY((chooser = shownChooser("openDialog")) != nullptr);
+        QCOMPARE(QDir(chooser->directory()).canonicalPath(),
+                 QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)).canonicalPath());
         QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != QLatin1String("Cancel"));
-        grab(QStringLiteral("chooser"));
-        QMetaObject::invokeMethod(chooser, "reject");
+        QCOMPARE(acceptButton(chooser)->text().remove(u'&'), QStringLiteral("Открыть"));
+        chooser->reject();
         QTRY_VERIFY(chosen.has_value());
         QVERIFY(!chosen->has_value());
         QVERIFY(program.dialogs().kind().isEmpty());
+    }
+
+    // The save chooser says "Сохранить", keeps the proposed name when the folder changes,
+    // takes a typed name on Enter (with the type's extension), and a typed full path.
+    void saveChooserKeepsTheNameAndSavesOnEnter()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("папка")));
+        program.root().setTheme(QStringLiteral("dark"));   // the chooser follows the window's theme
+        std::optional<std::optional<QString>> chosen;
+        program.dialogs().chooseSaveFile(QStringLiteral("kavri-backup-2027-01-31.json"), QStringLiteral("JSON"),
+                                         [&](std::optional<QString> p) { chosen = p; });
+        QFileDialog *chooser = nullptr;
+        QTRY_VERIFY((chooser = shownChooser("saveDialog")) != nullptr);
+        auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QPushButton *save = acceptButton(chooser);
+        QVERIFY(name && save);
+        QCOMPARE(save->text().remove(u'&'), QStringLiteral("Сохранить"));
+        QCOMPARE(name->text(), QStringLiteral("kavri-backup-2027-01-31.json"));
+        QVERIFY(save->isEnabled());
+        QCOMPARE(chooser->palette().color(QPalette::Window), QColor(0x12, 0x14, 0x1c));   // the dark page
+        if (const QString grabs = qEnvironmentVariable("KAVRI_GRAB_DIR"); !grabs.isEmpty())
+            chooser->grab().save(grabs + QStringLiteral("/save-chooser.png"));
+        // Into a folder and into the one inside it: the name stays.
+        chooser->setDirectory(dir.path());
+        chooser->setDirectory(dir.filePath(QStringLiteral("папка")));
+        QCOMPARE(name->text(), QStringLiteral("kavri-backup-2027-01-31.json"));
+        // A name typed anew: the button is there for it, one Enter saves.
+        name->clear();
+        QVERIFY(!save->isEnabled());
+        name->setFocus();
+        for (const QChar c : QStringLiteral("копия"))   // keyClicks takes Latin-1 only
+            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(name->text(), QStringLiteral("копия"));
+        QTRY_VERIFY(save->isEnabled());
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(chosen.has_value());
+        QCOMPARE(*chosen, std::optional<QString>(dir.filePath(QStringLiteral("папка/копия.json"))));
+        QTRY_VERIFY(!shownChooser("saveDialog"));
+
+        // A full path typed in place of the name, in another folder.
+        chosen.reset();
+        program.dialogs().chooseSaveFile(QStringLiteral("students.csv"), QStringLiteral("CSV"),
+                                         [&](std::optional<QString> p) { chosen = p; });
+        QTRY_VERIFY((chooser = shownChooser("saveDialog")) != nullptr);
+        name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QCOMPARE(QDir(chooser->directory()).canonicalPath(),
+                 QDir(dir.filePath(QStringLiteral("папка"))).canonicalPath());   // the last folder
+        name->setText(dir.filePath(QStringLiteral("ученики.csv")));
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Enter);
+        QTRY_VERIFY(chosen.has_value());
+        QCOMPARE(*chosen, std::optional<QString>(dir.filePath(QStringLiteral("ученики.csv"))));
+        QTRY_VERIFY(program.dialogs().kind().isEmpty());
+        program.root().setTheme(QStringLiteral("light"));
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(lightWindow));
+    }
+
+    // A tooltip shown just before signing out goes with the layout, without a TypeError
+    // from the style (the last test: the window shows the sign-in screen after it).
+    void signOutAfterATooltipIsQuiet()
+    {
+        const int warnings = program.qmlWarnings(), faults = diaglog::qmlFaultCount();
+        QQuickItem *pos = item("navPosButton");
+        QVERIFY(pos);
+        w->requestActivate();   // back from the file choosers
+        QTRY_VERIFY(w->isActive());
+        // A tip shown on one control, then on another: the shared tip has moved between them.
+        QQuickItem *nav = item("nav-students");
+        const QPoint n = nav->mapToScene(QPointF(nav->width() / 2, nav->height() / 2)).toPoint();
+        QTest::mouseMove(w, n + QPoint(0, 20));
+        QTest::mouseMove(w, n);
+        QTRY_VERIFY(nav->property("hovered").toBool());
+        const QPoint at = pos->mapToScene(QPointF(pos->width() / 2, pos->height() / 2)).toPoint();
+        QTest::mouseMove(w, at + QPoint(0, -40));
+        QTest::mouseMove(w, at);
+        QTRY_VERIFY(pos->property("hovered").toBool());
+        QTRY_VERIFY(shownTextItem(w->contentItem(), QStringLiteral("Сменить позицию")));
+        // On to "Выйти": the tip hides but stays with the button it was shown for.
+        QQuickItem *signOut = item("signOut");
+        QTest::mouseMove(w, signOut->mapToScene(QPointF(signOut->width() / 2, signOut->height() / 2)).toPoint());
+        QTRY_VERIFY(!shownTextItem(w->contentItem(), QStringLiteral("Сменить позицию")));
+        clickItem("signOut");
+        QTRY_COMPARE(program.root().view(), QStringLiteral("signin"));
+        QTRY_VERIFY(item("signOut") == nullptr);   // the layout is gone
+        QCOMPARE(program.qmlWarnings(), warnings);
+        QCOMPARE(diaglog::qmlFaultCount(), faults);
     }
 
     void cleanupTestCase()
@@ -181,7 +303,7 @@ private slots:
 int main(int argc, char **argv)
 {
     QStandardPaths::setTestModeEnabled(true);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("kavri-crm"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kavri"));
     ProgramTest test;

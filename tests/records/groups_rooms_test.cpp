@@ -126,6 +126,11 @@ TEST(Groups, TopUp)
     EXPECT_EQ(balanceAfter(10, groups::parseAmount("")), "unchanged");   // a cleared field
     EXPECT_EQ(balanceAfter(404, 3), "unchanged");
     EXPECT_EQ(groups::parseAmount(" 3 "), 3);
+    // Typed the Russian way or the other; a minus is kept, so the top-up does nothing.
+    EXPECT_EQ(balanceAfter(10, groups::parseAmount("1,5")), "3.5");
+    EXPECT_EQ(balanceAfter(10, groups::parseAmount("1.5")), "3.5");
+    EXPECT_EQ(groups::parseAmount("-5"), -5);
+    EXPECT_EQ(balanceAfter(10, groups::parseAmount("-5")), "unchanged");
     EXPECT_TRUE(std::isnan(groups::parseAmount("3 уроков")));
 }
 

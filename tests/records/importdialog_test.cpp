@@ -12,6 +12,20 @@
 
 namespace {
 
+// The same bytes every run.
+QByteArray randomBytes(int n)
+{
+    QByteArray out;
+    quint32 x = 2463534242u;
+    for (int i = 0; i < n; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        out += char(x & 0xFF);
+    }
+    return out;
+}
+
 const QString kTemplate = QStringLiteral(KAVRI_FIXTURES "/import/kavri-template.xlsx");
 
 class ImportDialog : public PageFixture {
@@ -98,6 +112,12 @@ TEST_F(ImportDialog, UnreadableFilesKeepTheSelectStep)
         {dir.filePath("missing.csv"), "message: Ошибка чтения файла: "},
         {writeFile("headers.csv", "Имя;Телефон\r\n;\r\n"), "message: Файл пустой"},
         {writeFile("broken.xlsx", QByteArray("PK\x03\x04", 4) + QByteArray(40, 'x')), "message: Ошибка чтения файла: "},
+        // Not a spreadsheet under a spreadsheet's name: refused, never previewed as rows.
+        {writeFile("random.xlsx", randomBytes(200)), "message: Ошибка чтения файла: это не таблица"},
+        {writeFile("picture.csv", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) + randomBytes(64)),
+         "message: Ошибка чтения файла: это не таблица"},
+        {writeFile("program.xls", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10) + QByteArray(64, '\0')),
+         "message: Ошибка чтения файла: это не таблица"},
     };
     for (const Case &c : cases) {
         dialogs.shown.clear();
@@ -146,16 +166,20 @@ TEST_F(ImportDialog, MappingBackAndTheNameColumn)
     EXPECT_EQ(dialog->rowCount(), 0);
 }
 
-TEST_F(ImportDialog, TemplateGoesToDownloads)
+TEST_F(ImportDialog, TemplateGoesThroughTheSaveDialog)
 {
     dialog->downloadTemplate();
-    EXPECT_EQ(fakeDesktop.downloads, QStringList{"kavri-template.xlsx"});
-    EXPECT_TRUE(fakeDesktop.lastDownload.startsWith("PK"));
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    ASSERT_EQ(dialogs.shown, QStringList{"save: kavri-template.xlsx"});
+    EXPECT_EQ(dialogs.saveTypes, QStringList{"XLSX"});
+    const QString path = dir.filePath("шаблон.xlsx");
+    dialogs.chooseNext(path);
+    EXPECT_EQ(dialogs.shown.last(), "message: ✅ Файл сохранён:\n" + path);
+    EXPECT_TRUE(fakeDesktop.downloads.isEmpty());
     EXPECT_EQ(dialog->step(), "select");
+    dialogs.closeNext();
 
-    // What was handed out reads back as the template.
-    choose(writeFile("kavri-template.xlsx", fakeDesktop.lastDownload));
+    // What was saved reads back as the template.
+    choose(path);
     EXPECT_EQ(dialog->rowCount(), 2);
 }
 
@@ -172,11 +196,13 @@ protected:
     FailingDesktop failing;
 };
 
-TEST_F(ImportDialogNoDownloads, AFailedDownloadIsReported)
+// A place that cannot be written, and no Downloads folder either: said, not left silent.
+TEST_F(ImportDialogNoDownloads, AFailedSaveIsReported)
 {
     dialog->downloadTemplate();
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].startsWith("message: Не удалось")) << dialogs.shown[0].toStdString();
+    dialogs.chooseNext(dir.filePath("missing/folder/kavri-template.xlsx"));
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[1], "message: ⛔ Не удалось сохранить файл kavri-template.xlsx");
 }
 
 TEST_F(ImportDialog, AChooserAnswerAfterTheDialogIsGoneIsIgnored)

@@ -153,6 +153,52 @@ TEST_F(SchedulePage, NothingChosenAddsNothingButStillAsksTheService)
     EXPECT_FALSE(page->adding());
 }
 
+// The date typed the Russian way is the same day; a date that does not read is said under
+// the field and stops the add before anything is asked.
+TEST_F(SchedulePage, TypedDatesReadOrSayWhatIsWrong)
+{
+    fill(QStringLiteral("12:00"));
+    page->setDate(QStringLiteral("06.05.2024"));
+    EXPECT_EQ(page->form().date, QStringLiteral("2024-05-06"));
+    EXPECT_EQ(page->pickerDate(), QStringLiteral("2024-05-06"));
+
+    struct Bad {
+        const char *text, *message;
+    };
+    for (const Bad &bad : {Bad{"2027-02-30", "Неверная дата: такого дня нет"},
+                           Bad{"30 февраля", "Неверная дата: введите ДД.ММ.ГГГГ"}}) {
+        page->setDate(QString::fromUtf8(bad.text));
+        EXPECT_EQ(page->dateError(), QString()) << bad.text;   // not while typing
+        page->add();
+        EXPECT_EQ(page->dateError(), QString::fromUtf8(bad.message)) << bad.text;
+        EXPECT_EQ(net.pendingCount(), 0) << bad.text;
+        EXPECT_FALSE(page->adding());
+        page->setDate(QString::fromUtf8(bad.text));
+        EXPECT_FALSE(page->dateError().isEmpty()) << "the same text keeps its message";
+    }
+    page->setDate(QStringLiteral("2027-02-3"));
+    EXPECT_EQ(page->dateError(), QString());
+    page->checkDate();   // the field was left
+    EXPECT_EQ(page->dateError(), QString());
+    page->setDate(QStringLiteral("2027-02-"));
+    page->checkDate();
+    EXPECT_FALSE(page->dateError().isEmpty());
+
+    // A day from the calendar is written the Russian way and clears the message.
+    page->pickDate(2024, 5, 6);
+    EXPECT_EQ(page->date(), QStringLiteral("06.05.2024"));
+    EXPECT_EQ(page->dateError(), QString());
+    page->pickDate(2024, 2, 30);   // no such day: nothing changes
+    EXPECT_EQ(page->date(), QStringLiteral("06.05.2024"));
+    page->add();
+    ASSERT_EQ(net.pendingCount(), 1);
+    EXPECT_EQ(json::stringify(json::parse(net.pending().body).value()),
+              R"({"date":"2024-05-06","room_id":7,"start":720,"duration":60})");
+    serviceSays(R"({"conflict":false})");
+    ASSERT_EQ(saves(), 1);
+    EXPECT_EQ(doc()[u"lessons"].toArray().back()[u"date"].toString(), QStringLiteral("2024-05-06"));
+}
+
 TEST_F(SchedulePage, HeldDebitsAndReannouncesOnlyItsRow)
 {
     Recorder rec(page->lessons());

@@ -153,6 +153,13 @@ INSTANTIATE_TEST_SUITE_P(Xlsx, ReadSheet,
 
 // ---- CSV --------------------------------------------------------------------------------
 
+QByteArray utf16(bool littleEndian, const char *utf8)
+{
+    QStringEncoder enc(littleEndian ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                       QStringEncoder::Flag::WriteBom);
+    return enc(QString::fromUtf8(utf8));
+}
+
 QByteArray cp1251(const char *utf8)
 {
     QStringEncoder enc("windows-1251");
@@ -169,6 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"delimiter_inside_quoted_header", "\"Фамилия, имя\";Тел\nАнна;1\n",
              lines({"Фамилия, имя|Тел", "Анна|#1"})},
         Case{"cp1251", cp1251("Имя;Ёлка\nЖанна;ъ\n"), lines({"Имя|Ёлка", "Жанна|ъ"})},
+        // Excel's "Unicode text": UTF-16 with its byte order mark, tab-separated.
+        Case{"utf16le_bom_tab", utf16(true, "Имя\tБаланс\r\nАнна\t3\r\n"), lines({"Имя|Баланс", "Анна|#3"})},
+        Case{"utf16be_bom_tab", utf16(false, "Имя\tБаланс\nАнна\t3\n"), lines({"Имя|Баланс", "Анна|#3"})},
         Case{"cp1251_fixture_multiline_quotes", fixture("students-cp1251.csv"),
              lines({"Имя|Телефон|Баланс|Заметка",
                     "Иван Иванов|+79991234567|#4|Любит \"Войну и мир\"; читает\r\nпо вечерам",
@@ -412,6 +422,9 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"xls_shared_string_out_of_range", xls(sst(string16("a"), 1), labelSst(0, 0, 1)), kDamagedPart},
         Failure{"xls_shared_string_past_end", xls(sst(testxls::u16(100) + char(0) + "abc", 1), labelSst(0, 0, 0)), kDamagedPart},
         Failure{"xls_mulrk_columns_disagree", xls({}, record(0x00BD, cellHead(0, 0).left(4) + testxls::u16(15) + testxls::u32(6) + testxls::u16(5))), kDamagedPart},
+        Failure{"png_named_csv", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "это не таблица"},
+        Failure{"nul_in_text", QByteArray("Имя;Баланс\nАнна;") + '\0' + "\n", "это не таблица"},
+        Failure{"cp1251_with_controls", QByteArray("\xC8\xEC\xFF\x01\x02\x03\xFF\xFE", 8), "это не таблица"},
         Failure{"xls_password_protected", xls(record(0x002F, QByteArray(6, '\0')), kXlsSheet), "паролем"}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -50,7 +50,7 @@ QJsonObject studio()
                                           {"student_ids", QJsonArray{1, 2}}}}},
         {"rooms", QJsonArray{QJsonObject{{"id", 30}, {"name", "Зал & <1>, 2; \\ б"}}}},
         {"lessons", QJsonArray{
-            lesson(40, 1, day(2), "15:00", "scheduled", {{"duration", 90}, {"room_id", 30}}),
+            lesson(40, 1, day(2), "15:00", "scheduled", {{"duration", 90}, {"room_id", 30}, {"homework", "гамма <до> мажор"}}),
             lesson(41, 1, day(-1), "10:00", "done",
                    {{"homework", "<b>стр. 5</b>\nи 6"}, {"topic", "Дроби 'и' \"кавычки\""}, {"grade", 5}}),
             lesson(42, 1, day(3), "09:30", "cancelled"),
@@ -125,6 +125,10 @@ TEST(StudentLink, PageShowsOnlyThatStudentEscapedWithStrictHeaders)
                                "Другой Ученик", "чужое-задание", "12:00", "http:", "https:", "src=\"",
                                "★"})
         EXPECT_FALSE(html.contains(QString::fromUtf8(hidden))) << hidden;
+    // Homework set for a coming lesson stands with that lesson, among the coming ones.
+    const qsizetype set = html.indexOf(QStringLiteral("📚 гамма &lt;до&gt; мажор"));
+    EXPECT_GT(set, html.indexOf(QStringLiteral("15:00 • 1 ч 30 мин")));
+    EXPECT_LT(set, html.indexOf(QStringLiteral("Домашние задания и темы")));
     // The feed link is the page's own, beside it.
     EXPECT_TRUE(html.contains(QStringLiteral("href=\"%1.ics\"").arg(path.mid(3))));
 }

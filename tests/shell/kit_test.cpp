@@ -1,10 +1,12 @@
 // The page kit: the rows models' diff (with repeated ids; eager and lazy), the role table, the record
 // editor on a list other than students, and the page model's guards for late answers.
 
+#include "shell/kit/dateinput.h"
 #include "shell/kit/numbers.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/recordeditor.h"
 #include "shell/kit/rowsmodel.h"
+#include "shell/kit/utf8.h"
 #include "tests/support/modelrecorder.h"
 #include "tests/support/pagefixture.h"
 
@@ -192,7 +194,113 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{1.005 + 1e-9, "1,01", "1.01"},
                       NumberCase{1.50, "1,5", "1.5"},
                       NumberCase{2.999, "3", "3"},
-                      NumberCase{1234567.456, "1\u00A0234\u00A0567,46", "1234567.46"}));
+                      NumberCase{1234567.456, "1\u00A0234\u00A0567,46", "1234567.46"},
+                      // Far out of range: still a number, never "inf".
+                      NumberCase{1e308, "1e+308", "1e+308"},
+                      NumberCase{-1.5e300, "-1,5e+300", "-1.5e+300"},
+                      NumberCase{1e20, "100\u00A0000\u00A0000\u00A0000\u00A0000\u00A0000\u00A0000", "100000000000000000000"},
+                      NumberCase{9007199254740993.0, "9\u00A0007\u00A0199\u00A0254\u00A0740\u00A0992", "9007199254740992"}));
+
+// ---- numbers as typed ----------------------------------------------------------------
+
+struct TypedCase {
+    const char *text;
+    std::optional<double> value;
+};
+
+class TypedNumbers : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedNumbers, ReadTheWayARussianUserTypes)
+{
+    const std::optional<double> got = readNumber(QString::fromUtf8(GetParam().text));
+    ASSERT_EQ(got.has_value(), GetParam().value.has_value()) << GetParam().text;
+    if (!got)
+        return;
+    EXPECT_EQ(*got, *GetParam().value) << GetParam().text;
+    // What a field shows reads back as the same number.
+    EXPECT_EQ(readNumber(fieldNumber(*got)), got) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedNumbers,
+    ::testing::Values(TypedCase{"1,5", 1.5}, TypedCase{"1.5", 1.5}, TypedCase{" 8 ", 8.0},
+                      TypedCase{"-5", -5.0}, TypedCase{"+5", 5.0}, TypedCase{"\u22123", -3.0},
+                      TypedCase{",5", 0.5}, TypedCase{"5,", 5.0}, TypedCase{"-0", 0.0},
+                      TypedCase{"1 500", 1500.0}, TypedCase{"1\u00A0234,5", 1234.5},
+                      TypedCase{"1e3", 1000.0}, TypedCase{"1e308", 1e308},
+                      TypedCase{"", std::nullopt}, TypedCase{"-", std::nullopt},
+                      TypedCase{",", std::nullopt}, TypedCase{"1,5,0", std::nullopt},
+                      TypedCase{"1.5.0", std::nullopt}, TypedCase{"abc", std::nullopt},
+                      TypedCase{"5 руб", std::nullopt}, TypedCase{"1e", std::nullopt},
+                      TypedCase{"1e400", std::nullopt}, TypedCase{"inf", std::nullopt},
+                      TypedCase{"nan", std::nullopt}, TypedCase{"0x10", std::nullopt},
+                      TypedCase{"--5", std::nullopt}));
+
+// ---- text for files ------------------------------------------------------------------
+
+TEST(Utf8ForFile, LoneSurrogatesBecomeTheReplacementCharacter)
+{
+    const QChar high(0xD83D), low(0xDE00);
+    const struct {
+        QString text;
+        QByteArray utf8;
+    } cases[] = {
+        {QStringLiteral("Анна"), QByteArray("Анна")},
+        {QString(high) + low, QByteArray("\xF0\x9F\x98\x80")},   // a pair is one emoji
+        {QStringLiteral("a") + high + QStringLiteral("b"), QByteArray("a\xEF\xBF\xBD" "b")},
+        {QString(low) + high, QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD")},   // reversed: two lone halves
+        {QString(high), QByteArray("\xEF\xBF\xBD")},
+        {QString(), QByteArray()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(utf8ForFile(c.text), c.utf8) << c.text.toStdString();
+}
+
+// ---- dates as typed ------------------------------------------------------------------
+
+struct DateCase {
+    const char *text;
+    TypedDate::Kind kind;
+    const char *iso;
+};
+
+class TypedDates : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(TypedDates, ReadBothFormsAndTellWhatIsWrong)
+{
+    const TypedDate got = readDate(QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(got.kind, GetParam().kind) << GetParam().text;
+    EXPECT_EQ(got.iso, QString::fromUtf8(GetParam().iso)) << GetParam().text;
+    EXPECT_EQ(got.message().isEmpty(), got.kind == TypedDate::Kind::Empty || got.ok()) << GetParam().text;
+}
+
+using K = TypedDate::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedDates,
+    ::testing::Values(DateCase{"31.01.2027", K::Date, "2027-01-31"},
+                      DateCase{"2027-01-31", K::Date, "2027-01-31"},
+                      DateCase{" 1.2.2027 ", K::Date, "2027-02-01"},
+                      DateCase{"31.01.27", K::Date, "2027-01-31"},
+                      DateCase{"31/01/2027", K::Date, "2027-01-31"},
+                      DateCase{"2027-1-5", K::Date, "2027-01-05"},
+                      DateCase{"29.02.2028", K::Date, "2028-02-29"},
+                      DateCase{"", K::Empty, ""}, DateCase{"   ", K::Empty, ""},
+                      DateCase{"2027-02-30", K::Impossible, ""},
+                      DateCase{"29.02.2027", K::Impossible, ""},
+                      DateCase{"31.13.2027", K::Impossible, ""},
+                      DateCase{"00.01.2027", K::Impossible, ""},
+                      DateCase{"0000-01-01", K::Impossible, ""},
+                      DateCase{"завтра", K::Unreadable, ""}, DateCase{"2027", K::Unreadable, ""},
+                      DateCase{"31.01", K::Unreadable, ""}, DateCase{"31.01-2027", K::Unreadable, ""},
+                      DateCase{"31.01.202", K::Unreadable, ""}, DateCase{"2027-01-31T10:00", K::Unreadable, ""},
+                      DateCase{"31..2027", K::Unreadable, ""}, DateCase{"1.1.1.2027", K::Unreadable, ""}));
+
+TEST(TypedDates, ACalendarChoiceIsWrittenTheRussianWayAndReadsBack)
+{
+    EXPECT_EQ(typedDate(QDate(2027, 1, 5)), QStringLiteral("05.01.2027"));
+    EXPECT_EQ(readDate(typedDate(QDate(2027, 1, 5))).iso, QStringLiteral("2027-01-05"));
+    EXPECT_EQ(typedDate(QDate()), QString());
+}
 
 // ---- page model and record editor -----------------------------------------------------
 

@@ -70,6 +70,7 @@ Item {
             compare(model.month, "2026-03")
             compare(cardNums(layout), ["1500 ₽", "500 ₽", "2500 ₽", "-500 ₽"])
             compare(findChild(layout, "cardЧистая прибыль").tone, "bad")
+            compare(String(findChild(findChild(layout, "cardЧистая прибыль"), "statValue").color), "#e74c3c")
             compare(findChild(layout, "cardУроки (авто)").tone, "")
             compare(model.rows.count, 2)
             compare(model.rows.get(1, "amount"), "−2500 ₽")
@@ -80,6 +81,7 @@ Item {
             model.remove(11)
             compare(cardNums(layout)[3], "2000 ₽")
             compare(findChild(layout, "cardЧистая прибыль").tone, "ok")
+            compare(String(findChild(findChild(layout, "cardЧистая прибыль"), "statValue").color), "#2ecc71")
             compare(Bench.lastPath(), "/api/v2/data")
 
             // "›": April has the lesson only, and no transactions.

@@ -63,6 +63,7 @@ Item {
             const sent = Bench.sentCount()
             mouseClick(copy)
             verify(Studio.lastDialog().indexOf("на этом компьютере") > 0)
+            verify(Studio.lastDialog().indexOf("--") < 0, "in a tutor's words, no command-line option")
             compare(Bench.sentCount(), sent)
             Studio.closeMessage()
 
@@ -115,13 +116,14 @@ Item {
                     '\uFEFF"Имя";"Телефон";"Пакет (уроков)";"Преподаватель"\n'
                     + '"Анна ""А""";"+7 900";"-2";"Ира"\n"Борис";"";"0";""')
 
-            // Cancelling ends silently; a write that fails goes to Downloads, without a box.
+            // Cancelling ends silently; a write that fails goes to Downloads, and says so.
             mouseClick(findChild(layout, "studentsButton"))
             Studio.closeMessage()
             compare(Studio.lastDialog(), "save: students-" + today() + ".csv")
             mouseClick(findChild(layout, "backupButton"))
             Studio.choosePath(Studio.tempPath("no/such/folder/x.json"))
-            compare(Studio.lastDialog(), "save: kavri-backup-" + today() + ".json")
+            compare(Studio.lastDialog(), "message: ✅ Файл сохранён в папку загрузок:\nkavri-backup-" + today() + ".json")
+            Studio.closeMessage()
             compare(Bench.downloads().slice(downloads), ["kavri-backup-" + today() + ".json"])
             compare(Studio.pendingSaves(), 0, "exporting changes nothing in the document")
         }

@@ -202,5 +202,45 @@ Item {
             tryCompare(findChild(layout, "status_100099"), "text", "Проведён")
             Studio.answerSaves()
         }
+
+        // A date typed the Russian way is the day; one that is no date is said under the
+        // field; the calendar opens under the field, shows its month and takes a click.
+        function test_dateTypedOrPicked() {
+            const layout = openPage(studio)
+            const model = findChild(layout, "scheduleModel")
+            const field = findChild(layout, "dateField")
+            const error = findChild(layout, "dateError")
+            verify(!error.visible)
+
+            setField(field, "30.02.2027")
+            mouseClick(findChild(layout, "addButton"))
+            verify(!model.adding, "nothing is asked for a day that does not exist")
+            tryVerify(() => error.visible && error.height > 0)
+            compare(error.text, "Неверная дата: такого дня нет")
+            tryVerify(() => error.mapToItem(root, 0, 0).y >= field.mapToItem(root, 0, field.height).y, 1000, "under the field")
+
+            setField(field, "31.01.2027")
+            verify(!error.visible, "the message goes once the text changes")
+
+            const button = findChild(layout, "dateCalendarButton")
+            mouseClick(button)
+            const picker = findChild(layout, "datePicker")
+            tryVerify(() => picker.opened)
+            const grid = findChild(layout, "datePickerGrid")
+            tryVerify(() => picker.height > 200 && picker.width > 200 && grid.height > 150, 1000,
+                      "the month is drawn, not a strip")
+            compare(findChild(layout, "datePickerMonth").text, "январь 2027")
+            mouseClick(findChild(layout, "datePickerForward"))
+            compare(findChild(layout, "datePickerMonth").text, "февраль 2027")
+            // The grid's days are its content's children.
+            const day = Array.from(grid.contentItem.children).find(c => c.objectName === "day_15")
+            verify(day.width > 20 && day.height > 20)
+            const at = day.mapToItem(root, day.width / 2, day.height / 2)
+            verify(at.y > field.mapToItem(root, 0, field.height).y, "the month opens under the field")
+            mouseClick(root, at.x, at.y)
+            compare(field.text, "15.02.2027")
+            tryVerify(() => !picker.visible)
+            compare(model.pickerDate, "2027-02-15")
+        }
     }
 }

@@ -32,6 +32,7 @@ Rectangle {
             Theme.compactLayout = false
             Theme.windowWidth = 1000
             root.width = 1000
+            root.height = 800
         }
 
         function cardsOf(page) {
@@ -299,6 +300,34 @@ Rectangle {
             createTemporaryObject(autoTextComponent, root, { text: markup("control") })
             tryVerify(() => Studio.trapPaths().length > 0)
             compare(Studio.trapPaths(), ["/control.png"])
+            clickInDialog(findChild(dialog, "importClose"))
+        }
+
+        // The dialog scrolls when the window is low, and its bar stands beside what it
+        // scrolls: never over a selector, the close button or the main button.
+        function test_importScrollBarCoversNothing_data() {
+            return [{ tag: "1000", width: 1000 }, { tag: "500", width: 500 }, { tag: "380", width: 380 }]
+        }
+        function test_importScrollBarCoversNothing(data) {
+            root.width = data.width
+            root.height = 420
+            Studio.setStudents(1)
+            const page = createTemporaryObject(pageComponent, root)
+            mouseClick(findChild(page, "importButton"))
+            const dialog = findChild(page, "importLoader").item
+            clickInDialog(findChild(dialog, "chooseFile"))
+            verify(Studio.chooseFixture("import/kavri-template.xlsx"))
+            const bar = findChild(dialog, "modalScrollBar")
+            tryVerify(() => bar.visible && bar.height > 0, 1000, "the dialog scrolls at this height")
+            const barLeft = bar.mapToItem(root, 0, 0).x
+            const names = ["importClose", "importRun"]
+            for (let i = 0; i < 6; ++i)
+                names.push("mapping_" + i)
+            for (const name of names) {
+                const item = findChild(dialog, name)
+                const right = item.mapToItem(root, item.width, 0).x
+                verify(right <= barLeft, name + " ends at " + right + ", the bar starts at " + barLeft)
+            }
             clickInDialog(findChild(dialog, "importClose"))
         }
 
