@@ -1,6 +1,7 @@
 #include "records/import/studentimport.h"
 
 #include "service/json/value.h"
+#include "shell/kit/numbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,41 +118,7 @@ std::optional<double> cellAsNumber(const sheet::Cell &cell)
     const QString t = cell.text.trimmed();
     if (t.isEmpty())
         return 0.0;
-    // A decimal number with a point: optional sign, digits, optional fraction and exponent.
-    qsizetype i = 0;
-    if (t[i] == u'+' || t[i] == u'-')
-        ++i;
-    qsizetype digits = 0;
-    auto isDigit = [&](qsizetype at) { return at < t.size() && t[at] >= u'0' && t[at] <= u'9'; };
-    while (isDigit(i)) {
-        ++i;
-        ++digits;
-    }
-    if (i < t.size() && t[i] == u'.') {
-        ++i;
-        while (isDigit(i)) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return std::nullopt;
-    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
-            ++i;
-        if (!isDigit(i))
-            return std::nullopt;
-        while (isDigit(i))
-            ++i;
-    }
-    if (i != t.size())
-        return std::nullopt;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return d;
+    return decimalNumber(t);
 }
 
 QSet<QString> duplicateKeys(const AccountDocument &doc, const sheet::Sheet &sheet,

@@ -39,20 +39,8 @@ QString fieldNumber(double value)
     return QLocale::c().toString(r, 'f', QLocale::FloatingPointShortest);
 }
 
-std::optional<double> readNumber(const QString &text)
+std::optional<double> decimalNumber(const QString &t)
 {
-    QString t;
-    t.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.isSpace())   // also the no-break spaces the screen groups digits with
-            continue;
-        if (c == u',')
-            t += u'.';
-        else if (c == QChar(0x2212))   // "−", as copied from typeset text
-            t += u'-';
-        else
-            t += c;
-    }
     qsizetype i = 0;
     auto digitAt = [&](qsizetype at) { return at < t.size() && t[at] >= u'0' && t[at] <= u'9'; };
     if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
@@ -80,5 +68,25 @@ std::optional<double> readNumber(const QString &text)
     const double d = t.toDouble(&ok);
     if (!ok || !std::isfinite(d))
         return std::nullopt;
-    return d == 0 ? 0 : d;   // "-0" is 0
+    return d;
+}
+
+std::optional<double> readNumber(const QString &text)
+{
+    QString t;
+    t.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.isSpace())   // also the no-break spaces the screen groups digits with
+            continue;
+        if (c == u',')
+            t += u'.';
+        else if (c == QChar(0x2212))   // "−", as copied from typeset text
+            t += u'-';
+        else
+            t += c;
+    }
+    const std::optional<double> d = decimalNumber(t);
+    if (d && *d == 0)
+        return 0.0;   // "-0" is 0
+    return d;
 }

@@ -17,3 +17,6 @@ QString fieldNumber(double value);
 // ("-5", "+5", the typographic minus), spaces between digit groups ("1 500"), an exponent
 // ("1e3"). nullopt for an empty text, anything else, or a value a double cannot hold.
 std::optional<double> readNumber(const QString &text);
+// The plain decimal form of files and the document: an optional sign, digits with an
+// optional point fraction, an optional exponent ("-1.5", "2e3"); nothing else.
+std::optional<double> decimalNumber(const QString &text);

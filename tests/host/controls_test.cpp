@@ -5,6 +5,7 @@
 // and what the pages then show, not a control's flags.
 
 #include "host/app/program.h"
+#include "tests/support/programwindow.h"
 #include "host/app/selftest.h"
 #include "host/platform/log.h"
 #include "shell/root/pages.h"
@@ -227,19 +228,10 @@ private:
 private slots:
     void initTestCase()
     {
-        diaglog::install(QString());
-        QString error;
-        const std::optional<AppConfig> config = buildAppConfig(&error);
-        QVERIFY2(config, qPrintable(error));
-        const QStringList args = {QStringLiteral("kavri-crm"), QStringLiteral("--demo"), QStringLiteral("--page"),
-                                  QStringLiteral("dash"), QStringLiteral("--width"), QStringLiteral("1200"),
-                                  QStringLiteral("--height"), QStringLiteral("800")};
-        int exitCode = 0;
-        QVERIFY2(program.start(*config, parseOptions(args, pageIds()), args, &error, &exitCode), qPrintable(error));
+        QVERIFY(programwindow::start(program, {QStringLiteral("--demo"), QStringLiteral("--page"), QStringLiteral("dash"),
+                                                   QStringLiteral("--width"), QStringLiteral("1200"),
+                                                   QStringLiteral("--height"), QStringLiteral("800")}));
         w = program.window();
-        QVERIFY(w);
-        w->requestActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(program.root().view(), QStringLiteral("desktop"), 20000);
     }
 
     void dropDownOpensAndTakesAClick_data()
@@ -607,12 +599,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("kavri-crm"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Kavri"));
-    ControlsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return programwindow::run<ControlsTest>(argc, argv);
 }
 
 #include "controls_test.moc"

@@ -5,6 +5,7 @@
 
 #include "host/app/documentfile.h"
 #include "host/app/program.h"
+#include "tests/support/programwindow.h"
 #include "host/app/selftest.h"
 #include "host/platform/dialogs.h"
 #include "host/platform/log.h"
@@ -66,17 +67,8 @@ private slots:
         copy.write(original);
         copy.close();
 
-        diaglog::install(QString());
-        QString error;
-        const std::optional<AppConfig> config = buildAppConfig(&error);
-        QVERIFY2(config, qPrintable(error));
-        const QStringList args = {QStringLiteral("kavri-crm"), QStringLiteral("--document"), path,
-                                  QStringLiteral("--page"), QStringLiteral("rooms")};
-        int exitCode = 0;
-        QVERIFY2(program.start(*config, parseOptions(args, pageIds()), args, &error, &exitCode), qPrintable(error));
+        QVERIFY(programwindow::start(program, {QStringLiteral("--document"), path, QStringLiteral("--page"), QStringLiteral("rooms")}));
         w = program.window();
-        QVERIFY(w);
-        QTRY_COMPARE_WITH_TIMEOUT(program.root().view(), QStringLiteral("desktop"), 20000);
         QVERIFY(rooms() > 0);
         QTRY_VERIFY(selftest::findItem(w, "roomsPage"));
     }
@@ -116,12 +108,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("kavri-crm"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Kavri"));
-    DocumentWindowTest test;
-    return QTest::qExec(&test, argc, argv);
+    return programwindow::run<DocumentWindowTest>(argc, argv);
 }
 
 #include "documentwindow_test.moc"

@@ -5,6 +5,7 @@
 // name while the user walks the folders, and saves on Enter.
 
 #include "host/app/program.h"
+#include "tests/support/programwindow.h"
 #include "host/app/selftest.h"
 #include "host/platform/dialogs.h"
 #include "host/platform/log.h"
@@ -99,18 +100,8 @@ private:
 private slots:
     void initTestCase()
     {
-        diaglog::install(QString());
-        QString error;
-        const std::optional<AppConfig> config = buildAppConfig(&error);
-        QVERIFY2(config, qPrintable(error));
-        const QStringList args = {QStringLiteral("kavri-crm"), QStringLiteral("--demo"), QStringLiteral("--page"),
-                                  QStringLiteral("students")};
-        int exitCode = 0;
-        QVERIFY2(program.start(*config, parseOptions(args, pageIds()), args, &error, &exitCode), qPrintable(error));
+        QVERIFY(programwindow::start(program, {QStringLiteral("--demo"), QStringLiteral("--page"), QStringLiteral("students")}));
         w = program.window();
-        QVERIFY(w);
-        w->requestActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(program.root().view(), QStringLiteral("desktop"), 20000);
     }
 
     void messageBoxShowsItsTextAndClosesOnce_data()
@@ -302,12 +293,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("kavri-crm"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Kavri"));
-    ProgramTest test;
-    return QTest::qExec(&test, argc, argv);
+    return programwindow::run<ProgramTest>(argc, argv);
 }
 
 #include "program_test.moc"
