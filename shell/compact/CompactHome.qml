@@ -9,6 +9,8 @@ Item {
     id: home
     property var shell
     readonly property var counters: shell ? shell.home : ({})
+    // Only what the menu offers this role: a teacher's home has no leads and no finance.
+    function offers(page) { return home.shell ? home.shell.homePages.indexOf(page) >= 0 : false }
     implicitHeight: column.implicitHeight + 32
 
     ColumnLayout {
@@ -53,6 +55,7 @@ Item {
                     id: tile
                     required property var modelData
                     objectName: "tile-" + modelData.label
+                    visible: home.offers(modelData.page)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     implicitHeight: Math.max(110, tileColumn.implicitHeight + 32)
@@ -128,6 +131,7 @@ Item {
                 T.Button {
                     id: financeButton
                     objectName: "financeButton"
+                    visible: home.offers("finance")
                     topPadding: 10
                     bottomPadding: 10
                     leftPadding: 16
@@ -168,6 +172,8 @@ Item {
                 ]
                 MenuButton {
                     required property var modelData
+                    objectName: "action-" + modelData.page
+                    visible: home.offers(modelData.page)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     glyph: modelData.icon
