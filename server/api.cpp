@@ -149,10 +149,12 @@ bool Api::isHeavy(const QByteArray &method, const QString &path)
 
 ApiReply Api::handle(const ApiRequest &r)
 {
+    const quint64 faults = m_storage.storeFaults();
     ApiReply reply = dispatch(r);
-    // A failure because the database is gone is said as such: the client keeps its
-    // changes and tries again, and the next request here connects again.
-    if (reply.status >= 500 && m_storage.connectionLost())
+    // A failure because the database is gone, full, read-only or locked is said as such:
+    // the client keeps its changes and tries again, and the next request here connects
+    // again.
+    if (reply.status >= 500 && (m_storage.connectionLost() || m_storage.storeFaults() != faults))
         return unavailable();
     return reply;
 }
@@ -184,9 +186,10 @@ ApiReply Api::dispatch(const ApiRequest &r)
     call.caller = &*who;
     ApiReply reply = (this->*route->handler)(call);
     // The document routes say what this service reads beyond whole documents (gzip: request
-    // bodies sent with Content-Encoding: gzip, which the HTTP front inflates).
+    // bodies sent with Content-Encoding: gzip, which the HTTP front inflates; save-id: a
+    // save retried with its X-Kavri-Save-Id is answered as it was the first time).
     if (r.path.startsWith(QLatin1String("/api/v2/")))
-        reply.headers.append(qMakePair(QByteArray("X-Kavri-Features"), QByteArray("diff, gzip")));
+        reply.headers.append(qMakePair(QByteArray("X-Kavri-Features"), QByteArray("diff, gzip, save-id")));
     return reply;
 }
 

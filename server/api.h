@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QJsonObject;
 
@@ -26,6 +27,9 @@ struct ApiRequest {
     QString query;             // after the "?", as sent
     QByteArray authorization;  // the Authorization header, as sent
     QString peer;              // the caller's address, for the abuse limits
+    // X-Kavri-Save-Id as sent (repeated fields joined by ", "): the client's id of a
+    // save, the same on its retries; nullopt when not sent.
+    std::optional<QByteArray> saveId;
     // A large body is a view of the temporary file it arrived in: valid while the
     // request is handled, so whatever outlives it is copied out.
     QByteArray body;
@@ -157,7 +161,7 @@ private:
     ApiReply issueToken(const Account &account);
     qint64 now() const;
 
-    ApiReply saveDifference(const Call &call, qint64 baseVersion, const json::Value &patch);
+    ApiReply saveDifference(const Call &call, qint64 baseVersion, const json::Value &patch, const SaveTag &tag);
     void noteJournalGrowth(qint64 studioId, qint64 version, const json::Value &stored, qint64 bytes);
 
     Storage &m_storage;

@@ -73,6 +73,25 @@ ApiReply Api::getVersion(const Call &call)
 
 namespace {
 
+// The tag of a save: its X-Kavri-Save-Id (32 lowercase hexadecimal digits, a random
+// 128-bit id) as 16 bytes, or no id; nullopt when the header is malformed.
+std::optional<SaveTag> saveTag(const std::optional<QByteArray> &header, qint64 nowMs)
+{
+    if (!header)
+        return SaveTag{{}, nowMs};
+    if (header->size() != 32)
+        return std::nullopt;
+    for (const char c : *header)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return std::nullopt;
+    return SaveTag{QByteArray::fromHex(*header), nowMs};
+}
+
+ApiReply savedReply(qint64 version)
+{
+    return jsonReply(QJsonObject{{QStringLiteral("version"), version}});
+}
+
 ApiReply staleReply(qint64 version)
 {
     return jsonReply(QJsonObject{{QStringLiteral("version"), version},
@@ -86,6 +105,9 @@ ApiReply staleReply(qint64 version)
 ApiReply Api::postData(const Call &call)
 {
     const Account &caller = *call.caller;
+    const std::optional<SaveTag> tag = saveTag(call.request.saveId, now());
+    if (!tag)
+        return errorReply(400, QStringLiteral("Заголовок X-Kavri-Save-Id должен быть из 32 шестнадцатеричных цифр"));
     // Parsed into the order-keeping tree: the stored document must keep every member the
     // client sent, where it sent it.
     const auto body = json::parse(call.request.body);
@@ -106,7 +128,7 @@ ApiReply Api::postData(const Call &call)
         return errorReply(400, QStringLiteral("Поле «version» должно быть целым числом"));
     const qint64 baseVersion = qint64(base);
     if (!data)
-        return saveDifference(call, baseVersion, *patch);
+        return saveDifference(call, baseVersion, *patch, *tag);
 
     const json::Value teachers = document::teacherList(m_storage.teachersOf(caller.studioId));
     json::Value stored;
@@ -124,12 +146,14 @@ ApiReply Api::postData(const Call &call)
             stored = document::forStore(*merged.doc, current + 1, teachers);
             json = json::stringify(stored);
             return DocumentChange{json, 0, {}};
-        });
+        }, *tag);
     } else {
         stored = document::forStore(*data, baseVersion + 1, teachers);
         json = json::stringify(stored);
-        result = m_storage.saveDocument(caller.studioId, baseVersion, json);
+        result = m_storage.saveDocument(caller.studioId, baseVersion, json, *tag);
     }
+    if (result.outcome == Outcome::Repeated)
+        return savedReply(result.version);
     if (result.outcome == Outcome::Refused) {
         if (result.refusalStatus >= 500)
             return internalError();
@@ -140,14 +164,14 @@ ApiReply Api::postData(const Call &call)
     if (result.outcome != Outcome::Done)
         return internalError();
     m_cache.put(caller.studioId, result.version, std::move(stored), true, json.size());
-    return jsonReply(QJsonObject{{QStringLiteral("version"), result.version}});
+    return savedReply(result.version);
 }
 
 // A change sent as a patch against the document at baseVersion, as the caller read it.
 // It is applied to the reader's view of the stored tree, so the outcome is what the
 // caller's whole document would have been, and stored as forStore stores a whole save;
 // only the patch between the two stored trees is written.
-ApiReply Api::saveDifference(const Call &call, qint64 baseVersion, const json::Value &patch)
+ApiReply Api::saveDifference(const Call &call, qint64 baseVersion, const json::Value &patch, const SaveTag &tag)
 {
     const Account &caller = *call.caller;
     if (!patch.isNull() && !patch.isObject())
@@ -182,7 +206,9 @@ ApiReply Api::saveDifference(const Call &call, qint64 baseVersion, const json::V
             const QByteArray text = json::stringify(json::diff(tree->doc, stored));
             patchBytes = text.size();
             return DocumentChange{text, 0, {}};
-        });
+        }, tag);
+    if (result.outcome == Outcome::Repeated)
+        return savedReply(result.version);
     if (result.outcome == Outcome::Refused) {
         if (result.refusalStatus >= 500)
             return internalError();
@@ -194,7 +220,7 @@ ApiReply Api::saveDifference(const Call &call, qint64 baseVersion, const json::V
         return internalError();
     m_cache.put(caller.studioId, result.version, stored, false);
     noteJournalGrowth(caller.studioId, result.version, stored, patchBytes);
-    return jsonReply(QJsonObject{{QStringLiteral("version"), result.version}});
+    return savedReply(result.version);
 }
 
 void Api::noteJournalGrowth(qint64 studioId, qint64 version, const json::Value &stored, qint64 bytes)

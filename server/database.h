@@ -3,6 +3,7 @@
 // the command line (`sqlite:PATH`, `postgresql://USER[:PASSWORD]@HOST[:PORT]/DB`).
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,6 +20,9 @@ struct DatabaseConfig {
     QString name;
     // SQLite: each connection's page cache, in KiB; 0 keeps SQLite's own (2 MiB).
     int sqliteCacheKiB = 0;
+    // SQLite: pragmas ("max_page_count = 40") run on each connection once the schema is
+    // up to date; the tests make a full disk or a read-only file of a database with them.
+    QStringList sqlitePragmas;
 
     // For messages and the log: the address without the password.
     QString describe() const;

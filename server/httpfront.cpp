@@ -233,6 +233,8 @@ private:
             m_authorization = QByteArray(head.authorization.data(), qsizetype(head.authorization.size()));
         r.authorization = m_authorization;
         r.peer = peerFor(head.forwardedFor);
+        if (head.saveIdSent)
+            r.saveId = QByteArray(head.saveId.data(), qsizetype(head.saveId.size()));
         r.body = m_current.body.bytes;
         m_reader.next();
 
@@ -284,7 +286,8 @@ private:
         m_current.close = true;
         m_current.gzip = false;
         m_refused = true;
-        answer(errorReply(failure.status, failure.text));
+        // 503: the body could not be kept for now, which Retry-After says.
+        answer(failure.status == 503 ? unavailable() : errorReply(failure.status, failure.text));
     }
 
     QString peerFor(std::string_view forwarded)

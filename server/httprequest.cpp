@@ -7,6 +7,9 @@ namespace kavri::server {
 namespace {
 
 const QString kBadRequest = QStringLiteral("Некорректный HTTP-запрос");
+// A body that cannot be kept (the temporary folder's disk is full) passes: the client
+// sends it again later.
+const QString kNoRoom = QStringLiteral("Сервис временно недоступен, попробуйте через минуту");
 
 bool isTokenChar(char c)
 {
@@ -261,6 +264,16 @@ bool RequestReader::parseHead(std::string_view text)
                 m_head.authorization = value;
         } else if (same(name, "x-forwarded-for")) {
             m_head.forwardedFor = value;
+        } else if (same(name, "x-kavri-save-id")) {
+            // A repeated field is one list (as HTTP combines them), which is no save id:
+            // the service refuses it rather than pick one.
+            if (m_head.saveIdSent) {
+                m_saveIdJoined = std::string(m_head.saveId) + ", " + std::string(value);
+                m_head.saveId = m_saveIdJoined;
+            } else {
+                m_head.saveId = value;
+            }
+            m_head.saveIdSent = true;
         } else if (same(name, "expect")) {
             m_head.expectsContinue = same(value, "100-continue");
         }
@@ -292,7 +305,7 @@ bool RequestReader::startBody()
         return true;
     }
     if (!m_spool.start(m_head.gzipBody ? -1 : m_head.contentLength)) {
-        fail(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
+        fail(503, kNoRoom);
         return false;
     }
     if (m_head.gzipBody)
@@ -324,7 +337,7 @@ qsizetype RequestReader::consumeBody(const char *data, qsizetype size)
             stored = m_spool.append(data, take);
         }
         if (!stored) {
-            fail(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
+            fail(503, kNoRoom);
             return take;
         }
         m_bodyLeft -= take;
@@ -337,7 +350,7 @@ qsizetype RequestReader::consumeBody(const char *data, qsizetype size)
     }
     auto body = m_spool.finish();
     if (!body) {
-        fail(500, QStringLiteral("Внутренняя ошибка сервера, попробуйте позже"));
+        fail(503, kNoRoom);
         return take;
     }
     m_body = std::move(*body);

@@ -38,6 +38,8 @@ struct RequestHead {
     std::string_view target;          // as sent: path and query
     std::string_view authorization;
     std::string_view forwardedFor;    // the last X-Forwarded-For header
+    std::string_view saveId;          // X-Kavri-Save-Id, repeated ones joined by ", "
+    bool saveIdSent = false;
     int minorVersion = 1;             // HTTP/1.0 or HTTP/1.1
     bool keepAlive = true;            // false: close after the answer
     bool acceptsGzip = false;         // Accept-Encoding allows gzip
@@ -91,6 +93,7 @@ private:
     std::string m_headBytes;
     qsizetype m_scanned = 0;        // of m_headBytes, known to hold no end of head
     RequestHead m_head;
+    std::string m_saveIdJoined;     // what m_head.saveId shows when the field came twice
     qint64 m_bodyLeft = 0;
     BodySpool m_spool;
     std::unique_ptr<gzip::Inflater> m_inflater;

@@ -37,6 +37,41 @@ bool postgresUnique(const QSqlError &e)
     return e.nativeErrorCode() == QLatin1String("23505");   // unique_violation
 }
 
+// Failures of the store itself, which pass: the disk, the file and its locks, memory. A
+// statement the schema does not take or a broken constraint is this program's own fault.
+bool sqliteFault(const QSqlError &e)
+{
+    bool numeric = false;
+    const int code = e.nativeErrorCode().toInt(&numeric) & 0xff;   // the primary of an extended code
+    if (!numeric)
+        return false;
+    switch (code) {
+    case 5:    // SQLITE_BUSY: another writer held the file past the busy timeout
+    case 6:    // SQLITE_LOCKED
+    case 7:    // SQLITE_NOMEM
+    case 8:    // SQLITE_READONLY
+    case 10:   // SQLITE_IOERR
+    case 13:   // SQLITE_FULL
+    case 14:   // SQLITE_CANTOPEN
+    case 15:   // SQLITE_PROTOCOL
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool postgresFault(const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    // Connection (08), insufficient resources such as a full disk (53), the server going
+    // down or a statement cancelled (57), system I/O (58), a serialization failure or
+    // deadlock (40), a lock not to be had (55P03), a read-only standby (25006).
+    for (const char *cls : {"08", "53", "57", "58", "40"})
+        if (code.startsWith(QLatin1String(cls)))
+            return true;
+    return code == QLatin1String("55P03") || code == QLatin1String("25006");
+}
+
 const Dialect kSqlite{"QSQLITE", "BEGIN IMMEDIATE", nullptr,
                       "INTEGER PRIMARY KEY", "INTEGER", "BLOB", sqliteUnique};
 const Dialect kPostgres{"QPSQL", "BEGIN", "SELECT pg_advisory_xact_lock(7466823501)",
@@ -113,6 +148,17 @@ const std::vector<std::vector<const char *>> kMigrations = {
         "CREATE TABLE service_secrets ("
         " name TEXT PRIMARY KEY,"
         " secret {blob} NOT NULL)",
+    },
+    {
+        // The ids of applied saves with the version each made: a retry is answered as
+        // the save was. Old ones are found by their age.
+        "CREATE TABLE applied_saves ("
+        " studio_id {int} NOT NULL REFERENCES studios(id),"
+        " save_id {blob} NOT NULL,"
+        " version {int} NOT NULL,"
+        " applied_ms {int} NOT NULL,"
+        " PRIMARY KEY (studio_id, save_id))",
+        "CREATE INDEX applied_saves_age ON applied_saves(studio_id, applied_ms)",
     },
 };
 
@@ -246,24 +292,32 @@ int SqlStorage::schemaVersion() { return int(kMigrations.size()); }
 
 void SqlStorage::noteFailure(const QSqlError &error)
 {
-    if (m_config.kind != DatabaseConfig::Kind::PostgreSql || m_lost)
+    if (m_config.kind != DatabaseConfig::Kind::PostgreSql) {
+        if (sqliteFault(error))
+            ++m_faults;
         return;
-    // Connection errors (class 08) and the server going down (57P01-57P03) say so; a
-    // connection that broke silently fails even a trivial statement, except inside a
-    // transaction that failed (25P02), which only says the transaction is spoilt.
-    const QString code = error.nativeErrorCode();
-    bool lost = error.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08"))
-                || code.startsWith(QLatin1String("57P0"));
-    if (!lost) {
-        QSqlQuery probe(QSqlDatabase::database(m_connection, false));
-        lost = !probe.exec(QStringLiteral("SELECT 1"))
-               && probe.lastError().nativeErrorCode() != QLatin1String("25P02");
     }
-    if (lost) {
-        qCWarning(lcServer) << "the connection to the database is lost; connecting again";
-        m_lost = true;
-        m_lastReconnectMs = 0;
+    const bool fault = postgresFault(error);
+    if (!m_lost) {
+        // Connection errors (class 08) and the server going down (57P01-57P03) say so; a
+        // connection that broke silently fails even a trivial statement, except inside a
+        // transaction that failed (25P02), which only says the transaction is spoilt.
+        const QString code = error.nativeErrorCode();
+        bool lost = error.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08"))
+                    || code.startsWith(QLatin1String("57P0"));
+        if (!lost) {
+            QSqlQuery probe(QSqlDatabase::database(m_connection, false));
+            lost = !probe.exec(QStringLiteral("SELECT 1"))
+                   && probe.lastError().nativeErrorCode() != QLatin1String("25P02");
+        }
+        if (lost) {
+            qCWarning(lcServer) << "the connection to the database is lost; connecting again";
+            m_lost = true;
+            m_lastReconnectMs = 0;
+        }
     }
+    if (fault || m_lost)
+        ++m_faults;
 }
 
 void SqlStorage::reconnect()
@@ -337,7 +391,17 @@ bool SqlStorage::open(QString *error)
         *error = QStringLiteral("the Qt SQL driver %1 is not installed").arg(QLatin1String(m_dialect.driver));
         return false;
     }
-    return connect(error) && migrate(error);
+    if (!connect(error) || !migrate(error))
+        return false;
+    if (m_config.kind == DatabaseConfig::Kind::Sqlite) {
+        QSqlQuery q(db);
+        for (const QString &pragma : m_config.sqlitePragmas)
+            if (!q.exec(QStringLiteral("PRAGMA ") + pragma)) {
+                *error = QStringLiteral("PRAGMA %1 failed: %2").arg(pragma, q.lastError().text());
+                return false;
+            }
+    }
+    return true;
 }
 
 bool SqlStorage::connect(QString *error)
@@ -791,7 +855,7 @@ std::optional<QList<JournalEntry>> SqlStorage::journal(qint64 studioId, qint64 a
     return out;
 }
 
-SaveResult SqlStorage::lockVersion(qint64 studioId, qint64 baseVersion)
+SaveResult SqlStorage::lockVersion(qint64 studioId, qint64 baseVersion, const SaveTag &tag)
 {
     if (!begin())
         return saved(Outcome::Failed);
@@ -810,6 +874,24 @@ SaveResult SqlStorage::lockVersion(qint64 studioId, qint64 baseVersion)
         return saved(Outcome::NotFound);
     }
     const qint64 current = read.value(0).toLongLong();
+    if (!tag.id.isEmpty()) {
+        // Under the lock: a retry that raced its first attempt sees it committed.
+        std::optional<qint64> applied;
+        {
+            Query seen = query("SELECT version FROM applied_saves WHERE studio_id = ? AND save_id = ?");
+            seen.bind(studioId).bind(tag.id);
+            if (!seen.exec()) {
+                rollback();
+                return saved(Outcome::Failed);
+            }
+            if (seen.next())
+                applied = seen.value(0).toLongLong();
+        }
+        if (applied) {
+            rollback();
+            return saved(Outcome::Repeated, *applied);
+        }
+    }
     if (current != baseVersion) {
         rollback();
         return saved(Outcome::Stale, current);
@@ -817,10 +899,22 @@ SaveResult SqlStorage::lockVersion(qint64 studioId, qint64 baseVersion)
     return saved(Outcome::Done, current);
 }
 
-SaveResult SqlStorage::changeDocument(qint64 studioId, qint64 baseVersion,
-                                      const DocumentChanger &change)
+bool SqlStorage::rememberSave(qint64 studioId, qint64 version, const SaveTag &tag)
 {
-    const SaveResult locked = lockVersion(studioId, baseVersion);
+    if (tag.id.isEmpty())
+        return true;
+    Query add = query("INSERT INTO applied_saves (studio_id, save_id, version, applied_ms) VALUES (?, ?, ?, ?)");
+    add.bind(studioId).bind(tag.id).bind(version).bind(tag.nowMs);
+    // Only ids both old and out of the last versions go: the index finds the old ones.
+    Query old = query("DELETE FROM applied_saves WHERE studio_id = ? AND applied_ms < ? AND version <= ?");
+    old.bind(studioId).bind(tag.nowMs - SaveTag::kSaveKeptMs).bind(version - SaveTag::kSavesKept);
+    return add.exec() && old.exec();
+}
+
+SaveResult SqlStorage::changeDocument(qint64 studioId, qint64 baseVersion,
+                                      const DocumentChanger &change, const SaveTag &tag)
+{
+    const SaveResult locked = lockVersion(studioId, baseVersion, tag);
     if (locked.outcome != Outcome::Done)
         return locked;
     const DocumentChange next = change(baseVersion);
@@ -834,7 +928,7 @@ SaveResult SqlStorage::changeDocument(qint64 studioId, qint64 baseVersion,
     write.bind(*next.json).bind(baseVersion + 1).bind(studioId);
     Query drop = query("DELETE FROM document_patches WHERE studio_id = ?");
     drop.bind(studioId);
-    if (!version.exec() || !write.exec() || !drop.exec()) {
+    if (!version.exec() || !write.exec() || !drop.exec() || !rememberSave(studioId, baseVersion + 1, tag)) {
         rollback();
         return saved(Outcome::Failed);
     }
@@ -843,9 +937,10 @@ SaveResult SqlStorage::changeDocument(qint64 studioId, qint64 baseVersion,
     return saved(Outcome::Done, baseVersion + 1);
 }
 
-SaveResult SqlStorage::appendPatch(qint64 studioId, qint64 baseVersion, const DocumentChanger &change)
+SaveResult SqlStorage::appendPatch(qint64 studioId, qint64 baseVersion, const DocumentChanger &change,
+                                   const SaveTag &tag)
 {
-    const SaveResult locked = lockVersion(studioId, baseVersion);
+    const SaveResult locked = lockVersion(studioId, baseVersion, tag);
     if (locked.outcome != Outcome::Done)
         return locked;
     const DocumentChange next = change(baseVersion);
@@ -857,7 +952,7 @@ SaveResult SqlStorage::appendPatch(qint64 studioId, qint64 baseVersion, const Do
     add.bind(studioId).bind(baseVersion + 1).bind(*next.json);
     Query write = query("UPDATE studios SET version = ? WHERE id = ?");
     write.bind(baseVersion + 1).bind(studioId);
-    if (!add.exec() || !write.exec()) {
+    if (!add.exec() || !write.exec() || !rememberSave(studioId, baseVersion + 1, tag)) {
         rollback();
         return saved(Outcome::Failed);
     }

@@ -23,6 +23,7 @@ public:
 
     bool open(QString *error) override;
     bool connectionLost() const override { return m_lost; }
+    quint64 storeFaults() const override { return m_faults; }
     // The schema version this program writes.
     static int schemaVersion();
 
@@ -58,15 +59,16 @@ public:
     std::optional<DocumentBase> documentBase(qint64 studioId) override;
     std::optional<QList<JournalEntry>> journal(qint64 studioId, qint64 afterVersion) override;
     SaveResult changeDocument(qint64 studioId, qint64 baseVersion,
-                              const DocumentChanger &change) override;
+                              const DocumentChanger &change, const SaveTag &tag = {}) override;
     SaveResult appendPatch(qint64 studioId, qint64 baseVersion,
-                           const DocumentChanger &change) override;
+                           const DocumentChanger &change, const SaveTag &tag = {}) override;
     Outcome compactDocument(qint64 studioId, qint64 version, const QByteArray &json) override;
 
 private:
     class Query;
     Query query(const char *sql);
-    // After a failed statement: is the connection gone (rather than the statement wrong)?
+    // After a failed statement: is the connection gone, or the store unable to write for
+    // now (rather than the statement wrong)?
     void noteFailure(const QSqlError &error);
     // Connects again when the connection was lost, at most once a second.
     void reconnect();
@@ -79,7 +81,11 @@ private:
     QList<Account> accountsWhere(const char *sql, const QVariant &value);
     // Begins a writing transaction and checks the version under the row's lock: Done
     // with the transaction open, or the outcome with it rolled back.
-    SaveResult lockVersion(qint64 studioId, qint64 baseVersion);
+    // A tag applied before is Repeated.
+    SaveResult lockVersion(qint64 studioId, qint64 baseVersion, const SaveTag &tag);
+    // Inside the save's transaction: the tag's id with the version it made, and ids
+    // past keeping dropped.
+    bool rememberSave(qint64 studioId, qint64 version, const SaveTag &tag);
     LinkLookup linkWhere(Query &query);
 
     DatabaseConfig m_config;
@@ -90,6 +96,7 @@ private:
     QHash<const char *, std::shared_ptr<QSqlQuery>> m_prepared;
     int m_attemptCalls = 0;
     bool m_lost = false;
+    quint64 m_faults = 0;
     qint64 m_lastReconnectMs = 0;
 };
 

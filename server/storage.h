@@ -43,7 +43,8 @@ struct StoredDocument {
 };
 
 // How a storage call ended. Failed means the store itself failed (logged there).
-enum class Outcome { Done, LoginTaken, NotFound, Stale, Refused, Failed };
+// Repeated: a save whose id was applied before (see SaveTag).
+enum class Outcome { Done, LoginTaken, NotFound, Stale, Refused, Repeated, Failed };
 
 struct Created {
     Outcome outcome = Outcome::Failed;   // Done, LoginTaken or Failed
@@ -75,9 +76,22 @@ struct JournalEntry {
     QByteArray patch;
 };
 
+// The client's id of one save (sent again on a retry of the same save), remembered with
+// the version the save made in the save's own transaction: a save whose id the studio
+// already has is not applied again but answered with that version, so a retry after a
+// lost reply is no conflict. The ids of the last kSavesKept versions are kept, and every
+// id for kSaveKeptMs at least. An empty id: none sent, nothing remembered.
+struct SaveTag {
+    QByteArray id;
+    qint64 nowMs = 0;
+    static constexpr qint64 kSavesKept = 200;
+    static constexpr qint64 kSaveKeptMs = 24LL * 60 * 60 * 1000;
+};
+
 struct SaveResult {
-    Outcome outcome = Outcome::Failed;   // Done, Stale, Refused, NotFound or Failed
-    qint64 version = 0;                  // Done: the new version; Stale: the stored one
+    Outcome outcome = Outcome::Failed;   // Done, Stale, Refused, Repeated, NotFound or Failed
+    qint64 version = 0;                  // Done: the new version; Stale: the stored one;
+                                         // Repeated: the version the first save made
     int refusalStatus = 0;               // Refused: what the changer said
     QString refusal;
 };
@@ -130,6 +144,10 @@ public:
     // restarted): the calls fail until it is back, and the next call after a second tries
     // to connect again.
     virtual bool connectionLost() const { return false; }
+    // How many calls have failed for the store's own reasons so far: a full disk, a
+    // read-only or locked file, a lost connection. Such a failure passes, so the answer
+    // says to try again rather than that the request failed.
+    virtual quint64 storeFaults() const { return 0; }
 
     // An owner account together with its studio and the studio's first document, in one
     // transaction.
@@ -188,18 +206,20 @@ public:
     // Stores change(current) as the whole text when the stored version still equals
     // baseVersion, and empties the journal; the new version is baseVersion + 1. The
     // check, the change and the write are one transaction with the row locked against
-    // every other writer of the same database.
+    // every other writer of the same database. A tag whose id was applied before is
+    // answered Repeated before the version is checked.
     virtual SaveResult changeDocument(qint64 studioId, qint64 baseVersion,
-                                      const DocumentChanger &change) = 0;
-    SaveResult saveDocument(qint64 studioId, qint64 baseVersion, const QByteArray &json)
+                                      const DocumentChanger &change, const SaveTag &tag = {}) = 0;
+    SaveResult saveDocument(qint64 studioId, qint64 baseVersion, const QByteArray &json,
+                            const SaveTag &tag = {})
     {
         return changeDocument(studioId, baseVersion,
-                              [&json](qint64) { return DocumentChange{json, 0, {}}; });
+                              [&json](qint64) { return DocumentChange{json, 0, {}}; }, tag);
     }
     // The same check, but change(current) gives the patch from the current version to
     // the next, which is added to the journal: the base text is not touched.
     virtual SaveResult appendPatch(qint64 studioId, qint64 baseVersion,
-                                   const DocumentChanger &change) = 0;
+                                   const DocumentChanger &change, const SaveTag &tag = {}) = 0;
     // Folds the journal into the base: `json` is the document at `version`. Does nothing
     // when the base is already at or past it (a whole save came in between). Patches up
     // to the previous base are dropped; those after it stay, for readers a little behind.

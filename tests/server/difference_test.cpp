@@ -88,7 +88,7 @@ TEST(Difference, IsAnnouncedAndStoresExactlyWhatTheWholeSaveStores)
         ASSERT_EQ(saveWhole(kStart, 0, token).status, 200);
 
     const HttpReply version = http().get(QStringLiteral("/api/v2/version"), byDiff);
-    EXPECT_EQ(version.header("X-Kavri-Features"), QByteArray("diff, gzip"));
+    EXPECT_EQ(version.header("X-Kavri-Features"), QByteArray("diff, gzip, save-id"));
     qint64 v = 0;
     json::Value view = read(byDiff, &v);   // what the client holds: the reader's view
     ASSERT_EQ(v, 1);
@@ -98,13 +98,13 @@ TEST(Difference, IsAnnouncedAndStoresExactlyWhatTheWholeSaveStores)
         const json::Value next = changed(view, step);
         const HttpReply diff = saveDiff(view, next, v, byDiff);
         ASSERT_EQ(diff.status, 200) << step << ": " << diff.body.toStdString();
-        EXPECT_EQ(diff.header("X-Kavri-Features"), QByteArray("diff, gzip"));
+        EXPECT_EQ(diff.header("X-Kavri-Features"), QByteArray("diff, gzip, save-id"));
         EXPECT_EQ(diff.json.value("version").toInteger(), v + 1);
         ASSERT_EQ(saveWhole(next, v, byWhole).status, 200);
 
         const HttpReply a = http().get(kDataPath, byDiff);
         const HttpReply b = http().get(kDataPath, byWhole);
-        EXPECT_EQ(a.header("X-Kavri-Features"), QByteArray("diff, gzip"));
+        EXPECT_EQ(a.header("X-Kavri-Features"), QByteArray("diff, gzip, save-id"));
         ASSERT_EQ(a.body, b.body) << "step " << step;
         view = read(byDiff, &v);
     }
@@ -174,7 +174,7 @@ TEST(Difference, JournalAndFoldsReadBackExactlyAndChangesSinceAVersionReachTheSa
     for (const auto &[version, doc] : seen) {
         const HttpReply r = http().get(kDataPath + QStringLiteral("?since=") + QString::number(version), token);
         ASSERT_EQ(r.status, 200);
-        EXPECT_EQ(r.header("X-Kavri-Features"), QByteArray("diff, gzip"));
+        EXPECT_EQ(r.header("X-Kavri-Features"), QByteArray("diff, gzip, save-id"));
         const auto reply = json::parse(r.body);
         ASSERT_TRUE(reply);
         EXPECT_EQ((*reply)[u"version"].toInt(), v);

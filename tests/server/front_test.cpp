@@ -343,6 +343,42 @@ TEST_F(Front, ALargeBodyIsHeldInAFileWhileItArrives)
     EXPECT_EQ(spooled(), 0);
 }
 
+// No room for a large body's file (the folder gone here; a full disk in life): the
+// client is told to try again later, and the next body finds room again.
+TEST_F(Front, ABodyWithNoRoomForItsFileIsTriedAgainLater)
+{
+    const QByteArray body = R"({"version":999999,"data":{"pad":")" + QByteArray(2 * 1024 * 1024, 'x') + R"("}})";
+    const QByteArray request = post("/api/v2/data", body, "Authorization: Bearer " + s_token + "\r\n");
+    const QString away = s_spool->path() + QStringLiteral("-away");
+    ASSERT_TRUE(QDir().rename(s_spool->path(), away));
+    Answer a;
+    {
+        Wire wire(port());
+        wire.send(request);
+        a = wire.read();
+    }
+    ASSERT_TRUE(QDir().rename(away, s_spool->path()));
+    EXPECT_EQ(a.status, 503) << a.body.left(200).toStdString();
+    EXPECT_FALSE(a.header("Retry-After").isEmpty());
+    EXPECT_TRUE(a.body.contains("error"));
+    Wire again(port());
+    again.send(request);
+    EXPECT_EQ(again.read().status, 409);   // read whole and checked
+}
+
+// The save id travels in a header of its own; the same field twice is no id.
+TEST_F(Front, ARepeatedSaveIdIsRefused)
+{
+    Wire wire(port());
+    wire.send(post("/api/v2/data", R"({"version":999999,"data":{}})",
+                   "Authorization: Bearer " + s_token + "\r\nX-Kavri-Save-Id: 0123456789abcdef0123456789abcdef\r\n"
+                   "X-Kavri-Save-Id: 0123456789abcdef0123456789abcdef\r\n"));
+    EXPECT_EQ(wire.read().status, 400);
+    wire.send(post("/api/v2/data", R"({"version":999999,"data":{}})",
+                   "Authorization: Bearer " + s_token + "\r\nX-Kavri-Save-Id: 0123456789abcdef0123456789abcdef\r\n"));
+    EXPECT_EQ(wire.read().status, 409);
+}
+
 // TLS connections go through the same reading: pipelined answers in order (one of them from
 // a hashing thread), gzip, and HTTP/1.0 closing.
 TEST(FrontTls, PipelinedAndCompressedOverTls)

@@ -7,7 +7,8 @@
 #include <QTimer>
 
 HttpReply HttpClient::sendAuthorized(const QByteArray &method, const QString &path,
-                                     const QByteArray &body, const QByteArray &authorization)
+                                     const QByteArray &body, const QByteArray &authorization,
+                                     const Headers &headers)
 {
     QUrl url = m_bases[m_next++ % m_bases.size()];
     const qsizetype query = path.indexOf(QLatin1Char('?'));
@@ -18,6 +19,8 @@ HttpReply HttpClient::sendAuthorized(const QByteArray &method, const QString &pa
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     if (!authorization.isEmpty())
         request.setRawHeader("Authorization", authorization);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
     QNetworkReply *reply = m_manager.sendCustomRequest(request, method, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -35,9 +35,10 @@ public:
     {
         return sendAuthorized(method, path, body, token.isEmpty() ? QByteArray() : "Bearer " + token);
     }
-    // With the Authorization header exactly as given (none when empty).
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+    // With the Authorization header exactly as given (none when empty), and `headers` besides.
     HttpReply sendAuthorized(const QByteArray &method, const QString &path, const QByteArray &body,
-                             const QByteArray &authorization);
+                             const QByteArray &authorization, const Headers &headers = {});
     HttpReply get(const QString &path, const QByteArray &token = {}) { return send("GET", path, {}, token); }
     HttpReply post(const QString &path, const QJsonObject &body, const QByteArray &token = {});
     HttpReply post(const QString &path, const QByteArray &body, const QByteArray &token = {})

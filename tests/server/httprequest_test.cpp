@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,13 +25,14 @@ struct Seen {
     std::string method, target, body;
     bool keepAlive = true;
     bool gzipReply = false;
+    std::optional<std::string> saveId;
     bool operator==(const Seen &) const = default;
 };
 
 std::ostream &operator<<(std::ostream &os, const Seen &s)
 {
     return os << s.method << ' ' << s.target << " body=" << s.body.size() << " keepAlive=" << s.keepAlive
-              << " gzip=" << s.gzipReply;
+              << " gzip=" << s.gzipReply << " saveId=" << s.saveId.value_or("(none)");
 }
 
 struct Outcome {
@@ -58,7 +64,8 @@ Outcome readAll(const std::string &input, size_t piece, ReaderSettings settings 
             const RequestHead &h = reader.head();
             const RequestBody body = reader.takeBody();
             out.requests.push_back({std::string(h.method), std::string(h.target),
-                                    body.bytes.toStdString(), h.keepAlive, h.acceptsGzip});
+                                    body.bytes.toStdString(), h.keepAlive, h.acceptsGzip,
+                                    h.saveIdSent ? std::optional<std::string>(h.saveId) : std::nullopt});
             reader.next();
         }
         at += n;
@@ -155,6 +162,12 @@ std::vector<Case> cases()
         {"empty_gzip_body", post("", "Content-Encoding: gzip\r\n"), {}, 400},
         {"gzip_bomb", post(gz(std::string(100000, '0')), "Content-Encoding: gzip\r\n"), {}, 413},
         {"other_encoding", post(kJson, "Content-Encoding: br\r\n"), {}, 415},
+        {"save_id", withHeader("x-kavri-save-id: 0123abcd"), {{"GET", "/x", "", true, false, "0123abcd"}}, 0},
+        {"save_id_empty_is_sent", withHeader("X-Kavri-Save-Id:  "), {{"GET", "/x", "", true, false, ""}}, 0},
+        {"save_id_repeated_is_one_list", withHeader("X-Kavri-Save-Id: a\r\nX-Kavri-Save-Id: b\r\nX-Kavri-Save-Id: c"),
+         {{"GET", "/x", "", true, false, "a, b, c"}}, 0},
+        {"save_id_is_per_request", withHeader("X-Kavri-Save-Id: a\r\nX-Kavri-Save-Id: b") + kGet,
+         {{"GET", "/x", "", true, false, "a, b"}, kGetSeen}, 0},
     };
 }
 
@@ -239,18 +252,43 @@ TEST(ReaderSpool, InflatedBodyMovesToAFileAndABombStopsAtTheLimit)
     EXPECT_EQ(reader.failure().status, 413);
 }
 
-// No room for the file (a missing folder here, a full disk in life) is the service's
-// failure, said as one, never a body cut short.
-TEST(ReaderSpool, AFileThatCannotBeMadeIsAServerError)
+// No room for the body's file (a folder that is not there; a disk that fills while the
+// body arrives, made here by a cap on the size of the files this process writes) passes:
+// the client is told to try again (503), never given a body cut short.
+struct NoRoom {
+    const char *name;
+    bool missingFolder;
+    rlim_t fileSizeCap;
+};
+
+class ReaderNoRoom : public ::testing::TestWithParam<NoRoom> {};
+
+TEST_P(ReaderNoRoom, IsUnavailableForNow)
 {
+    const NoRoom &c = GetParam();
+    QTemporaryDir dir;
     ReaderSettings settings;
-    settings.spoolFolder = QStringLiteral("/nonexistent/kavri-spool");
+    settings.spoolFolder = c.missingFolder ? QStringLiteral("/nonexistent/kavri-spool") : dir.path();
     settings.spoolAbove = 1024;
-    const std::string request = post(std::string(4096, ' '));
+    const std::string request = post(std::string(256 * 1024, ' '));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);   // the write fails instead of ending the process
+    rlimit capped = old;
+    capped.rlim_cur = std::min(c.fileSizeCap, old.rlim_max);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
     RequestReader reader(settings);
-    reader.consume(request.data(), qsizetype(request.size()));
+    for (size_t at = 0; at < request.size() && reader.step() == RequestReader::Step::More; at += 4096)
+        reader.consume(request.data() + at, qsizetype(std::min<size_t>(4096, request.size() - at)));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
     ASSERT_EQ(reader.step(), RequestReader::Step::Failed);
-    EXPECT_EQ(reader.failure().status, 500);
+    EXPECT_EQ(reader.failure().status, 503);
 }
+
+INSTANTIATE_TEST_SUITE_P(Spool, ReaderNoRoom,
+                         ::testing::Values(NoRoom{"missing_folder", true, RLIM_INFINITY},
+                                           NoRoom{"disk_fills", false, 64 * 1024}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
