@@ -820,6 +820,33 @@ TEST_F(Unsent, AnotherAccountNeverGetsThem)
     EXPECT_FALSE(doc().contains(u"a"));
 }
 
+// Sign-out from the navigation asks first while the service does not have every change;
+// "no" keeps everything, "yes" loses the changes, and with none it does not ask.
+TEST_F(Unsent, SignOutWithUnsentChangesAsksFirst)
+{
+    signedIn();
+    session->update(changed("a", 1));
+    net.answer(FakeTransport::failure("Connection refused"));
+    ASSERT_TRUE(store.exists());
+
+    session->requestSignOut();
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("confirm: Есть несохранённые изменения. Выйти и потерять их?")});
+    dialogs.answerNext(false);
+    EXPECT_TRUE(session->hasToken());
+    EXPECT_EQ(doc()[u"a"].toInt(), 1);
+    EXPECT_TRUE(store.exists());
+
+    session->requestSignOut();
+    dialogs.answerNext(true);
+    EXPECT_FALSE(session->hasToken());
+    EXPECT_FALSE(store.exists());
+
+    signedIn();
+    session->requestSignOut();
+    EXPECT_FALSE(session->hasToken());
+    EXPECT_EQ(dialogs.shown.size(), 2);
+}
+
 // --- mends ---------------------------------------------------------------------------
 
 TEST_F(SessionTest, AChangeMadeWhileARefusedOneIsUndoneIsNotLostSilently)
