@@ -195,4 +195,21 @@ void BM_MergeOneChange(benchmark::State &state)
 }
 BENCHMARK(BM_MergeOneChange)->Unit(benchmark::kMillisecond);
 
+// The same merge when the service's document came whole and shares nothing with this
+// device's (a service that sends no differences): every record is compared by value.
+void BM_MergeOneChangeIntoAWholeReload(benchmark::State &state)
+{
+    const AccountDocument &base = studio().session->document();
+    const json::Array &lessons = base.list(RecordList::Lessons);
+    const auto held = [&](std::size_t at) {
+        return base.setRecordFields(RecordList::Lessons, lessons[at][u"id"].toInt(),
+                                    {{QStringLiteral("status"), json::Value("done")}});
+    };
+    const AccountDocument mine = held(lessons.size() / 3);
+    const AccountDocument theirs(*json::parse(json::stringify(held(2 * lessons.size() / 3).withVersion(base.version() + 1).root())));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(merge::threeWay(base, mine, theirs).document);
+}
+BENCHMARK(BM_MergeOneChangeIntoAWholeReload)->Unit(benchmark::kMillisecond);
+
 } // namespace

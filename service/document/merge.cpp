@@ -53,6 +53,7 @@ struct Side {
     std::unordered_map<qint64, std::size_t> inBase;  // ids in the base's other stretches -> base index
     std::unordered_map<qint64, std::size_t> inSide;  // ids in the side's other stretches -> side index
     std::vector<std::size_t> looseSide;              // records there without a usable id
+    qint64 highest = 0;                              // the highest id in the side's other stretches
 
     bool added(qint64 id) const { return inSide.count(id) && !inBase.count(id); }
     // Where the side holds the base's record; nullopt when the side removed it.
@@ -73,18 +74,26 @@ struct Side {
     }
 };
 
-Side changes(const Array &base, const Array &side)
+// What `side` changed against `base`. With `only`, just the records with those ids are
+// noted: the service's document read whole shares nothing with this device's, and only
+// the records this device touched need finding in it.
+Side changes(const Array &base, const Array &side, const std::unordered_set<qint64> *only = nullptr)
 {
     Side s;
     s.runs = Array::sharedRuns(base, side);
+    const auto wanted = [&](qint64 id) { return id > 0 && (!only || only->count(id)); };
     const auto gap = [&](std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1) {
-        for (std::size_t i = a0; i < a1; ++i)
-            if (const qint64 id = record::id(base[i]); id > 0)
+        std::size_t i = a0;
+        for (auto it = base.begin() + std::ptrdiff_t(a0); i < a1; ++it, ++i)
+            if (const qint64 id = record::id(*it); wanted(id))
                 s.inBase.try_emplace(id, i);
-        for (std::size_t j = b0; j < b1; ++j) {
-            if (const qint64 id = record::id(side[j]); id > 0)
+        std::size_t j = b0;
+        for (auto it = side.begin() + std::ptrdiff_t(b0); j < b1; ++it, ++j) {
+            const qint64 id = record::id(*it);
+            s.highest = std::max(s.highest, id);
+            if (wanted(id))
                 s.inSide.try_emplace(id, j);
-            else
+            else if (id <= 0 && !only)
                 s.looseSide.push_back(j);
         }
     };
@@ -310,7 +319,9 @@ public:
     Result run()
     {
         for (RecordList list : kLists)
-            m_work.push_back(study(list));
+            m_work.push_back(studyMine(list));
+        for (ListWork &w : m_work)
+            studyTheirs(w);
         assignIds();
 
         Members out;
@@ -361,7 +372,7 @@ private:
         return v;
     }
 
-    ListWork study(RecordList list)
+    ListWork studyMine(RecordList list)
     {
         ListWork w;
         w.list = list;
@@ -370,27 +381,40 @@ private:
         w.theirs = m_theirs.list(list);
         w.mineTouched = w.mine.storage() != w.base.storage() || w.mine.size() != w.base.size();
         w.theirsTouched = w.theirs.storage() != w.base.storage() || w.theirs.size() != w.base.size();
+        if (w.mineTouched) {
+            w.m = changes(w.base, w.mine);
+            // Ids are shared by the six lists: the service's records are looked for by every
+            // id this device touched or gave out, in any list.
+            for (const auto &[id, at] : w.m.inBase)
+                m_touched.insert(id);
+            for (const auto &[id, at] : w.m.inSide)
+                m_touched.insert(id);
+        }
+        return w;
+    }
+
+    void studyTheirs(ListWork &w)
+    {
         if (w.theirsTouched) {
-            w.t = changes(w.base, w.theirs);
+            w.t = changes(w.base, w.theirs, &m_touched);
+            m_theirsHighest = std::max(m_theirsHighest, w.t.highest);
             for (const auto &[id, at] : w.t.inSide)
                 if (!w.t.inBase.count(id))
                     m_theirsCreated.insert(id);
         }
-        if (w.mineTouched) {
-            w.m = changes(w.base, w.mine);
-            for (const auto &[id, at] : w.m.inSide) {
-                if (w.m.inBase.count(id))
-                    continue;
-                // Already there: the same record the service took from an earlier save of
-                // this device whose answer was lost.
-                if (w.t.added(id) && w.theirs[w.t.inSide.at(id)] == w.mine[at])
-                    w.there.push_back({at, id});
-                else
-                    w.created.push_back({at, id});
-            }
-            std::sort(w.created.begin(), w.created.end());
+        if (!w.mineTouched)
+            return;
+        for (const auto &[id, at] : w.m.inSide) {
+            if (w.m.inBase.count(id))
+                continue;
+            // Already there: the same record the service took from an earlier save of
+            // this device whose answer was lost.
+            if (w.t.added(id) && w.theirs[w.t.inSide.at(id)] == w.mine[at])
+                w.there.push_back({at, id});
+            else
+                w.created.push_back({at, id});
         }
-        return w;
+        std::sort(w.created.begin(), w.created.end());
     }
 
     // Ids this device gave out that the service has used meanwhile move above every id
@@ -420,9 +444,7 @@ private:
     void number()
     {
         m_moved.clear();
-        qint64 next = std::max(m_theirs.nextId(), m_mine.nextId());
-        for (qint64 id : m_theirsCreated)
-            next = std::max(next, id + 1);
+        qint64 next = std::max({m_theirs.nextId(), m_mine.nextId(), m_theirsHighest + 1});
         std::vector<qint64> clashing;
         for (const ListWork &w : m_work)
             for (const auto &[at, id] : w.created) {
@@ -499,7 +521,9 @@ private:
     const AccountDocument &m_base, &m_mine, &m_theirs;
     Names m_names;
     std::vector<ListWork> m_work;
-    std::unordered_set<qint64> m_theirsCreated;
+    std::unordered_set<qint64> m_touched;          // ids of records this device changed or made
+    std::unordered_set<qint64> m_theirsCreated;    // those of them the service holds as new
+    qint64 m_theirsHighest = 0;                    // the highest id among the service's changes
     QHash<qint64, qint64> m_moved;
     qint64 m_nextId = 1;
     QStringList m_notices;

@@ -146,6 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
              R"({"rooms":[{"id":4,"name":"Зал"},{"id":5,"name":"Класс"}],"next_id":6,"version":1})",
              R"({"rooms":[{"id":4,"name":"Зал"}],"next_id":5,"version":2})",
              R"({"rooms":[{"id":4,"name":"Зал"},{"id":5,"name":"Класс"}],"next_id":6,"version":2})", {}},
+        Case{"an_id_the_service_gave_in_another_list_moves_too",
+             R"({"students":[],"rooms":[],"next_id":5,"version":1})",
+             R"({"students":[],"rooms":[{"id":5,"name":"Зал"}],"next_id":6,"version":1})",
+             // The service's counter lags behind its own new student.
+             R"({"students":[{"id":5,"name":"Анна"}],"rooms":[],"next_id":5,"version":2})",
+             R"({"students":[{"id":5,"name":"Анна"}],"rooms":[{"id":6,"name":"Зал"}],"next_id":7,"version":2})", {}},
         Case{"next_id_ends_above_every_id",
              R"({"rooms":[],"next_id":1,"version":1})",
              R"({"rooms":[{"id":1,"name":"A"}],"next_id":2,"version":1})",
