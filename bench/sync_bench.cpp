@@ -13,6 +13,7 @@
 #include "server/server.h"
 #include "service/client/serviceclient.h"
 #include "service/client/transport.h"
+#include "service/document/merge.h"
 #include "service/json/diff.h"
 #include "service/session/session.h"
 
@@ -162,5 +163,53 @@ void BM_DifferenceOfOneLesson(benchmark::State &state)
     state.counters["bytes_per_change"] = benchmark::Counter(double(bytes));
 }
 BENCHMARK(BM_DifferenceOfOneLesson)->Unit(benchmark::kMicrosecond);
+
+// The merge after a conflict on the large studio: this device marked one lesson held while
+// another device marked a different one; the service's document came as a difference
+// applied to the confirmed one, so both share every untouched chunk. Must stay under 16 ms.
+void BM_MergeOneChange(benchmark::State &state)
+{
+    const AccountDocument &base = studio().session->document();
+    const json::Array &lessons = base.list(RecordList::Lessons);
+    const auto held = [&](std::size_t at) {
+        const json::Value &lesson = lessons[at];
+        AccountDocument next = base.setRecordFields(RecordList::Lessons, lesson[u"id"].toInt(),
+                                                    {{QStringLiteral("status"), json::Value("done")},
+                                                     {QStringLiteral("paid"), json::Value(true)}});
+        const qint64 student = lesson[u"student_id"].toInt();
+        if (const json::Value *s = base.record(RecordList::Students, student))
+            next = next.setRecordFields(RecordList::Students, student,
+                                        {{QStringLiteral("balance"), json::Value((*s)[u"balance"].toDouble() - 1)}});
+        return next;
+    };
+    const AccountDocument mine = held(lessons.size() / 3);
+    const AccountDocument theirs = held(2 * lessons.size() / 3).withVersion(base.version() + 1);
+    std::size_t notices = 0;
+    for (auto _ : state) {
+        const merge::Result r = merge::threeWay(base, mine, theirs);
+        notices += std::size_t(r.notices.size());
+        benchmark::DoNotOptimize(r.document);
+    }
+    if (notices)
+        state.SkipWithError("the merge named records");
+}
+BENCHMARK(BM_MergeOneChange)->Unit(benchmark::kMillisecond);
+
+// The same merge when the service's document came whole and shares nothing with this
+// device's (a service that sends no differences): every record is compared by value.
+void BM_MergeOneChangeIntoAWholeReload(benchmark::State &state)
+{
+    const AccountDocument &base = studio().session->document();
+    const json::Array &lessons = base.list(RecordList::Lessons);
+    const auto held = [&](std::size_t at) {
+        return base.setRecordFields(RecordList::Lessons, lessons[at][u"id"].toInt(),
+                                    {{QStringLiteral("status"), json::Value("done")}});
+    };
+    const AccountDocument mine = held(lessons.size() / 3);
+    const AccountDocument theirs(*json::parse(json::stringify(held(2 * lessons.size() / 3).withVersion(base.version() + 1).root())));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(merge::threeWay(base, mine, theirs).document);
+}
+BENCHMARK(BM_MergeOneChangeIntoAWholeReload)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "service/json/sharedtrees.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 
 #include <zlib.h>
 
@@ -46,6 +47,8 @@ ServiceFeatures ServiceFeatures::parse(const QByteArray &header)
             f.diff = true;
         else if (name == "gzip")
             f.gzip = true;
+        else if (name == "save-id")
+            f.saveId = true;
     }
     return f;
 }
@@ -102,7 +105,7 @@ AuthResult ServiceClient::authOutcome(const JsonReply &reply)
 }
 
 void ServiceClient::request(const QByteArray &method, const QString &path, const QString *token,
-                            const json::Value *body, std::function<void(JsonReply)> done)
+                            const json::Value *body, std::function<void(JsonReply)> done, const Headers &extra)
 {
     QUrl url = m_base;
     QString basePath = url.path();
@@ -132,6 +135,7 @@ void ServiceClient::request(const QByteArray &method, const QString &path, const
     }
     if (token)
         headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token->toUtf8()));
+    headers.append(extra);
 
     // The features belong to the address they came from.
     m_transport->send(method, url, headers, bytes,
@@ -182,15 +186,31 @@ void ServiceClient::loadFrom(const QString &path, const QString &token, std::fun
             });
 }
 
+QByteArray ServiceClient::newSaveId()
+{
+    quint32 bits[4];
+    QRandomGenerator::system()->fillRange(bits);
+    return QByteArray(reinterpret_cast<const char *>(bits), sizeof bits).toHex();
+}
+
+namespace {
+Headers saveIdHeader(const QByteArray &saveId)
+{
+    if (saveId.isEmpty())
+        return {};
+    return {qMakePair(QByteArray("X-Kavri-Save-Id"), saveId)};
+}
+} // namespace
+
 void ServiceClient::saveDocument(const QString &token, const json::Value &data,
-                                 std::function<void(SaveResult)> done)
+                                 std::function<void(SaveResult)> done, const QByteArray &saveId)
 {
     const json::Value *v = data.find(u"version");
     const qint64 version = v ? v->toInt(0) : 0;
     const json::Value body = obj({{QStringLiteral("data"), data},
                                   {QStringLiteral("version"), json::Value(version)}});
     request("POST", QStringLiteral("/api/v2/data"), &token, &body,
-            [done = std::move(done)](JsonReply r) { done(saveOutcome(r)); });
+            [done = std::move(done)](JsonReply r) { done(saveOutcome(r)); }, saveIdHeader(saveId));
 }
 
 SaveResult ServiceClient::saveOutcome(const JsonReply &r)
@@ -228,7 +248,7 @@ SaveResult ServiceClient::saveOutcome(const JsonReply &r)
 }
 
 void ServiceClient::saveDifference(const QString &token, qint64 base, const json::Value &patch,
-                                   std::function<void(SaveResult)> done)
+                                   std::function<void(SaveResult)> done, const QByteArray &saveId)
 {
     const json::Value body = obj({{QStringLiteral("version"), json::Value(base)},
                                   {QStringLiteral("diff"), patch}});
@@ -242,7 +262,8 @@ void ServiceClient::saveDifference(const QString &token, qint64 base, const json
                         && r.status != 503))
                     out.kind = SaveResult::Kind::NotApplied;
                 done(std::move(out));
-            });
+            },
+            saveIdHeader(saveId));
 }
 
 void ServiceClient::logout(const QString &token, std::function<void(JsonReply)> done)

@@ -64,6 +64,9 @@ struct ConflictResult {
 struct ServiceFeatures {
     bool diff = false;   // POST /api/v2/data takes {"version", "diff"} (see json/diff.h)
     bool gzip = false;   // request bodies may come with Content-Encoding: gzip
+    // A save's "X-Kavri-Save-Id" is remembered: a retry of an applied save is answered with
+    // the version it got, not a conflict.
+    bool saveId = false;
 
     static ServiceFeatures parse(const QByteArray &header);
 };
@@ -96,13 +99,17 @@ public:
     // `teachers` or `role`), or the whole document when the service no longer holds that
     // version. Only when features().diff.
     void loadChanges(const QString &token, qint64 since, std::function<void(LoadResult)> done);
-    // Sends `data` whole with its own `version` (0 when it has none).
+    // Sends `data` whole with its own `version` (0 when it has none). `saveId` (see
+    // newSaveId) goes as "X-Kavri-Save-Id" when given: the same for every retry of one
+    // save, so the service can tell a retry of a save it applied from a stale one.
     void saveDocument(const QString &token, const json::Value &data,
-                      std::function<void(SaveResult)> done);
+                      std::function<void(SaveResult)> done, const QByteArray &saveId = {});
     // Sends only what changed since the document of version `base` (a patch made by
     // json::diff); only when features().diff.
     void saveDifference(const QString &token, qint64 base, const json::Value &patch,
-                        std::function<void(SaveResult)> done);
+                        std::function<void(SaveResult)> done, const QByteArray &saveId = {});
+    // A fresh save id: 128 random bits as 32 lower-case hex digits.
+    static QByteArray newSaveId();
     // Revokes the token on the service. An older service without the route answers 404;
     // callers sign out locally whatever the answer.
     void logout(const QString &token, std::function<void(JsonReply)> done = {});
@@ -141,7 +148,7 @@ public:
 
 private:
     void request(const QByteArray &method, const QString &path, const QString *token,
-                 const json::Value *body, std::function<void(JsonReply)> done);
+                 const json::Value *body, std::function<void(JsonReply)> done, const Headers &extra = {});
 
     static SaveResult saveOutcome(const JsonReply &r);
     void loadFrom(const QString &path, const QString &token, std::function<void(LoadResult)> done);

@@ -2,11 +2,15 @@
 // Changes the service has not accepted yet, kept on disk so that closing the program,
 // losing the connection or a service that is down loses nothing: the last current
 // document, with the version it was built on, in an owner-only file in the data folder,
-// written atomically. It belongs to one account on one service (`owner`, a fingerprint
-// that holds no secret), so it is never sent anywhere else.
+// written atomically. Beside it, as differences from it (small, and sharing its records
+// when read back), the document the service last confirmed, which a merge starts from,
+// and the save on its way whose answer never came, which goes again with its own id. It
+// belongs to one account on one service (`owner`, a fingerprint that holds no secret),
+// so it is never sent anywhere else.
 
 #include "service/document/accountdocument.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -15,13 +19,21 @@ namespace service {
 
 class PendingStore {
 public:
+    struct Kept {
+        AccountDocument document;                   // the current document
+        std::optional<AccountDocument> confirmed;   // what it was built on, as the service confirmed it
+        std::optional<AccountDocument> attempt;     // sent, and not known to have arrived
+        QByteArray attemptId;                       // that save's id
+    };
+
     explicit PendingStore(QString path);
 
     // False when the file could not be written (logged).
-    bool save(const QString &owner, const AccountDocument &doc);
-    // The kept document of `owner`; nullopt when there is none, it is someone else's or
-    // the file is unreadable.
-    std::optional<AccountDocument> load(const QString &owner) const;
+    bool save(const QString &owner, const Kept &kept);
+    // The kept changes of `owner`; nullopt when there are none, they are someone else's or
+    // the file is unreadable. A file written before the confirmed document was kept gives
+    // the document alone.
+    std::optional<Kept> load(const QString &owner) const;
     bool exists() const;
     void clear();
 

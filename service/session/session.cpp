@@ -4,6 +4,7 @@
 #include "host/platform/log.h"
 #include "host/platform/secretstore.h"
 #include "service/document/lessonindex.h"
+#include "service/document/merge.h"
 #include "service/json/diff.h"
 #include "service/session/pendingstore.h"
 
@@ -12,6 +13,7 @@
 namespace service {
 
 const QString Session::conflictMessage = QStringLiteral("Данные обновились с другого устройства");
+const QString Session::signOutQuestion = QStringLiteral("Есть несохранённые изменения. Выйти и потерять их?");
 
 namespace {
 
@@ -183,7 +185,7 @@ void Session::signIn(const QString &token)
     std::vector<Done> abandoned = abandon();
     m_unsent = false;
     m_confirmed.reset();
-    m_sending.reset();
+    m_attempt.reset();
     m_token = token;
     m_changes.token = true;
     if (m_document)
@@ -211,7 +213,7 @@ void Session::signOut()
         qCWarning(lcSync) << "signed out with changes the service has not accepted; they are dropped";
     forgetUnsent();
     m_confirmed.reset();
-    m_sending.reset();
+    m_attempt.reset();
     if (m_token) {
         m_token.reset();
         m_changes.token = true;
@@ -230,37 +232,42 @@ void Session::load()
     m_client->loadDocument(*m_token, [self = QPointer(this), gen](LoadResult r) {
         if (!self || gen != self->m_generation)
             return;
-        std::optional<AccountDocument> kept;
+        std::optional<PendingStore::Kept> kept;
         if (self->m_pending && !self->m_document)
             kept = self->m_pending->load(self->owner());
+        if (kept) {
+            // The work of the last run is current at once, on what it was built on.
+            self->adoptUnsent(kept->document);
+            self->m_confirmed = kept->confirmed;
+            if (kept->attempt)
+                self->m_attempt = Attempt{*kept->attempt, kept->attemptId};
+        }
         if (!r.ok) {
             qCWarning(lcSync) << "load fail:" << r.failure;
             // Without the service, the changes kept from the last run are the best
             // document there is: work goes on with them, and they are sent when the
             // service answers again.
-            if (kept && !self->m_document) {
+            if (kept)
                 qCInfo(lcSync) << "working offline on the unsent changes of the last run";
-                self->adoptUnsent(*kept);
-                self->publish();
-            }
-            return;
-        }
-        if (self->m_document && self->m_unsent) {
-            // Offline work already under way on the kept changes: they go out now.
-            self->m_confirmed = AccountDocument::fromServiceReply(r.document);
-            if (self->m_phase == Phase::Idle)
-                self->beginSave(*self->m_document);
             self->publish();
             return;
         }
-        AccountDocument loaded = AccountDocument::fromServiceReply(r.document);
+        const AccountDocument loaded = AccountDocument::fromServiceReply(r.document);
+        if (self->m_document && self->m_unsent) {
+            // A file kept before the confirmed document was: what the service holds is
+            // it only while the version has not moved on.
+            if (!self->m_confirmed && loaded.version() == self->m_document->version())
+                self->m_confirmed = loaded;
+            qCInfo(lcSync) << "sending the unsent changes of the last run, base version"
+                           << self->m_document->version();
+            if (self->m_phase == Phase::Idle)
+                self->sendUnsent();
+            self->publish();
+            return;
+        }
         self->m_confirmed = loaded;
         self->setDocument(loaded);
         self->publish();
-        if (kept) {
-            qCInfo(lcSync) << "sending the unsent changes of the last run, base version" << kept->version();
-            self->update(*kept);
-        }
     });
 }
 
@@ -284,10 +291,28 @@ void Session::forgetUnsent()
 
 bool Session::keepUnsent()
 {
-    // A change being undone after a refusal or conflict is not kept: the user was told.
+    // A change being undone after a refusal is not kept: the user was told.
     if (!m_unsent || !m_token || !m_document || !m_pending || m_phase == Phase::Resolving)
         return false;
-    return m_pending->save(owner(), *m_document);
+    PendingStore::Kept kept{*m_document, m_confirmed, std::nullopt, {}};
+    if (m_attempt) {
+        kept.attempt = m_attempt->document;
+        kept.attemptId = m_attempt->id;
+    }
+    return m_pending->save(owner(), kept);
+}
+
+void Session::requestSignOut()
+{
+    if (!m_unsent || !m_token) {
+        signOut();
+        return;
+    }
+    const quint64 gen = m_generation;
+    m_dialogs->confirm(signOutQuestion, [self = QPointer(this), gen](bool yes) {
+        if (self && yes && gen == self->m_generation)
+            self->signOut();
+    });
 }
 
 void Session::update(AccountDocument next, Done onDone)
@@ -303,7 +328,7 @@ void Session::update(AccountDocument next, Done onDone)
     switch (m_phase) {
     case Phase::Idle:
         m_inFlightDone.push_back(std::move(onDone));
-        beginSave(*m_document);
+        sendUnsent();
         break;
     case Phase::Saving:
         // Saves never overlap: the newest document waits for the version the save under
@@ -311,6 +336,10 @@ void Session::update(AccountDocument next, Done onDone)
         m_waiting = m_document;
         m_waitingDone.push_back(std::move(onDone));
         m_changes.sync = true;
+        break;
+    case Phase::Merging:
+        // Merged with the rest of this device's changes once the service's document is here.
+        m_inFlightDone.push_back(std::move(onDone));
         break;
     case Phase::Resolving:
         // Built on a document that is about to be replaced by the service's: it goes
@@ -324,10 +353,33 @@ void Session::update(AccountDocument next, Done onDone)
     publish();
 }
 
-void Session::beginSave(const AccountDocument &doc, bool whole)
+void Session::sendUnsent()
 {
+    if (!m_attempt) {
+        beginSave(*m_document);
+        return;
+    }
+    // The save whose answer never came may have been applied: sent again with its id,
+    // the service says so instead of taking the newer document for a stale one.
+    if (!(m_attempt->document == *m_document)) {
+        m_waiting = m_document;
+        for (auto &d : std::exchange(m_inFlightDone, {}))
+            m_waitingDone.push_back(std::move(d));
+    }
     setPhase(Phase::Saving);
-    m_sending = doc;
+    sendAttempt();
+}
+
+void Session::beginSave(const AccountDocument &doc)
+{
+    m_attempt = Attempt{doc, ServiceClient::newSaveId()};
+    setPhase(Phase::Saving);
+    sendAttempt();
+}
+
+void Session::sendAttempt(bool whole)
+{
+    const AccountDocument &doc = m_attempt->document;
     const quint64 gen = m_generation;
     auto done = [self = QPointer(this), gen](SaveResult r) {
         if (!self || gen != self->m_generation)
@@ -340,11 +392,11 @@ void Session::beginSave(const AccountDocument &doc, bool whole)
         const json::Value patch = json::diff(withoutServiceMembers(m_confirmed->root()),
                                              withoutServiceMembers(doc.root()));
         qCDebug(lcSync) << "difference sent, base version" << doc.version();
-        m_client->saveDifference(*m_token, doc.version(), patch, std::move(done));
+        m_client->saveDifference(*m_token, doc.version(), patch, std::move(done), m_attempt->id);
         return;
     }
     qCDebug(lcSync) << "save sent, base version" << doc.version();
-    m_client->saveDocument(*m_token, doc.root(), std::move(done));
+    m_client->saveDocument(*m_token, doc.root(), std::move(done), m_attempt->id);
 }
 
 void Session::onSaved(const SaveResult &r)
@@ -353,12 +405,13 @@ void Session::onSaved(const SaveResult &r)
     switch (r.kind) {
     case Kind::NotApplied:
         qCInfo(lcSync) << "difference not taken; sending the document whole";
-        beginSave(*m_sending, true);
+        sendAttempt(true);
         publish();
         return;
     case Kind::Accepted: {
         qCInfo(lcSync) << "save accepted, version" << r.version;
-        m_confirmed = m_sending->withVersion(r.version);
+        m_confirmed = m_attempt->document.withVersion(r.version);
+        m_attempt.reset();
         std::vector<Done> finished = std::exchange(m_inFlightDone, {});
         if (m_waiting) {
             AccountDocument next = m_waiting->withVersion(r.version);
@@ -377,30 +430,32 @@ void Session::onSaved(const SaveResult &r)
     }
     case Kind::Failed: {
         qCCritical(lcSync) << "save error:" << r.error;
+        // The attempt stays, to go again first with its id; the current document holds
+        // every change after it and follows once it is answered. Until then the work is
+        // on disk too: the program may be closed before the service is back. The poll
+        // sends it again.
         std::vector<Done> finished = std::exchange(m_inFlightDone, {});
-        if (m_waiting) {
-            // The current document holds the failed change too; send it now with the
-            // version it was built on.
-            AccountDocument next = *m_waiting;
-            m_waiting.reset();
-            m_inFlightDone = std::exchange(m_waitingDone, {});
-            beginSave(next);
-        } else {
-            setPhase(Phase::Idle);
-            // Kept on disk at once: the program may be closed before the service is
-            // back. The poll sends it again.
-            keepUnsent();
-        }
+        for (auto &d : m_waitingDone)
+            finished.push_back(std::move(d));
+        m_waitingDone.clear();
+        m_waiting.reset();
+        setPhase(Phase::Idle);
+        keepUnsent();
         publish();
         runAll(std::move(finished));
         return;
     }
     case Kind::Conflict:
+        qCInfo(lcSync) << "save conflict, service version" << r.version;
+        m_attempt.reset();
+        mergeAfterConflict();
+        return;
     case Kind::Refused:
         break;
     }
 
     // The change is dropped, and with it any change waiting behind it.
+    m_attempt.reset();
     for (auto &d : m_waitingDone)
         m_inFlightDone.push_back(std::move(d));
     m_waitingDone.clear();
@@ -408,11 +463,6 @@ void Session::onSaved(const SaveResult &r)
     setPhase(Phase::Resolving);
     publish();
 
-    if (r.kind == Kind::Conflict) {
-        qCInfo(lcSync) << "save conflict, service version" << r.version;
-        reloadAfterDrop(true);
-        return;
-    }
     qCInfo(lcSync) << "save refused";
     const quint64 gen = m_generation;
     // The saving flag stays set until the user has read the refusal and the reload ends.
@@ -422,6 +472,65 @@ void Session::onSaved(const SaveResult &r)
         self->m_refusalRead = true;
         self->reloadAfterDrop(false);
     });
+}
+
+void Session::mergeAfterConflict()
+{
+    // The changes waiting behind the save are in the current document, which is what is
+    // merged; their completions run when the merged save ends.
+    for (auto &d : m_waitingDone)
+        m_inFlightDone.push_back(std::move(d));
+    m_waitingDone.clear();
+    m_waiting.reset();
+    if (!m_confirmed) {
+        // Nothing to merge from (changes kept by an older program): as before, the
+        // service's document wins and the user is told.
+        setPhase(Phase::Resolving);
+        publish();
+        reloadAfterDrop(true);
+        return;
+    }
+    setPhase(Phase::Merging);
+    publish();
+    const quint64 gen = m_generation;
+    fetchCurrent([self = QPointer(this), gen](LoadResult r) {
+        if (!self || gen != self->m_generation)
+            return;
+        if (!r.ok) {
+            // The changed document stays current and unsent: it goes again with the
+            // poll, and meets the same answer and merge then.
+            qCCritical(lcSync) << "save error: reload failed:" << r.failure;
+            std::vector<Done> finished = std::exchange(self->m_inFlightDone, {});
+            self->setPhase(Phase::Idle);
+            self->keepUnsent();
+            self->publish();
+            runAll(std::move(finished));
+            return;
+        }
+        self->mergeInto(AccountDocument::fromServiceReply(r.document));
+    });
+}
+
+void Session::mergeInto(const AccountDocument &theirs)
+{
+    merge::Result merged = merge::threeWay(*m_confirmed, *m_document, theirs);
+    qCInfo(lcSync) << "merged into version" << theirs.version() << (merged.changed ? "; saving" : "; nothing to add")
+                   << merged.notices.size() << "records not kept as they were";
+    m_confirmed = theirs;
+    setDocument(merged.document);
+    std::vector<Done> finished;
+    if (merged.changed) {
+        // The merged document is a new save; the completions wait for its answer.
+        beginSave(merged.document);
+    } else {
+        finished = std::exchange(m_inFlightDone, {});
+        setPhase(Phase::Idle);
+        forgetUnsent();
+    }
+    publish();
+    if (!merged.notices.isEmpty())
+        m_dialogs->message(merge::message(merged.notices));
+    runAll(std::move(finished));
 }
 
 void Session::reloadAfterDrop(bool showConflict)
@@ -483,7 +592,7 @@ void Session::tick()
         // Changes the service has not accepted go first, through the normal save (their
         // base version; a conflict takes the conflict path). A reload would drop them.
         qCInfo(lcSync) << "sending unsent changes again";
-        beginSave(*m_document);
+        sendUnsent();
         publish();
         return;
     }

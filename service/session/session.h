@@ -33,8 +33,9 @@ class Session : public QObject {
     Q_PROPERTY(bool saving READ saving NOTIFY syncStateChanged)
     Q_PROPERTY(SyncState syncState READ syncState NOTIFY syncStateChanged)
 public:
-    // Idle: nothing being saved. Saving: one save (or the reload after its refusal) is
-    // under way. Waiting: a newer document is current and waits for that save to end.
+    // Idle: nothing being saved. Saving: one save (or the merge after its conflict, or the
+    // reload after its refusal) is under way. Waiting: a newer document is current and
+    // waits for that save to end.
     enum class SyncState { Idle, Saving, Waiting };
     Q_ENUM(SyncState)
 
@@ -64,6 +65,10 @@ public:
     // Removes the stored token and forgets token and document; replies still on their
     // way are ignored.
     void signOut();
+    // What the sign-out buttons do: with changes the service does not have yet, the user
+    // is asked first whether to lose them.
+    void requestSignOut();
+    static const QString signOutQuestion;   // "Есть несохранённые изменения. Выйти и потерять их?"
 
     // Makes `next` current at once and saves it. `onDone` runs exactly once, when the
     // save attempt has ended in any way (or at sign-out, if it is still pending).
@@ -95,7 +100,14 @@ signals:
     void syncStateChanged();
 
 private:
-    enum class Phase { Idle, Saving, Resolving };
+    // Merging: the service's newer document is being fetched to merge this device's
+    // changes into. Resolving: a refused change is being undone.
+    enum class Phase { Idle, Saving, Merging, Resolving };
+    // One save: sent with its id, perhaps more than once, until the service has answered it.
+    struct Attempt {
+        AccountDocument document;
+        QByteArray id;
+    };
     struct Changes {
         bool initialised = false, token = false, document = false, sync = false;
     };
@@ -107,7 +119,16 @@ private:
     static void runAll(std::vector<Done> callbacks);
 
     void load();
-    void beginSave(const AccountDocument &doc, bool whole = false);
+    // A new save of `doc`, with a new id.
+    void beginSave(const AccountDocument &doc);
+    // The save under way sent (again), with its id.
+    void sendAttempt(bool whole = false);
+    // Sends what the service does not have: the save whose answer never came first (the
+    // current document waits behind it), else the current document.
+    void sendUnsent();
+    void mergeAfterConflict();
+    // This device's changes (confirmed -> current) carried into `theirs`, the service's.
+    void mergeInto(const AccountDocument &theirs);
     void adoptUnsent(const AccountDocument &doc);
     QString owner() const;
     void forgetUnsent();
@@ -142,8 +163,10 @@ private:
     bool m_unsent = false;                       // see hasUnsentChanges()
     bool m_refusalRead = false;                  // the refusal's box is closed, its reload under way
     bool m_changedWhileResolving = false;        // a change made after the user read it
-    std::optional<AccountDocument> m_confirmed;  // as the service last confirmed it
-    std::optional<AccountDocument> m_sending;    // the document of the save under way
+    // As the service last confirmed it: the document the current one was built on.
+    std::optional<AccountDocument> m_confirmed;
+    // The save under way, or the one whose answer never came (sent again before anything else).
+    std::optional<Attempt> m_attempt;
 };
 
 } // namespace service

@@ -9,6 +9,8 @@ Item {
     id: home
     property var shell
     readonly property var counters: shell ? shell.home : ({})
+    // Only what the menu offers this role: a teacher's home has no leads and no finance.
+    function offers(page) { return home.shell ? home.shell.homePages.indexOf(page) >= 0 : false }
     implicitHeight: column.implicitHeight + 32
 
     ColumnLayout {
@@ -55,6 +57,7 @@ Item {
                     FocusRing { control: tile; controlRadius: 16 }
                     required property var modelData
                     objectName: "tile-" + modelData.label
+                    visible: home.offers(modelData.page)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     implicitHeight: Math.max(110, tileColumn.implicitHeight + 32)
@@ -132,6 +135,7 @@ Item {
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                     FocusRing { control: financeButton; controlRadius: 10 }
                     objectName: "financeButton"
+                    visible: home.offers("finance")
                     topPadding: 10
                     bottomPadding: 10
                     leftPadding: 16
@@ -172,6 +176,8 @@ Item {
                 ]
                 MenuButton {
                     required property var modelData
+                    objectName: "action-" + modelData.page
+                    visible: home.offers(modelData.page)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     glyph: modelData.icon

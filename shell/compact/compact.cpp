@@ -82,6 +82,16 @@ std::vector<Link> menuItems(bool teacher)
     return links(pages::compactPages(pages::Compact::Menu, teacher));
 }
 
+QStringList homePages(bool teacher)
+{
+    QStringList out;
+    for (const Link &l : tabs())
+        out << l.page;
+    for (const Link &l : menuItems(teacher))
+        out << l.page;
+    return out;
+}
+
 QString searchPlaceholder(const QString &page)
 {
     for (const Link &t : tabs()) {

@@ -5,6 +5,7 @@
 #include "service/json/value.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <vector>
@@ -39,6 +40,10 @@ struct Link {
 };
 const std::vector<Link> &tabs();
 std::vector<Link> menuItems(bool teacher);
+// The pages the compact home's tiles, balance card and quick actions may lead to for a
+// role: what the tabs and the menu offer it, so a teacher is not sent where the menu
+// does not go (leads, finance).
+QStringList homePages(bool teacher);
 // The search field's placeholder: the current page's tab label, or "Kavri".
 QString searchPlaceholder(const QString &page);
 

@@ -125,8 +125,9 @@ void Root::signIn(const QString &token)
 
 void Root::signOut()
 {
-    // Page, theme, position and layout stay as they are.
-    m_deps.session->signOut();
+    // Page, theme, position and layout stay as they are. Unsent changes are lost only
+    // when the user says so.
+    m_deps.session->requestSignOut();
 }
 
 void Root::setWindowWidth(int width)

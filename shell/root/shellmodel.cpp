@@ -78,6 +78,7 @@ bool ShellModel::navIsBar() const { return app() && nav::isBar(app()->root()->na
 
 QVariantList ShellModel::tabs() const { return compact::toVariantList(compact::tabs()); }
 QVariantList ShellModel::menuItems() const { return compact::toVariantList(compact::menuItems(teacher())); }
+QStringList ShellModel::homePages() const { return compact::homePages(teacher()); }
 
 void ShellModel::recount()
 {

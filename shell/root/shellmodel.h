@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -28,6 +29,7 @@ class ShellModel : public PageModel {
     // Compact layout.
     Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
     Q_PROPERTY(QVariantList menuItems READ menuItems NOTIFY roleChanged)
+    Q_PROPERTY(QStringList homePages READ homePages NOTIFY roleChanged)
     // Counted on every document change and on a minute tick: they name today's date.
     Q_PROPERTY(QVariantList notifications READ notifications NOTIFY countsChanged)
     Q_PROPERTY(QString badge READ badge NOTIFY countsChanged)
@@ -48,6 +50,7 @@ public:
 
     QVariantList tabs() const;
     QVariantList menuItems() const;
+    QStringList homePages() const;
     QVariantList notifications() const { return m_notifications; }
     QString badge() const { return m_badge; }
     QVariantMap home() const { return m_home; }

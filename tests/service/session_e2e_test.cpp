@@ -1,5 +1,6 @@
 // The client against the real account service, in-process on 127.0.0.1: register, load,
-// update, a second device picks the change up on its poll, a stale save meets 409.
+// update, a second device picks the change up on its poll, a stale save meets 409 and is
+// merged.
 
 #include "host/platform/dialogs.h"
 #include "host/platform/secretstore.h"
@@ -124,7 +125,7 @@ TEST_F(EndToEnd, SignInRequestsFollowTheOutcomeRule)
     EXPECT_FALSE(taken->error.isEmpty());
 }
 
-TEST_F(EndToEnd, ChangeTravelsToASecondDeviceAndAStaleSaveConflicts)
+TEST_F(EndToEnd, ChangeTravelsToASecondDeviceAndAStaleSaveIsMerged)
 {
     const QString token = registerAccount(QStringLiteral("anna"));
     ASSERT_FALSE(token.isEmpty());
@@ -162,8 +163,8 @@ TEST_F(EndToEnd, ChangeTravelsToASecondDeviceAndAStaleSaveConflicts)
     EXPECT_EQ(second.session.document().list(RecordList::Rooms)[0][u"x_future"].toString(),
               QStringLiteral("kept"));
 
-    // A save built on the old version meets a conflict: the service's document wins and
-    // the user is told after the reload.
+    // A save built on the old version meets a conflict: its change is merged into the
+    // service's document and saved on its version, and nothing is lost or told.
     Device stale(base);
     stale.session.signIn(token);
     ASSERT_TRUE(waitUntil([&] { return stale.session.hasDocument(); }));
@@ -172,10 +173,10 @@ TEST_F(EndToEnd, ChangeTravelsToASecondDeviceAndAStaleSaveConflicts)
     bool staleDone = false;
     stale.session.update(outdated, [&] { staleDone = true; });
     ASSERT_TRUE(waitUntil([&] { return staleDone; }));
-    EXPECT_EQ(stale.dialogs.shown,
-              QStringList{QStringLiteral("message: Данные обновились с другого устройства")});
-    EXPECT_EQ(stale.session.document().version(), v1);
-    EXPECT_TRUE(stale.session.document().member(u"marks")[u"m"].isNull());
+    EXPECT_TRUE(stale.dialogs.shown.isEmpty());
+    EXPECT_GT(stale.session.document().version(), v1);
+    EXPECT_EQ(stale.session.document().member(u"marks")[u"m"].toInt(), 1);
+    EXPECT_EQ(stale.session.document().rooms().size(), 1u);
     EXPECT_FALSE(stale.session.saving());
 }
 

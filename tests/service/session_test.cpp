@@ -9,7 +9,9 @@
 #include "service/session/pendingstore.h"
 #include "service/session/session.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -185,30 +187,68 @@ TEST_F(SessionTest, DocumentWithoutVersionIsSavedWithZero)
     EXPECT_EQ(sentBody(0)[u"version"].toInt(-1), 0);
 }
 
-TEST_F(SessionTest, ConflictReloadsThenTellsTheUser)
+// A conflict fetches the service's document and merges the change into it: the merged
+// document is saved as a new save on the service's version, and nobody is told anything.
+TEST_F(SessionTest, ConflictMergesTheChangeIntoTheServicesDocument)
 {
     signedIn();
-    int shownAtReload = -1;
-    QObject::connect(session.get(), &Session::documentChanged,
-                     [&] { shownAtReload = int(dialogs.shown.size()); });
     int done = 0;
-    session->update(changed("next_id", 4), [&] { ++done; });
+    const auto ids = session->document().allocateIds(1);
+    session->update(ids.document.appendRecord(RecordList::Students, J(R"({"id":3,"name":"Вера"})")), [&] { ++done; });
+    const QByteArray firstId = net.pending().header("X-Kavri-Save-Id").value_or("");
     net.answer(FakeTransport::json(R"({"version":9})", 409));
 
     ASSERT_EQ(net.pendingCount(), 1);
     EXPECT_EQ(net.pending().path(), QStringLiteral("/api/v2/data"));
     EXPECT_EQ(net.pending().method, "GET");
-    EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_TRUE(session->saving());
     EXPECT_EQ(done, 0);
 
-    net.answer(FakeTransport::json(R"({"version":9,"next_id":30,"students":[{"id":29}]})"));
-    EXPECT_EQ(shownAtReload, 0);   // the document was replaced before the message
-    EXPECT_EQ(dialogs.shown, QStringList{kConflict});
-    EXPECT_EQ(version(), 9);
-    EXPECT_EQ(doc()[u"next_id"].toInt(), 30);
+    // Id 3 went to another device's student meanwhile: this one takes the next free id.
+    net.answer(FakeTransport::json(R"({"version":9,"next_id":30,"students":[{"id":3,"name":"Глеб"}]})"));
+    ASSERT_EQ(net.pendingCount(), 1);
+    EXPECT_EQ(net.pending().method, "POST");
+    const json::Value body = J(net.pending().body.constData());
+    EXPECT_EQ(body[u"version"].toInt(), 9);
+    EXPECT_EQ(json::stringify(body[u"data"][u"students"]), R"([{"id":3,"name":"Глеб"},{"id":30,"name":"Вера"}])");
+    EXPECT_EQ(body[u"data"][u"next_id"].toInt(), 31);
+    const QByteArray mergedId = net.pending().header("X-Kavri-Save-Id").value_or("");
+    EXPECT_EQ(mergedId.size(), 32);
+    EXPECT_NE(mergedId, firstId);   // a new save
+    EXPECT_EQ(done, 0);
+
+    net.answer(FakeTransport::json(R"({"version":10})"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(version(), 10);
+    EXPECT_EQ(doc()[u"students"].size(), 2u);
     EXPECT_FALSE(session->saving());
     EXPECT_EQ(done, 1);
+}
+
+// What a merge could not keep is named in one box, after the merged document is
+// current; the bare conflict text never shows.
+TEST_F(SessionTest, AMergeThatDropsAChangeSaysWhatInOneBox)
+{
+    signedIn(R"({"students":[{"id":1,"name":"Аня"},{"id":2,"name":"Боря"}],"version":5,"next_id":3})");
+    int shownAtMerge = -1;
+    QObject::connect(session.get(), &Session::documentChanged, [&] { shownAtMerge = int(dialogs.shown.size()); });
+    int done = 0;
+    session->update(session->document()
+                        .setRecordFields(RecordList::Students, 1, {{QStringLiteral("name"), json::Value("Анна")}})
+                        .setRecordFields(RecordList::Students, 2, {{QStringLiteral("note"), json::Value("x")}}),
+                    [&] { ++done; });
+    net.answer(FakeTransport::json(R"({"version":9})", 409));
+    net.answer(FakeTransport::json(R"({"version":9,"next_id":3,"students":[{"id":2,"name":"Борис"}]})"));
+    EXPECT_EQ(shownAtMerge, 0);
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral(
+                                 "message: Ученик «Анна» удалён на другом устройстве — изменения в нём не сохранены")});
+    // The rest of the change is kept and saved.
+    ASSERT_EQ(net.pendingCount(), 1);
+    EXPECT_EQ(json::stringify(J(net.pending().body.constData())[u"data"][u"students"]),
+              R"([{"id":2,"name":"Борис","note":"x"}])");
+    net.answer(FakeTransport::json(R"({"version":10})"));
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(dialogs.shown.size(), 1);
 }
 
 TEST_F(SessionTest, RefusalIsShownBeforeTheReloadAndHoldsTheFlag)
@@ -258,12 +298,19 @@ TEST_P(SaveFailure, ChangeStaysAndTheNextUpdateCarriesIt)
     EXPECT_EQ(version(), 5);
     EXPECT_TRUE(session->pollActive());
 
+    // The failed save goes again first, as it was and with its id (the service may have
+    // stored it and only the answer been lost); the newer change follows on its version.
     session->update(changed("second", "B"));
     ASSERT_EQ(net.sent.size(), 2);
-    const json::Value body = sentBody(1);
-    EXPECT_EQ(body[u"version"].toInt(), 5);
+    EXPECT_EQ(net.sent[1].body, net.sent[0].body);
+    EXPECT_EQ(net.sent[1].header("X-Kavri-Save-Id"), net.sent[0].header("X-Kavri-Save-Id"));
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    ASSERT_EQ(net.sent.size(), 3);
+    const json::Value body = sentBody(2);
+    EXPECT_EQ(body[u"version"].toInt(), 6);
     EXPECT_EQ(body[u"data"][u"first"].toString(), QStringLiteral("A"));
     EXPECT_EQ(body[u"data"][u"second"].toString(), QStringLiteral("B"));
+    EXPECT_NE(net.sent[2].header("X-Kavri-Save-Id"), net.sent[0].header("X-Kavri-Save-Id"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -432,19 +479,25 @@ TEST_F(SessionTest, UpdateDuringASaveWaitsAndGoesWithTheEarnedVersion)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-TEST_F(SessionTest, ConflictDropsTheWaitingChangeWithOneMessage)
+TEST_F(SessionTest, ConflictMergesTheWaitingChangeAndOneMadeDuringTheMergeToo)
 {
     signedIn();
     int done = 0;
     session->update(changed("a", 1), [&] { ++done; });
     session->update(changed("b", 2), [&] { ++done; });
     net.answer(FakeTransport::json(R"({"version":9})", 409));
-    net.answer(FakeTransport::json(R"({"version":9})"));
-    EXPECT_EQ(requests(), (QStringList{"POST /api/v2/data", "GET /api/v2/data"}));
-    EXPECT_EQ(dialogs.shown, QStringList{kConflict});
-    EXPECT_FALSE(doc().contains(u"a"));
-    EXPECT_FALSE(doc().contains(u"b"));
-    EXPECT_EQ(done, 2);
+    session->update(changed("c", 3), [&] { ++done; });   // while the service's document is on its way
+    EXPECT_EQ(net.pendingCount(), 1);
+    net.answer(FakeTransport::json(R"({"version":9,"x_there":true})"));
+    EXPECT_EQ(requests(), (QStringList{"POST /api/v2/data", "GET /api/v2/data", "POST /api/v2/data"}));
+    const json::Value body = sentBody(2);
+    EXPECT_EQ(body[u"version"].toInt(), 9);
+    for (const char *k : {"a", "b", "c", "x_there"})
+        EXPECT_TRUE(body[u"data"].contains(QString::fromLatin1(k))) << k;
+    EXPECT_EQ(done, 0);
+    net.answer(FakeTransport::json(R"({"version":10})"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(done, 3);
     EXPECT_EQ(session->syncState(), Session::SyncState::Idle);
 }
 
@@ -469,7 +522,9 @@ TEST_F(SessionTest, RefusalDropsTheWaitingChangeWithOneMessage)
     EXPECT_FALSE(session->saving());
 }
 
-TEST_F(SessionTest, FailureSendsTheWaitingChangeWithTheOldVersion)
+// A failure ends both attempts; the poll sends the failed save again with its id, then
+// the waiting change on the version it earns.
+TEST_F(SessionTest, AfterAFailureTheFailedSaveGoesFirstThenTheWaitingChange)
 {
     signedIn();
     int done = 0;
@@ -477,15 +532,25 @@ TEST_F(SessionTest, FailureSendsTheWaitingChangeWithTheOldVersion)
     session->update(changed("b", 2), [&] { ++done; });
     net.answer(FakeTransport::failure("Connection refused"));
     EXPECT_TRUE(logged("save error"));
-    EXPECT_EQ(done, 1);
+    EXPECT_EQ(done, 2);
+    EXPECT_FALSE(session->saving());
+    EXPECT_EQ(doc()[u"b"].toInt(), 2);
+    EXPECT_EQ(net.sent.size(), 1);
+
+    clock.advance(Session::pollIntervalMs);
     ASSERT_EQ(net.sent.size(), 2);
     EXPECT_EQ(sentBody(1)[u"version"].toInt(), 5);
     EXPECT_EQ(sentBody(1)[u"data"][u"a"].toInt(), 1);
-    EXPECT_EQ(sentBody(1)[u"data"][u"b"].toInt(), 2);
+    EXPECT_FALSE(sentBody(1)[u"data"].contains(u"b"));
+    EXPECT_EQ(net.sent[1].header("X-Kavri-Save-Id"), net.sent[0].header("X-Kavri-Save-Id"));
     net.answer(FakeTransport::json(R"({"version":6})"));
-    EXPECT_EQ(done, 2);
-    EXPECT_EQ(version(), 6);
+    ASSERT_EQ(net.sent.size(), 3);
+    EXPECT_EQ(sentBody(2)[u"version"].toInt(), 6);
+    EXPECT_EQ(sentBody(2)[u"data"][u"b"].toInt(), 2);
+    net.answer(FakeTransport::json(R"({"version":7})"));
+    EXPECT_EQ(version(), 7);
     EXPECT_FALSE(session->saving());
+    EXPECT_FALSE(session->hasUnsentChanges());
 }
 
 // --- sign-out ------------------------------------------------------------------------
@@ -638,11 +703,42 @@ TEST_F(Unsent, KeptOnDiskOwnerOnlyAndSentAgainAtTheNextStart)
     EXPECT_FALSE(session->hasUnsentChanges());
 }
 
-TEST_F(Unsent, AConflictAtTheNextStartTakesTheConflictPath)
+// The kept file holds what the changes were built on and the save whose answer never
+// came: at the next start that save goes again with its id, and a conflict merges.
+TEST_F(Unsent, AConflictAtTheNextStartMergesTheKeptChanges)
 {
     signedIn();
-    session->update(changed("next_id", 9));
+    const auto ids = session->document().allocateIds(1);
+    session->update(ids.document.appendRecord(RecordList::Rooms, J(R"({"id":3,"name":"Зал"})")));
+    const auto saveId = net.sent[0].header("X-Kavri-Save-Id");
     net.answer(FakeTransport::failure("Connection refused"));
+    restart();
+    net.answer(FakeTransport::json(R"({"version":7,"next_id":4,"rooms":[{"id":3,"name":"Класс"}]})"));
+    ASSERT_EQ(requests(), (QStringList{"GET /api/v2/data", "POST /api/v2/data"}));
+    EXPECT_EQ(net.sent[1].header("X-Kavri-Save-Id"), saveId);
+    EXPECT_EQ(sentBody(1)[u"version"].toInt(), 5);
+    net.answer(FakeTransport::json(R"({"version":7})", 409));
+    net.answer(FakeTransport::json(R"({"version":7,"next_id":4,"rooms":[{"id":3,"name":"Класс"}]})"));
+    ASSERT_EQ(net.sent.size(), 4);
+    EXPECT_EQ(sentBody(3)[u"version"].toInt(), 7);
+    EXPECT_EQ(json::stringify(sentBody(3)[u"data"][u"rooms"]), R"([{"id":3,"name":"Класс"},{"id":4,"name":"Зал"}])");
+    EXPECT_TRUE(store.exists());   // until the service has them
+    net.answer(FakeTransport::json(R"({"version":8})"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_FALSE(store.exists());
+}
+
+// A file written before the confirmed document was kept: nothing to merge from, so the
+// service's document wins as it always did, and the user is told.
+TEST_F(Unsent, AnOlderFileWithoutItsBaseMeetsAConflictAsBefore)
+{
+    QDir().mkpath(QFileInfo(store.path()).absolutePath());
+    QFile f(store.path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"owner\":\"" + PendingStore::owner({}, token).toLatin1()
+            + "\",\"document\":{\"version\":5,\"next_id\":3,\"a\":1}}");
+    f.close();
+    secrets.secret = token;
     restart();
     net.answer(FakeTransport::json(R"({"version":7,"next_id":3})"));
     net.answer(FakeTransport::json(R"({"version":7})", 409));
@@ -663,16 +759,22 @@ TEST_F(Unsent, WithTheServiceDownAtStartWorkGoesOnAndIsSentWhenItAnswers)
     EXPECT_EQ(doc()[u"next_id"].toInt(), 9);
     EXPECT_TRUE(session->hasUnsentChanges());
 
-    // More work offline, then the service answers on the next tick.
+    // More work offline, then the service answers on the next tick: the kept save first,
+    // then the work since.
     session->update(changed("a", 1));
     net.answer(FakeTransport::failure("Connection refused"));
     clock.advance(Session::pollIntervalMs);
     ASSERT_EQ(net.pendingCount(), 1);
     EXPECT_EQ(net.pending().method, "POST");
     EXPECT_EQ(sentBody(int(net.sent.size()) - 1)[u"version"].toInt(), 5);
+    EXPECT_FALSE(sentBody(int(net.sent.size()) - 1)[u"data"].contains(u"a"));
     net.answer(FakeTransport::json(R"({"version":6})"));
-    EXPECT_EQ(version(), 6);
+    EXPECT_TRUE(store.exists());
+    EXPECT_EQ(sentBody(int(net.sent.size()) - 1)[u"version"].toInt(), 6);
+    net.answer(FakeTransport::json(R"({"version":7})"));
+    EXPECT_EQ(version(), 7);
     EXPECT_EQ(doc()[u"a"].toInt(), 1);
+    EXPECT_EQ(doc()[u"next_id"].toInt(), 9);
     EXPECT_FALSE(store.exists());
 }
 
@@ -716,6 +818,33 @@ TEST_F(Unsent, AnotherAccountNeverGetsThem)
     net.answer(FakeTransport::json(R"({"version":1})"));
     EXPECT_EQ(requests(), QStringList{"GET /api/v2/data"});
     EXPECT_FALSE(doc().contains(u"a"));
+}
+
+// Sign-out from the navigation asks first while the service does not have every change;
+// "no" keeps everything, "yes" loses the changes, and with none it does not ask.
+TEST_F(Unsent, SignOutWithUnsentChangesAsksFirst)
+{
+    signedIn();
+    session->update(changed("a", 1));
+    net.answer(FakeTransport::failure("Connection refused"));
+    ASSERT_TRUE(store.exists());
+
+    session->requestSignOut();
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("confirm: Есть несохранённые изменения. Выйти и потерять их?")});
+    dialogs.answerNext(false);
+    EXPECT_TRUE(session->hasToken());
+    EXPECT_EQ(doc()[u"a"].toInt(), 1);
+    EXPECT_TRUE(store.exists());
+
+    session->requestSignOut();
+    dialogs.answerNext(true);
+    EXPECT_FALSE(session->hasToken());
+    EXPECT_FALSE(store.exists());
+
+    signedIn();
+    session->requestSignOut();
+    EXPECT_FALSE(session->hasToken());
+    EXPECT_EQ(dialogs.shown.size(), 2);
 }
 
 // --- mends ---------------------------------------------------------------------------
@@ -824,12 +953,19 @@ TEST_F(Difference, ANotAppliedDifferenceIsSentWholeAndAConflictIsAConflict)
     EXPECT_EQ(version(), 6);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
-    session->update(changed("next_id", 5));
+    // A conflict's text is not shown: the change is merged and goes as a difference again.
+    session->update(changed("x_note", "b"));
     EXPECT_TRUE(sentBody(2).contains(u"diff"));
     net.answer(announced(R"({"version":9,"error":"Данные обновились с другого устройства"})", 409));
+    EXPECT_EQ(net.pending().url.query(), QStringLiteral("since=6"));
     net.answer(announced(R"({"version":9,"next_id":7})"));
-    EXPECT_EQ(dialogs.shown, QStringList{kConflict});
+    ASSERT_EQ(net.sent.size(), 5);
+    EXPECT_EQ(sentBody(4)[u"version"].toInt(), 9);
+    EXPECT_EQ(json::stringify(sentBody(4)[u"diff"]), R"({"m":{"x_note":{"=":"b"}}})");
+    net.answer(announced(R"({"version":10})"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(doc()[u"next_id"].toInt(), 7);
+    EXPECT_EQ(doc()[u"x_note"].toString(), QStringLiteral("b"));
 }
 
 } // namespace

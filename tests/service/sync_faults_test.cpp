@@ -178,7 +178,8 @@ class SaveFaults : public SyncFaults, public ::testing::WithParamInterface<SaveF
 
 // The save meets the fault; the change stays on screen and on disk; when the fault
 // clears the next tick sends it again. A reply cut after the service stored the change
-// comes back as a conflict, with its message, and the service's document holds it.
+// is no conflict either: the retry is answered as the save it repeats, or merged into
+// the document that already holds it, and nobody is told anything.
 TEST_P(SaveFaults, ChangeSurvivesAndReachesTheServiceOnceTheFaultClears)
 {
     auto d = device();
@@ -197,10 +198,8 @@ TEST_P(SaveFaults, ChangeSurvivesAndReachesTheServiceOnceTheFaultClears)
     d->clock.advance(Session::pollIntervalMs);
     ASSERT_TRUE(waitUntil([&] { return !d->session.saving() && !d->session.hasUnsentChanges(); }));
     EXPECT_TRUE(Device::roomIn(stored(), QStringLiteral("Зал 1")));
-    if (GetParam().fault == Fault::CutReply)
-        EXPECT_EQ(d->dialogs.shown, QStringList{kConflict});
-    else
-        EXPECT_TRUE(d->dialogs.shown.isEmpty());
+    EXPECT_EQ(stored()[u"rooms"].size(), 1u);
+    EXPECT_TRUE(d->dialogs.shown.isEmpty());
     expectSameAsService(*d);
     EXPECT_FALSE(pending.exists());
 }

@@ -75,3 +75,15 @@ TEST(CompactMenu, OwnerOnlyRowsAndPlaceholder)
     EXPECT_EQ(compact::searchPlaceholder("calendar"), "Kavri");
     EXPECT_EQ(compact::menuItems(false)[3].icon.toUcs4(), (QList<uint>{0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467}));
 }
+
+// The home leads only where the menu goes: a teacher gets no leads tile and no finance.
+TEST(CompactHome, LeadsOnlyWhereTheMenuGoes)
+{
+    for (const bool teacher : {false, true}) {
+        const QStringList pages = compact::homePages(teacher);
+        for (const char *page : {"students", "schedule", "journal"})
+            EXPECT_TRUE(pages.contains(QLatin1String(page))) << page << teacher;
+        for (const char *page : {"leads", "finance"})
+            EXPECT_EQ(pages.contains(QLatin1String(page)), !teacher) << page << teacher;
+    }
+}

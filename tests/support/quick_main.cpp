@@ -46,7 +46,8 @@ public:
 
     Q_INVOKABLE void reset(int width = 1200)
     {
-        root.signOut();
+        // Straight out, whatever the last test left unsent: a reset asks nobody.
+        session.signOut();
         while (net.pendingCount() > 0)
             net.answer(service::FakeTransport::failure(QStringLiteral("reset")));
         net.sent.clear();

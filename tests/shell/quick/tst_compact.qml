@@ -51,6 +51,22 @@ Item {
             verify(findChild(layout, "compactSearch").visible)
         }
 
+        // The home offers only what the menu does: a teacher sees no leads nor finance.
+        function test_teacherHomeLeadsNeitherToLeadsNorToFinance() {
+            const owner = makeLayout()
+            for (const name of ["tile-лиды", "financeButton", "action-finance", "tile-ученики", "action-students"])
+                verify(findChild(owner, name).visible, name)
+            owner.destroy()
+
+            Bench.reset(500)
+            Bench.signInWith('{"role":"teacher","students":[],"leads":[{"id":1,"name":"Ира"}],"version":1}')
+            const layout = makeLayout()
+            for (const name of ["tile-лиды", "financeButton", "action-finance"])
+                verify(!findChild(layout, name).visible, name)
+            for (const name of ["tile-ученики", "tile-сегодня", "tile-переносы", "action-students", "action-journal"])
+                verify(findChild(layout, name).visible, name)
+        }
+
         function test_menuPage() {
             const layout = makeLayout()
             mouseClick(findChild(layout, "tab-more"))
