@@ -379,10 +379,8 @@ TEST_F(SyncMerge, AFullDiskKeepsTheChangeAndItIsSentLater)
 }
 
 // A teacher's change to the finance is refused with the service's reason; the program
-// shows it and does not keep the change as if saved. Off until the service refuses a
-// teacher's out-of-scope save with 403 (it still answers 200 and leaves the part out);
-// run it with --gtest_also_run_disabled_tests against such a service.
-TEST_F(SyncMerge, DISABLED_ATeachersFinanceChangeIsRefusedWithAMessage)
+// shows it and does not keep the change as if saved.
+TEST_F(SyncMerge, ATeachersFinanceChangeIsRefusedWithAMessage)
 {
     std::optional<JsonReply> invited;
     {
