@@ -41,6 +41,29 @@ C.ComboBox {
         return t === undefined ? "" : String(t)
     }
 
+    // Down, Enter and Space open the list (a closed list does not change its choice under
+    // the arrows); in the open list they walk and choose as usual. Enter opens on its
+    // release, as Space does: the list takes the release of an Enter as a choice.
+    property bool _openOnRelease: false
+    Keys.onPressed: (event) => {
+        if (popup.visible || (event.modifiers & ~Qt.KeypadModifier))
+            return
+        if (event.key === Qt.Key_Down) {
+            popup.open()
+            event.accepted = true
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            _openOnRelease = true
+            event.accepted = true
+        }
+    }
+    Keys.onReleased: (event) => {
+        if (_openOnRelease && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
+            _openOnRelease = false
+            popup.open()
+            event.accepted = true
+        }
+    }
+
     HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
     C.ToolTip.visible: hover.hovered && shown.truncated && !popup.visible
     C.ToolTip.text: displayText

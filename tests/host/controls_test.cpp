@@ -551,25 +551,39 @@ private slots:
         chooseByClick(select, list, select->property("count").toInt() - 1);
     }
 
-    // Space opens, Down walks, Enter chooses; Escape closes without choosing.
+    // Space, Enter or Down opens (a closed list keeps its choice), Down walks, Enter
+    // chooses; Escape closes without choosing.
+    void keyboardOpensWalksAndCloses_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Down") << int(Qt::Key_Down);
+    }
     void keyboardOpensWalksAndCloses()
     {
+        QFETCH(int, key);
         QQuickItem *select = showPage(QStringLiteral("finance"), QStringLiteral("categorySelect"));
         select->forceActiveFocus(Qt::TabFocusReason);
         const int before = select->property("currentIndex").toInt();
-        QTest::keyClick(w, Qt::Key_Space);
+        QTest::keyClick(w, Qt::Key(key));
         QTRY_VERIFY(popupOf(select)->property("opened").toBool());
+        QCOMPARE(select->property("currentIndex").toInt(), before);
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!popupOf(select)->property("visible").toBool());
         QCOMPARE(select->property("currentIndex").toInt(), before);
 
-        QTest::keyClick(w, Qt::Key_Space);
+        QTest::keyClick(w, Qt::Key(key));
         QTRY_VERIFY(popupOf(select)->property("opened").toBool());
         QTest::keyClick(w, Qt::Key_Down);
         QTest::keyClick(w, Qt::Key_Return);
         QTRY_VERIFY(!popupOf(select)->property("visible").toBool());
-        QCOMPARE(select->property("currentIndex").toInt(), before + 1);
+        const int count = select->property("count").toInt();
+        QCOMPARE(select->property("currentIndex").toInt(), std::min(before + 1, count - 1));
         QCOMPARE(shownText(select), select->property("currentText").toString());
+        // Back to where it was, for the next row.
+        select->setProperty("currentIndex", before);
+        QMetaObject::invokeMethod(select, "activated", Q_ARG(int, before));
     }
 
     // Near the window's bottom the list opens above its field, whole and in the window.
