@@ -42,13 +42,33 @@ C.ComboBox {
     }
 
     // Down, Enter and Space open the list (a closed list does not change its choice under
-    // the arrows); in the open list they walk and choose as usual. Enter opens on its
-    // release, as Space does: the list takes the release of an Enter as a choice.
+    // the arrows); in the open list the arrows walk over the choices, passing section
+    // titles. Enter opens on its release, as Space does: the list takes the release of an
+    // Enter as a choice.
     property bool _openOnRelease: false
+    function _isSection(i) {
+        const m = select.model
+        const d = m && m.length !== undefined ? m[i] : undefined
+        return d !== null && typeof d === "object" && d.section === true
+    }
     Keys.onPressed: (event) => {
-        if (popup.visible || (event.modifiers & ~Qt.KeypadModifier))
+        if (event.modifiers & ~Qt.KeypadModifier)
             return
-        if (event.key === Qt.Key_Down) {
+        if (popup.visible) {
+            if (event.key !== Qt.Key_Down && event.key !== Qt.Key_Up)
+                return
+            const step = event.key === Qt.Key_Down ? 1 : -1
+            let i = highlightedIndex + step
+            while (i >= 0 && i < count && _isSection(i))
+                i += step
+            for (let n = 0; i >= 0 && i < count && highlightedIndex !== i && n < count; ++n) {
+                if (step > 0)
+                    incrementCurrentIndex()
+                else
+                    decrementCurrentIndex()
+            }
+            event.accepted = true
+        } else if (event.key === Qt.Key_Down) {
             popup.open()
             event.accepted = true
         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {

@@ -105,7 +105,11 @@ Item {
             // The kind resets the category to its first.
             const kind = findChild(layout, "kindSelect")
             kind.forceActiveFocus()
+            keyClick(Qt.Key_Down)   // opens the list
+            tryVerify(() => kind.popup.opened)
             keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !kind.popup.visible)
             compare(model.kind, "expense")
             compare(model.category, "Аренда")
             compare(findChild(layout, "categorySelect").currentText, "Аренда")

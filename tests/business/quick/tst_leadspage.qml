@@ -122,7 +122,11 @@ Item {
             setField(findChild(layout, "leadPhone"), " 8 912 ")
             const source = findChild(layout, "leadSource")
             source.forceActiveFocus()
+            keyClick(Qt.Key_Down)   // opens the list
+            tryVerify(() => source.popup.opened)
             keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !source.popup.visible)
             compare(model.source, "авито")
             setField(findChild(layout, "leadNote"), " after 6pm ")
             keyClick(Qt.Key_Return)

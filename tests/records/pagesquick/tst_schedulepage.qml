@@ -70,17 +70,31 @@ Item {
             compare(findChild(layout, "priceField").text, "500")
             compare(findChild(layout, "repeatField").text, "1")
 
-            // The arrow keys pass over the section titles: the student, then the group.
+            // Down opens the list; in it the arrow keys pass over the section titles: the
+            // student, then the group.
             who.forceActiveFocus()
-            keyClick(Qt.Key_Down)
+            const pick = (keys) => {
+                keyClick(Qt.Key_Down)
+                tryVerify(() => who.popup.opened)
+                for (const k of keys)
+                    keyClick(k)
+                keyClick(Qt.Key_Return)
+                tryVerify(() => !who.popup.visible)
+            }
+            pick([Qt.Key_Down])
             compare(who.displayText, "Анна")
-            keyClick(Qt.Key_Down)
+            pick([Qt.Key_Down])
             compare(who.displayText, "👥 <b>Хор</b>")
-            keyClick(Qt.Key_Up)
+            pick([Qt.Key_Up])
             compare(who.displayText, "Анна")
-            findChild(layout, "roomSelect").forceActiveFocus()
+            const room = findChild(layout, "roomSelect")
+            room.forceActiveFocus()
             keyClick(Qt.Key_Down)
-            compare(findChild(layout, "roomSelect").displayText, "Зал")
+            tryVerify(() => room.popup.opened)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !room.popup.visible)
+            compare(room.displayText, "Зал")
 
             setField(findChild(layout, "dateField"), "2024-12-18")
             setField(findChild(layout, "timeField"), "15:30")
