@@ -323,6 +323,7 @@ public:
         for (ListWork &w : m_work)
             studyTheirs(w);
         assignIds();
+        findDoubleDebits();
 
         Members out;
         const auto put = [&](const QString &key, std::optional<Value> v) {
@@ -417,6 +418,54 @@ private:
         std::sort(w.created.begin(), w.created.end());
     }
 
+    // One lesson marked held on both devices was debited on both; counting both balance
+    // changes would take two lessons from the package for one lesson held. The package
+    // pays once: the merged balance gets one back for each such lesson.
+    void findDoubleDebits()
+    {
+        const ListWork &w = m_work[std::size_t(RecordList::Lessons)];
+        if (!w.mineTouched || !w.theirsTouched)
+            return;
+        const auto held = [](const Value &l) { return record::text(l[u"status"]) == u"done"; };
+        for (const auto &[id, baseAt] : w.m.inBase) {
+            const auto mineAt = w.m.inSide.find(id);
+            const std::optional<std::size_t> theirsAt = w.t.indexOf(id, baseAt);
+            if (mineAt == w.m.inSide.end() || !theirsAt)
+                continue;
+            const Value &b = w.base[baseAt];
+            if (held(b) || !held(w.mine[mineAt->second]) || !held(w.theirs[*theirsAt]))
+                continue;
+            const std::optional<qint64> group = record::optionalInt(b[u"group_id"]);
+            const RecordList list = group ? RecordList::Groups : RecordList::Students;
+            const qint64 payer = group ? *group : b[u"student_id"].toInt();
+            const Value *pb = m_base.record(list, payer);
+            const Value *pm = m_mine.record(list, payer);
+            const Value *pt = m_theirs.record(list, payer);
+            if (!pb || !pm || !pt)
+                continue;
+            const double before = count(pb->find(u"balance"));
+            if (before > 0 && count(pm->find(u"balance")) < before && count(pt->find(u"balance")) < before)
+                m_refunds[{int(list), payer}] += 1;
+        }
+    }
+
+    static Value withBalance(const Value &r, double balance)
+    {
+        Members out;
+        bool put = false;
+        for (const Member &f : r.toObject()) {
+            if (f.first == u"balance") {
+                out.push_back({f.first, Value(balance)});
+                put = true;
+            } else {
+                out.push_back(f);
+            }
+        }
+        if (!put)
+            out.push_back({QStringLiteral("balance"), Value(balance)});
+        return Value::object(std::move(out));
+    }
+
     // Ids this device gave out that the service has used meanwhile move above every id
     // either side has given out.
     void assignIds()
@@ -496,7 +545,10 @@ private:
                 continue;
             }
             bool conflict = false;
-            out.set(*theirsAt, mergeRecord(w.list, b, mine, w.theirs[*theirsAt], &conflict));
+            Value merged = mergeRecord(w.list, b, mine, w.theirs[*theirsAt], &conflict);
+            if (const auto refund = m_refunds.constFind({int(w.list), id}); refund != m_refunds.constEnd())
+                merged = withBalance(merged, count(merged.find(u"balance")) + *refund);
+            out.set(*theirsAt, std::move(merged));
             if (conflict)
                 m_notices << changedOnBoth(m_names.of(w.list, mine));
         }
@@ -525,6 +577,7 @@ private:
     std::unordered_set<qint64> m_theirsCreated;    // those of them the service holds as new
     qint64 m_theirsHighest = 0;                    // the highest id among the service's changes
     QHash<qint64, qint64> m_moved;
+    QHash<QPair<int, qint64>, double> m_refunds;   // (list, id) of a package: lessons to give back
     qint64 m_nextId = 1;
     QStringList m_notices;
 };

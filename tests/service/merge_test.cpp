@@ -80,6 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
              R"({"students":[{"id":1,"name":"А","balance":4}],"groups":[{"id":2,"name":"Г","balance":2}],"next_id":3,"version":2})",
              R"({"students":[{"id":1,"name":"А","balance":3}],"groups":[{"id":2,"name":"Г","balance":7}],"next_id":3,"version":2})",
              {}},
+        // One lesson held on both devices: its package pays once, the student's and the
+        // group's alike; a student whose package was empty was not debited at all.
+        Case{"one_lesson_held_on_both_devices_is_debited_once",
+             R"({"students":[{"id":1,"name":"А","balance":5},{"id":5,"name":"Б","balance":0}],"groups":[{"id":2,"name":"Г","balance":3}],"lessons":[{"id":3,"student_id":1,"status":"scheduled","paid":false},{"id":4,"group_id":2,"status":"scheduled","paid":false},{"id":6,"student_id":5,"status":"scheduled","paid":false}],"next_id":7,"version":1})",
+             R"({"students":[{"id":1,"name":"А","balance":4},{"id":5,"name":"Б","balance":0}],"groups":[{"id":2,"name":"Г","balance":2}],"lessons":[{"id":3,"student_id":1,"status":"done","paid":true},{"id":4,"group_id":2,"status":"done","paid":true},{"id":6,"student_id":5,"status":"done","paid":false}],"next_id":7,"version":1})",
+             R"({"students":[{"id":1,"name":"А","balance":4},{"id":5,"name":"Б","balance":0}],"groups":[{"id":2,"name":"Г","balance":2}],"lessons":[{"id":3,"student_id":1,"status":"done","paid":true},{"id":4,"group_id":2,"status":"done","paid":true},{"id":6,"student_id":5,"status":"done","paid":false}],"next_id":7,"version":2})",
+             R"({"students":[{"id":1,"name":"А","balance":4},{"id":5,"name":"Б","balance":0}],"groups":[{"id":2,"name":"Г","balance":2}],"lessons":[{"id":3,"student_id":1,"status":"done","paid":true},{"id":4,"group_id":2,"status":"done","paid":true},{"id":6,"student_id":5,"status":"done","paid":false}],"next_id":7,"version":2})", {}},
         Case{"a_missing_balance_counts_as_zero",
              R"({"students":[{"id":1,"name":"А"}],"next_id":2,"version":1})",
              R"({"students":[{"id":1,"name":"А","balance":10}],"next_id":2,"version":1})",
