@@ -422,7 +422,12 @@ private slots:
         QQuickItem *search = nullptr;
         QTRY_VERIFY((search = item(QStringLiteral("memberSearch"))) && search->isVisible());
         search->forceActiveFocus();
+        if (const QString dir = qEnvironmentVariable("KAVRI_GRAB_DIR"); !dir.isEmpty())
+            w->grabWindow().save(dir + QStringLiteral("/members-before.png"));
         typeText(QStringLiteral("а"));
+        QTest::qWait(300);
+        if (const QString dir = qEnvironmentVariable("KAVRI_GRAB_DIR"); !dir.isEmpty())
+            w->grabWindow().save(dir + QStringLiteral("/members-after.png"));
         QQuickItem *first = nullptr;
         QTRY_VERIFY((first = firstNamed(QStringLiteral("suggestion_"))));
         const QString id = first->objectName().mid(QStringLiteral("suggestion_").size());
@@ -531,6 +536,28 @@ private slots:
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(sceneRect(q).center().x(), sceneRect(q).top() + 26));
         QTRY_VERIFY(q->property("open").toBool());
         QTRY_VERIFY(sceneRect(q).top() >= 0 && sceneRect(q).bottom() <= w->height());
+    }
+
+    // A group's member suggestions stay inside the window: over the field near its bottom.
+    void memberSuggestionsStayInTheWindow()
+    {
+        QQuickItem *page = showPage(QStringLiteral("groups"), QStringLiteral("groupsPage"));
+        QQuickItem *members = nullptr;
+        QTRY_VERIFY((members = firstNamed(QStringLiteral("members_"))));
+        if (!item(QStringLiteral("memberSearch")) || !item(QStringLiteral("memberSearch"))->isVisible())
+            click(members);
+        QQuickItem *search = nullptr;
+        QTRY_VERIFY((search = item(QStringLiteral("memberSearch"))) && search->isVisible());
+        // The page scrolled so that the field stands just above the window's bottom edge.
+        const qreal below = w->height() - 20 - sceneRect(search).bottom();
+        page->setProperty("contentY", page->property("contentY").toReal() - below);
+        QTRY_VERIFY(qAbs(sceneRect(search).bottom() - (w->height() - 20)) <= 2);
+        search->forceActiveFocus();
+        typeText(QStringLiteral("а"));
+        QQuickItem *box = nullptr;
+        QTRY_VERIFY((box = item(QStringLiteral("suggestions"))) && box->isVisible() && box->height() > 100);
+        QTRY_VERIFY2(QRect(QPoint(0, 0), w->size()).contains(sceneRect(box)), "the suggestions leave the window");
+        QVERIFY(sceneRect(box).bottom() <= sceneRect(search).top());
     }
 
     // A list longer than its popup scrolls under the wheel, and an entry first out of
