@@ -73,7 +73,11 @@ const Api::Route Api::kRoutes[] = {
     ROUTE("DELETE", "/api/student_link", Owner, Documents, dropStudentLink),
     ROUTE("POST", "/api/calendar_link", Account, Documents, makeCalendarLink),
     ROUTE("DELETE", "/api/calendar_link", Account, Documents, dropCalendarLink),
+    ROUTE("GET", "/api/reminders", Owner, Documents, reminderState),
+    ROUTE("POST", "/api/reminders", Owner, Front, setReminderSettings),
     // A path ending in "*" takes everything under it: the token follows.
+    ROUTE("GET", "/u/*", Anyone, Documents, unsubscribe),
+    ROUTE("POST", "/u/*", Anyone, Documents, unsubscribe),
     ROUTE("GET", "/s/*", Anyone, Documents, secretLinkPage),
     ROUTE("HEAD", "/s/*", Anyone, Documents, secretLinkPage),
     ROUTE("GET", "/cal/*", Anyone, Documents, secretLinkPage),
@@ -187,9 +191,12 @@ ApiReply Api::dispatch(const ApiRequest &r)
     ApiReply reply = (this->*route->handler)(call);
     // The document routes say what this service reads beyond whole documents (gzip: request
     // bodies sent with Content-Encoding: gzip, which the HTTP front inflates; save-id: a
-    // save retried with its X-Kavri-Save-Id is answered as it was the first time).
+    // save retried with its X-Kavri-Save-Id is answered as it was the first time;
+    // reminders: students' reminders go out by mail from here).
     if (r.path.startsWith(QLatin1String("/api/v2/")))
-        reply.headers.append(qMakePair(QByteArray("X-Kavri-Features"), QByteArray("diff, gzip, save-id")));
+        reply.headers.append(qMakePair(QByteArray("X-Kavri-Features"),
+                                       m_settings.reminders ? QByteArray("diff, gzip, save-id, reminders")
+                                                            : QByteArray("diff, gzip, save-id")));
     return reply;
 }
 

@@ -91,6 +91,9 @@ struct ApiSettings {
     // The key secret links are derived under; empty: one made once and kept in the database.
     QByteArray linkKey;
     json::ParseLimits documentLimits = documentParseLimits();
+    // The service sends students' reminders (it has a mail server): announced to clients
+    // as "reminders" in X-Kavri-Features.
+    bool reminders = false;
 };
 
 class Api {
@@ -156,6 +159,10 @@ private:
     QByteArray ensureLink(qint64 studioId, const QString &kind, qint64 subjectId, const QString &timeZone);
     QByteArray linkKey();
 
+    ApiReply reminderState(const Call &call);
+    ApiReply setReminderSettings(const Call &call);
+    ApiReply unsubscribe(const Call &call);
+
     ApiReply dispatch(const ApiRequest &request);
 
     struct Route;
@@ -182,6 +189,9 @@ private:
     DocumentCache m_cache;
     QByteArray m_linkKey;
 };
+
+// The token of a stored secret link under `key` (what /s/ and /cal/ paths carry).
+QByteArray secretLinkToken(const QByteArray &key, const SecretLink &link);
 
 // Answers shared by the parts of Api.
 ApiReply jsonReply(const QJsonObject &object, int status = 200);

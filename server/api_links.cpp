@@ -91,9 +91,14 @@ std::optional<qint64> requestedStudent(const QByteArray &body, ApiReply *fail)
 
 } // namespace
 
+QByteArray secretLinkToken(const QByteArray &key, const SecretLink &link)
+{
+    return crypto::linkToken(key, linkMessage(link));
+}
+
 QString Api::loggedPath(const QString &path)
 {
-    for (const QString &prefix : {kStudentPrefix, kCalendarPrefix})
+    for (const QString &prefix : {kStudentPrefix, kCalendarPrefix, QStringLiteral("/u/")})
         if (path.startsWith(prefix))
             return prefix + QStringLiteral("***") + (path.endsWith(kFeedSuffix) ? kFeedSuffix : QString());
     return path.left(200);

@@ -53,7 +53,9 @@ MailMessage resetCodeMessage(const QString &email, const QString &login, const Q
         QStringLiteral("Здравствуйте!\n\nКод восстановления пароля для логина «%1»: %2\n"
                        "Код действует 15 минут. Если вы не запрашивали восстановление, просто "
                        "удалите это письмо.")
-            .arg(singleLine(login), code)};
+            .arg(singleLine(login), code),
+        {},
+        {}};
 }
 
 void OutboxMailer::send(const MailMessage &m)

@@ -3,7 +3,9 @@
 // handed over and its fate goes to the diagnostic log only, so the answer to the
 // requester is the same whether or not an account exists or the mail went out.
 
+#include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -15,6 +17,9 @@ struct MailMessage {
     QString to;        // one validated address
     QString subject;   // one line
     QString body;      // plain text, UTF-8 when sent
+    QString html;      // empty: a plain text message; else its HTML alternative
+    // Further header lines (name, value), values single lines made by the service.
+    QList<QPair<QByteArray, QByteArray>> headers;
 };
 
 class Mailer {
@@ -50,6 +55,18 @@ struct SmtpSettings {
 // Reads `--smtp smtp[s]://[USER@]HOST[:PORT]` into settings (user taken out of the URL).
 // False with *error when the address is unusable.
 bool parseSmtpUrl(const QString &url, SmtpSettings *settings, QString *error);
+
+// How one handing-over to the SMTP server ended. Refused: the server refused the
+// recipient for good (550, 551, 553: no such mailbox), which a retry does not change;
+// Failed: anything else (no connection, a time-out, a busy server), worth a retry.
+struct Delivery {
+    enum class Outcome { Sent, Failed, Refused };
+    Outcome outcome = Outcome::Failed;
+    long smtpCode = 0;      // the server's last reply code, 0 when none came
+    QString reason;         // for the log: never names the address
+};
+// Sends one message now, on the calling thread, and says how it went.
+Delivery smtpDeliver(const SmtpSettings &settings, const MailMessage &message);
 
 class SmtpMailer final : public Mailer {
 public:

@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringEncoder>
+#include <QUrl>
 
 #include <condition_variable>
 #include <cstdio>
@@ -202,8 +203,8 @@ int main(int argc, char **argv)
                                                     "(default: the system's temporary folder)."),
                                      QStringLiteral("folder"));
     const QCommandLineOption smtp(QStringLiteral("smtp"),
-                                  QStringLiteral("Mail reset codes through smtp[s]://[USER@]HOST[:PORT] "
-                                                 "(STARTTLS for smtp://)."),
+                                  QStringLiteral("Mail reset codes and students' lesson reminders through "
+                                                 "smtp[s]://[USER@]HOST[:PORT] (STARTTLS for smtp://)."),
                                   QStringLiteral("url"));
     const QCommandLineOption smtpFrom(QStringLiteral("smtp-from"), QStringLiteral("Sender address of the mail."),
                                       QStringLiteral("address"));
@@ -234,6 +235,11 @@ int main(int argc, char **argv)
                        "and calendar feeds are made under; made owner-only when missing (default: "
                        "link.key beside the SQLite database; required with PostgreSQL)."),
         QStringLiteral("file"));
+    const QCommandLineOption publicUrl(
+        QStringLiteral("public-url"),
+        QStringLiteral("The service's address as students reach it, for the links in reminder mails "
+                       "(default: the listening address)."),
+        QStringLiteral("url"));
     const QCommandLineOption maxDays(QStringLiteral("token-max-days"),
                                      QStringLiteral("A sign-in ends this many days after it was made, however "
                                                     "often it is used (default 365)."),
@@ -258,7 +264,7 @@ int main(int argc, char **argv)
                                       QStringLiteral("No attempt limits (for load tests on loopback only)."));
     parser.addOptions({smtp, smtpFrom, noLimits, smtpPassword, smtpCa, smtpTimeout, smtpPlain, hashThreads, idleDays, maxDays, proxy, linkKey});
     parser.addOptions({listen, db, dbPassword, outbox, cert, key, limit, tempDir});
-    parser.addOptions({headTimeout, idleTimeout, bodyRate, maxConnections, perAddress});
+    parser.addOptions({headTimeout, idleTimeout, bodyRate, maxConnections, perAddress, publicUrl});
     parser.process(app);
 
     kavri::server::ServiceOptions options;
@@ -321,6 +327,14 @@ int main(int argc, char **argv)
                 return fail(QStringLiteral("--smtp-timeout wants a positive number of seconds"));
         }
         options.smtp = mail;
+    }
+    if (parser.isSet(publicUrl)) {
+        const QUrl url(parser.value(publicUrl), QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) || url.host().isEmpty()
+            || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+            return fail(QStringLiteral("--public-url wants http[s]://HOST[:PORT][/PATH]"));
+        options.publicUrl = url.toString(QUrl::StripTrailingSlash);
     }
     if (parser.isSet(hashThreads)) {
         bool ok = false;

@@ -5,6 +5,7 @@
 #include "server/httpfront.h"
 #include "server/log.h"
 #include "server/mail.h"
+#include "server/reminderscheduler.h"
 #include "server/sqlstorage.h"
 #include "service/freedmemory.h"
 
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
@@ -19,6 +21,7 @@
 #include <QThread>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 #include <vector>
@@ -223,6 +226,9 @@ struct AccountService::Impl {
     size_t nextPoller = 0;
     std::vector<std::unique_ptr<ServingThread>> hashers;
     std::unique_ptr<ServingThread> compactor;   // folds journals into their base texts
+    std::unique_ptr<ServingThread> remindThread;   // students' reminders, with mail sent from there
+    std::unique_ptr<ReminderScheduler> scheduler;
+    QTimer *remindTimer = nullptr;
     std::atomic<int> queued{0};
     int queueLimit = 64;
     HttpFront *front = nullptr;
@@ -230,6 +236,8 @@ struct AccountService::Impl {
     QUrl baseUrl;
 
     bool setUp(const ServiceOptions &options, QString *error);
+    bool startReminders(const ServiceOptions &options, const DatabaseConfig &db, const ApiSettings &api,
+                        QString *error);
     bool offload(const ApiRequest &request, std::function<void(const ApiReply &)> done);
 };
 
@@ -368,6 +376,7 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
     settings.journalPatches = options.journalPatches;
     settings.journalBytes = options.journalBytes;
     settings.linkKey = options.linkKey;
+    settings.reminders = options.smtp.has_value();
     QString keyFile = options.linkKeyFile;
     if (keyFile.isEmpty() && db.kind == DatabaseConfig::Kind::Sqlite && !memoryDir)
         keyFile = QFileInfo(db.path).absoluteDir().filePath(QStringLiteral("link.key"));
@@ -471,6 +480,44 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
     baseUrl.setScheme(tls ? QStringLiteral("https") : QStringLiteral("http"));
     baseUrl.setHost(options.address.toString());
     baseUrl.setPort(port);
+    if (options.smtp && !startReminders(options, db, settings, error))
+        return false;
+    return true;
+}
+
+bool AccountService::Impl::startReminders(const ServiceOptions &options, const DatabaseConfig &db,
+                                          const ApiSettings &api, QString *error)
+{
+    QString publicUrl = options.publicUrl;
+    if (publicUrl.isEmpty()) {
+        QUrl url = baseUrl;
+        if (options.address == QHostAddress::AnyIPv4 || options.address == QHostAddress::AnyIPv6
+            || options.address == QHostAddress::Any)
+            url.setHost(QHostInfo::localHostName());
+        publicUrl = url.toString();
+    }
+    while (publicUrl.endsWith(QLatin1Char('/')))
+        publicUrl.chop(1);
+    remindThread = std::make_unique<ServingThread>(QStringLiteral("kavri-reminders"));
+    if (!remindThread->open(db, *mailer, api, error))
+        return false;
+    const SmtpSettings smtp = *options.smtp;
+    remindThread->run([&] {
+        SchedulerSettings s;
+        s.nowMs = api.nowMs;
+        s.send = [smtp](const MailMessage &m) { return smtpDeliver(smtp, m); };
+        s.publicUrl = publicUrl;
+        s.linkKey = api.linkKey.isEmpty()
+                        ? remindThread->storage->serviceSecret(kLinkKeyName, crypto::randomBytes(kLinkKeyBytes))
+                        : api.linkKey;
+        scheduler = std::make_unique<ReminderScheduler>(*remindThread->storage, s);
+        if (options.reminderIntervalMs > 0) {
+            remindTimer = new QTimer(remindThread->context);
+            QObject::connect(remindTimer, &QTimer::timeout, remindThread->context, [this] { scheduler->runOnce(); });
+            remindTimer->start(int(std::min<qint64>(options.reminderIntervalMs, 24LL * 3600 * 1000)));
+        }
+    });
+    qCInfo(lcServer).noquote() << "reminders go out by mail; their links start with" << publicUrl;
     return true;
 }
 
@@ -480,6 +527,14 @@ AccountService::~AccountService()
 {
     // Hashing and document threads first: their answers are posted to the front, which
     // goes next.
+    if (d->remindThread) {
+        d->remindThread->run([this] {
+            delete d->remindTimer;
+            d->remindTimer = nullptr;
+            d->scheduler.reset();
+        });
+        d->remindThread.reset();
+    }
     d->hashers.clear();
     d->documents.reset();
     d->pollers.clear();
@@ -514,6 +569,22 @@ quint16 AccountService::port() const { return d->port; }
 QUrl AccountService::baseUrl() const { return d->baseUrl; }
 
 QString AccountService::mailOutboxPath() const { return d->outboxPath; }
+
+bool AccountService::sendsReminders() const { return d->scheduler != nullptr; }
+
+AccountService::ReminderPass AccountService::runReminders()
+{
+    ReminderPass out;
+    if (!d->remindThread)
+        return out;
+    d->remindThread->run([&] {
+        if (!d->scheduler)
+            return;
+        const ReminderScheduler::Pass pass = d->scheduler->runOnce();
+        out = {pass.sent, pass.failed, pass.refused};
+    });
+    return out;
+}
 
 bool AccountService::createDemoAccount(const QString &login, const QString &password,
                                        demo::Size size, quint32 seed, QString *error)

@@ -90,6 +90,12 @@ struct ServiceOptions {
     // When set, every request must carry it in X-Kavri-Secret, else 403: the service
     // kavri-crm starts inside itself answers that program only, not every local user.
     QByteArray requestSecret;
+    // Students' reminders go out only with `smtp`. The address links in them start with
+    // (scheme, host and port, as students reach the service); empty: the listening address
+    // (the machine's host name for 0.0.0.0 and ::).
+    QString publicUrl;
+    // How often the reminder pass runs; 0: only when runReminders() is called (tests).
+    qint64 reminderIntervalMs = 60'000;
 };
 
 class AccountService {
@@ -105,6 +111,13 @@ public:
     quint16 port() const;
     QUrl baseUrl() const;                  // scheme, host and port, no trailing slash
     QString mailOutboxPath() const;        // empty when mail goes out by SMTP
+    // True when students' reminders go out (a mail server is configured).
+    bool sendsReminders() const;
+    // Runs one reminder pass now and waits for it: what was sent, failed and refused.
+    struct ReminderPass {
+        int sent = 0, failed = 0, refused = 0;
+    };
+    ReminderPass runReminders();
 
     // Registers an owner account whose studio is a generated demo studio (see demo.h).
     // False with *error when the login is taken or the store fails.

@@ -75,11 +75,78 @@ QByteArray smtpPayload(const MailMessage &m, const QString &from, const QByteArr
     out += "To: <" + singleLine(m.to).toUtf8() + ">\r\n";
     out += "Message-ID: <" + messageId + ">\r\n";
     out += "Subject: =?UTF-8?B?" + singleLine(m.subject).toUtf8().toBase64() + "?=\r\n";
+    for (const auto &[name, value] : m.headers)
+        out += singleLine(QString::fromUtf8(name)).toUtf8() + ": " + singleLine(QString::fromUtf8(value)).toUtf8()
+               + "\r\n";
     out += "MIME-Version: 1.0\r\n";
-    out += "Content-Type: text/plain; charset=UTF-8\r\n";
-    out += "Content-Transfer-Encoding: base64\r\n\r\n";
-    out += wrapped(m.body.toUtf8().toBase64());
+    if (m.html.isEmpty()) {
+        out += "Content-Type: text/plain; charset=UTF-8\r\n";
+        out += "Content-Transfer-Encoding: base64\r\n\r\n";
+        out += wrapped(m.body.toUtf8().toBase64());
+        return out;
+    }
+    // Both parts are base64, so the boundary (made from the message id) cannot occur in them.
+    const QByteArray boundary = "kavri-" + QByteArray::number(qHash(messageId), 16) + "-alt";
+    out += "Content-Type: multipart/alternative; boundary=\"" + boundary + "\"\r\n\r\n";
+    for (const auto &[type, text] : {std::pair{QByteArray("text/plain"), m.body},
+                                     std::pair{QByteArray("text/html"), m.html}}) {
+        out += "--" + boundary + "\r\n";
+        out += "Content-Type: " + type + "; charset=UTF-8\r\n";
+        out += "Content-Transfer-Encoding: base64\r\n\r\n";
+        out += wrapped(text.toUtf8().toBase64());
+    }
+    out += "--" + boundary + "--\r\n";
     return out;
+}
+
+Delivery smtpDeliver(const SmtpSettings &settings, const MailMessage &message)
+{
+    static std::once_flag curlReady;
+    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (!plausibleEmail(message.to))
+        return {Delivery::Outcome::Refused, 0, QStringLiteral("unusable recipient address")};
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        return {Delivery::Outcome::Failed, 0, QStringLiteral("libcurl did not start")};
+    const QByteArray url = settings.url.toUtf8();
+    const QByteArray user = settings.user.toUtf8();
+    const QByteArray password = settings.password.toUtf8();
+    const QByteArray ca = settings.caFile.toUtf8();
+    const QByteArray from = "<" + settings.from.toUtf8() + ">";
+    const QByteArray to = "<" + message.to.toUtf8() + ">";
+    const QByteArray host = QUrl(settings.url).host().toUtf8();
+    Upload upload{smtpPayload(message, settings.from,
+                              QDateTime::currentDateTimeUtc().toString(Qt::RFC2822Date).toLatin1(),
+                              QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "@" + host),
+                  0};
+    curl_slist *recipients = curl_slist_append(nullptr, to.constData());
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    if (!user.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    }
+    if (!settings.plain)
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    if (!ca.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readPayload);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(settings.timeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(settings.timeoutSeconds));
+    const CURLcode result = curl_easy_perform(curl);
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    curl_slist_free_all(recipients);
+    curl_easy_cleanup(curl);
+    if (result == CURLE_OK)
+        return {Delivery::Outcome::Sent, code, {}};
+    const bool refused = code == 550 || code == 551 || code == 553;
+    return {refused ? Delivery::Outcome::Refused : Delivery::Outcome::Failed, code,
+            QString::fromUtf8(curl_easy_strerror(result))};
 }
 
 struct SmtpMailer::Worker {
@@ -112,46 +179,10 @@ struct SmtpMailer::Worker {
 
     void deliver(const MailMessage &message)
     {
-        CURL *curl = curl_easy_init();
-        if (!curl) {
-            qCWarning(lcServer) << "mail: libcurl did not start";
-            return;
-        }
-        const QByteArray url = settings.url.toUtf8();
-        const QByteArray user = settings.user.toUtf8();
-        const QByteArray password = settings.password.toUtf8();
-        const QByteArray ca = settings.caFile.toUtf8();
-        const QByteArray from = "<" + settings.from.toUtf8() + ">";
-        const QByteArray to = "<" + message.to.toUtf8() + ">";
-        const QByteArray host = QUrl(settings.url).host().toUtf8();
-        Upload upload{smtpPayload(message, settings.from,
-                                  QDateTime::currentDateTimeUtc().toString(Qt::RFC2822Date).toLatin1(),
-                                  QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "@" + host),
-                      0};
-        curl_slist *recipients = curl_slist_append(nullptr, to.constData());
-        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-        if (!user.isEmpty()) {
-            curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-            curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-        }
-        if (!settings.plain)
-            curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-        if (!ca.isEmpty())
-            curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
-        curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
-        curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, readPayload);
-        curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
-        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(settings.timeoutSeconds));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(settings.timeoutSeconds));
-        const CURLcode result = curl_easy_perform(curl);
-        curl_slist_free_all(recipients);
-        curl_easy_cleanup(curl);
+        const Delivery d = smtpDeliver(settings, message);
         // The address stays out of the log: it would tell who has an account.
-        if (result != CURLE_OK)
-            qCWarning(lcServer).noquote() << "mail: sending a reset code failed:" << curl_easy_strerror(result);
+        if (d.outcome != Delivery::Outcome::Sent)
+            qCWarning(lcServer).noquote() << "mail: sending a reset code failed:" << d.reason;
         else
             qCInfo(lcServer) << "mail: reset code sent";
     }
@@ -159,8 +190,6 @@ struct SmtpMailer::Worker {
 
 SmtpMailer::SmtpMailer(SmtpSettings settings) : d(std::make_unique<Worker>())
 {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     d->settings = std::move(settings);
     d->thread = std::thread([this] { d->run(); });
 }

@@ -160,6 +160,34 @@ const std::vector<std::vector<const char *>> kMigrations = {
         " PRIMARY KEY (studio_id, save_id))",
         "CREATE INDEX applied_saves_age ON applied_saves(studio_id, applied_ms)",
     },
+    {
+        // Reminder mails to students and parents: one record per lesson, address (its
+        // hash) and kind, claimed before the mail goes, so no instance sends it twice.
+        "CREATE TABLE sent_reminders ("
+        " studio_id {int} NOT NULL REFERENCES studios(id),"
+        " lesson_id {int} NOT NULL,"
+        " address_hash {blob} NOT NULL,"
+        " kind TEXT NOT NULL,"
+        " student_id {int} NOT NULL,"
+        " recipient TEXT NOT NULL,"
+        " lesson_ms {int} NOT NULL,"
+        " status TEXT NOT NULL,"
+        " tries {int} NOT NULL,"
+        " claimed_ms {int} NOT NULL,"
+        " next_try_ms {int} NOT NULL,"
+        " PRIMARY KEY (studio_id, lesson_id, address_hash, kind))",
+        "CREATE INDEX sent_reminders_latest ON sent_reminders(studio_id, claimed_ms)",
+        "CREATE INDEX sent_reminders_age ON sent_reminders(lesson_ms)",
+        "CREATE TABLE refused_addresses ("
+        " studio_id {int} NOT NULL REFERENCES studios(id),"
+        " address_hash {blob} NOT NULL,"
+        " refused_ms {int} NOT NULL,"
+        " PRIMARY KEY (studio_id, address_hash))",
+        "CREATE TABLE reminder_settings ("
+        " studio_id {int} PRIMARY KEY REFERENCES studios(id),"
+        " mode TEXT NOT NULL,"
+        " time_zone TEXT NOT NULL)",
+    },
 };
 
 QString withTypes(const char *sql, const Dialect &d)
@@ -1012,6 +1040,150 @@ Outcome SqlStorage::compactDocument(qint64 studioId, qint64 version, const QByte
     if (!commit())
         return Outcome::Failed;
     return folded ? Outcome::Done : Outcome::NotFound;
+}
+
+// ---- reminders ------------------------------------------------------------------------
+
+Claim SqlStorage::claimReminder(const ReminderRecord &r, qint64 nowMs, qint64 staleBeforeMs, ReminderRecord *stored)
+{
+    // One statement decides: a new key is inserted, a due retry or a stale attempt is
+    // taken over, anything else is left as it is and returns no row.
+    Query s = query("INSERT INTO sent_reminders (studio_id, lesson_id, address_hash, kind, student_id, recipient,"
+                    " lesson_ms, status, tries, claimed_ms, next_try_ms) VALUES (?, ?, ?, ?, ?, ?, ?, 'sending', 1, ?, 0)"
+                    " ON CONFLICT (studio_id, lesson_id, address_hash, kind) DO UPDATE SET"
+                    " status = 'sending', tries = sent_reminders.tries + 1, claimed_ms = excluded.claimed_ms,"
+                    " student_id = excluded.student_id, recipient = excluded.recipient, lesson_ms = excluded.lesson_ms"
+                    " WHERE (sent_reminders.status = 'retry' AND sent_reminders.next_try_ms <= ?)"
+                    " OR (sent_reminders.status = 'sending' AND sent_reminders.claimed_ms < ?)"
+                    " RETURNING tries");
+    s.bind(r.studioId).bind(r.lessonId).bind(r.addressHash).bind(text(r.kind)).bind(r.studentId)
+        .bind(text(r.recipient)).bind(r.lessonMs).bind(nowMs).bind(nowMs).bind(staleBeforeMs);
+    if (!s.exec())
+        return Claim::Failed;
+    *stored = r;
+    if (s.next()) {
+        stored->status = QStringLiteral("sending");
+        stored->tries = s.value(0).toInt();
+        stored->claimedMs = nowMs;
+        return Claim::Mine;
+    }
+    Query state = query("SELECT status, tries, claimed_ms, next_try_ms FROM sent_reminders"
+                        " WHERE studio_id = ? AND lesson_id = ? AND address_hash = ? AND kind = ?");
+    state.bind(r.studioId).bind(r.lessonId).bind(r.addressHash).bind(text(r.kind));
+    if (!state.exec() || !state.next())
+        return Claim::Failed;
+    stored->status = state.value(0).toString();
+    stored->tries = state.value(1).toInt();
+    stored->claimedMs = state.value(2).toLongLong();
+    stored->nextTryMs = state.value(3).toLongLong();
+    return Claim::Taken;
+}
+
+Outcome SqlStorage::finishReminder(const ReminderRecord &r)
+{
+    Query s = query("UPDATE sent_reminders SET status = ?, next_try_ms = ?, claimed_ms = ?"
+                    " WHERE studio_id = ? AND lesson_id = ? AND address_hash = ? AND kind = ?");
+    s.bind(text(r.status)).bind(r.nextTryMs).bind(r.claimedMs).bind(r.studioId).bind(r.lessonId)
+        .bind(r.addressHash).bind(text(r.kind));
+    if (!s.exec())
+        return Outcome::Failed;
+    return s.rowsAffected() > 0 ? Outcome::Done : Outcome::NotFound;
+}
+
+std::optional<bool> SqlStorage::reminderSent(qint64 studioId, qint64 lessonId, const QByteArray &addressHash)
+{
+    Query s = query("SELECT status FROM sent_reminders WHERE studio_id = ? AND lesson_id = ? AND address_hash = ?"
+                    " AND kind = 'remind'");
+    s.bind(studioId).bind(lessonId).bind(addressHash);
+    if (!s.exec())
+        return std::nullopt;
+    return s.next() && s.value(0).toString() == QLatin1String("sent");
+}
+
+std::optional<QList<ReminderRecord>> SqlStorage::latestReminders(qint64 studioId, int count)
+{
+    Query s = query("SELECT lesson_id, address_hash, kind, student_id, recipient, lesson_ms, status, tries,"
+                    " claimed_ms, next_try_ms FROM sent_reminders WHERE studio_id = ?"
+                    " ORDER BY claimed_ms DESC, lesson_id DESC LIMIT ?");
+    s.bind(studioId).bind(count);
+    if (!s.exec())
+        return std::nullopt;
+    QList<ReminderRecord> out;
+    while (s.next()) {
+        ReminderRecord r;
+        r.studioId = studioId;
+        r.lessonId = s.value(0).toLongLong();
+        r.addressHash = s.value(1).toByteArray();
+        r.kind = s.value(2).toString();
+        r.studentId = s.value(3).toLongLong();
+        r.recipient = s.value(4).toString();
+        r.lessonMs = s.value(5).toLongLong();
+        r.status = s.value(6).toString();
+        r.tries = s.value(7).toInt();
+        r.claimedMs = s.value(8).toLongLong();
+        r.nextTryMs = s.value(9).toLongLong();
+        out.append(r);
+    }
+    return out;
+}
+
+std::optional<QList<QByteArray>> SqlStorage::refusedAddresses(qint64 studioId)
+{
+    Query s = query("SELECT address_hash FROM refused_addresses WHERE studio_id = ?");
+    s.bind(studioId);
+    if (!s.exec())
+        return std::nullopt;
+    QList<QByteArray> out;
+    while (s.next())
+        out.append(s.value(0).toByteArray());
+    return out;
+}
+
+Outcome SqlStorage::addRefusedAddress(qint64 studioId, const QByteArray &addressHash, qint64 nowMs)
+{
+    Query s = query("INSERT INTO refused_addresses (studio_id, address_hash, refused_ms) VALUES (?, ?, ?)"
+                    " ON CONFLICT (studio_id, address_hash) DO UPDATE SET refused_ms = excluded.refused_ms");
+    s.bind(studioId).bind(addressHash).bind(nowMs);
+    return s.exec() ? Outcome::Done : Outcome::Failed;
+}
+
+Outcome SqlStorage::dropOldReminders(qint64 beforeMs)
+{
+    Query s = query("DELETE FROM sent_reminders WHERE lesson_ms < ?");
+    s.bind(beforeMs);
+    return s.exec() ? Outcome::Done : Outcome::Failed;
+}
+
+std::optional<ReminderSettings> SqlStorage::reminderSettings(qint64 studioId)
+{
+    Query s = query("SELECT mode, time_zone FROM reminder_settings WHERE studio_id = ?");
+    s.bind(studioId);
+    if (!s.exec())
+        return std::nullopt;
+    if (!s.next())
+        return ReminderSettings{};
+    return ReminderSettings{s.value(0).toString(), s.value(1).toString()};
+}
+
+Outcome SqlStorage::putReminderSettings(qint64 studioId, const ReminderSettings &settings)
+{
+    Query s = query("INSERT INTO reminder_settings (studio_id, mode, time_zone) VALUES (?, ?, ?)"
+                    " ON CONFLICT (studio_id) DO UPDATE SET mode = excluded.mode, time_zone = excluded.time_zone");
+    s.bind(studioId).bind(text(settings.mode)).bind(text(settings.timeZone));
+    return s.exec() ? Outcome::Done : Outcome::Failed;
+}
+
+std::optional<QList<StudioState>> SqlStorage::studioStates()
+{
+    Query s = query("SELECT s.id, s.version, r.mode, r.time_zone FROM studios s"
+                    " LEFT JOIN reminder_settings r ON r.studio_id = s.id ORDER BY s.id");
+    if (!s.exec())
+        return std::nullopt;
+    QList<StudioState> out;
+    while (s.next())
+        out.append({s.value(0).toLongLong(), s.value(1).toLongLong(),
+                    ReminderSettings{s.value(2).toString(), s.value(3).toString()}});
+    return out;
 }
 
 } // namespace kavri::server

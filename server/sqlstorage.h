@@ -55,6 +55,18 @@ public:
     LinkLookup secretLinkByHash(const QByteArray &hash) override;
     Outcome dropSecretLink(qint64 studioId, const QString &kind, qint64 subjectId) override;
 
+    Claim claimReminder(const ReminderRecord &record, qint64 nowMs, qint64 staleBeforeMs,
+                        ReminderRecord *stored) override;
+    Outcome finishReminder(const ReminderRecord &record) override;
+    std::optional<bool> reminderSent(qint64 studioId, qint64 lessonId, const QByteArray &addressHash) override;
+    std::optional<QList<ReminderRecord>> latestReminders(qint64 studioId, int count) override;
+    std::optional<QList<QByteArray>> refusedAddresses(qint64 studioId) override;
+    Outcome addRefusedAddress(qint64 studioId, const QByteArray &addressHash, qint64 nowMs) override;
+    Outcome dropOldReminders(qint64 beforeMs) override;
+    std::optional<ReminderSettings> reminderSettings(qint64 studioId) override;
+    Outcome putReminderSettings(qint64 studioId, const ReminderSettings &settings) override;
+    std::optional<QList<StudioState>> studioStates() override;
+
     std::optional<StoredDocument> document(qint64 studioId) override;
     std::optional<qint64> documentVersion(qint64 studioId) override;
     std::optional<DocumentBase> documentBase(qint64 studioId) override;

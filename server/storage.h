@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -127,6 +128,42 @@ struct LinkLookup {
     SecretLink link;
 };
 
+// One reminder mail, recorded once per lesson, address and kind ("remind" or "cancel")
+// for the studio: the record is claimed before the mail goes, so a restart, a second
+// instance or an edited lesson never sends it twice. The address itself is not kept, only
+// its hash (reminders::addressHash).
+struct ReminderRecord {
+    qint64 studioId = 0;
+    qint64 lessonId = 0;
+    QByteArray addressHash;
+    QString kind;            // "remind" or "cancel"
+    qint64 studentId = 0;
+    QString recipient;       // "student" or "parent"
+    qint64 lessonMs = 0;     // when the lesson starts
+    QString status;          // "sending", "sent", "retry", "refused", "failed"
+    int tries = 0;
+    qint64 claimedMs = 0;    // the latest attempt
+    qint64 nextTryMs = 0;    // "retry": not before
+};
+
+enum class Claim {
+    Mine,     // this caller sends it now (a new record, a retry that is due, or an
+              // attempt left unfinished past the stale time)
+    Taken,    // sent, refused, given up, or in another's hands
+    Failed,
+};
+
+struct ReminderSettings {
+    QString mode;            // "evening", "24h" or "3h"; empty: never set
+    QString timeZone;        // IANA name; empty: never set
+};
+
+struct StudioState {
+    qint64 studioId = 0;
+    qint64 version = 0;
+    ReminderSettings reminders;
+};
+
 struct TokenUse {
     Outcome outcome = Outcome::Failed;   // Done, NotFound (unknown or idle too long) or Failed
     Account account;                     // whose token it is, when Done
@@ -196,6 +233,30 @@ public:
     virtual LinkLookup secretLinkByHash(const QByteArray &hash) = 0;
     // Revokes: Done or NotFound.
     virtual Outcome dropSecretLink(qint64 studioId, const QString &kind, qint64 subjectId) = 0;
+
+    // Reminders. Claims `record` (its key: studio, lesson, address hash, kind) with status
+    // "sending" and one more try, in one statement: a new key, a "retry" whose time has
+    // come, or a "sending" claimed before staleBeforeMs is the caller's; anything else is
+    // Taken, across every instance.
+    // *stored: the record as it now is (when Mine, its tries count this one).
+    virtual Claim claimReminder(const ReminderRecord &record, qint64 nowMs, qint64 staleBeforeMs,
+                                ReminderRecord *stored) = 0;
+    // After an attempt: "sent", "refused", "failed" (given up), or "retry" at nextTryMs.
+    virtual Outcome finishReminder(const ReminderRecord &record) = 0;
+    // Whether the studio's reminder of that lesson went to that address.
+    virtual std::optional<bool> reminderSent(qint64 studioId, qint64 lessonId, const QByteArray &addressHash) = 0;
+    // The studio's latest records, newest attempt first.
+    virtual std::optional<QList<ReminderRecord>> latestReminders(qint64 studioId, int count) = 0;
+    // Address hashes a server refused for good (the owner sees them until the address
+    // changes), and adding one.
+    virtual std::optional<QList<QByteArray>> refusedAddresses(qint64 studioId) = 0;
+    virtual Outcome addRefusedAddress(qint64 studioId, const QByteArray &addressHash, qint64 nowMs) = 0;
+    // Records of lessons that started before `beforeMs` go.
+    virtual Outcome dropOldReminders(qint64 beforeMs) = 0;
+    virtual std::optional<ReminderSettings> reminderSettings(qint64 studioId) = 0;
+    virtual Outcome putReminderSettings(qint64 studioId, const ReminderSettings &settings) = 0;
+    // Every studio with its document version and reminder settings.
+    virtual std::optional<QList<StudioState>> studioStates() = 0;
 
     // The document at its current version: the base with the journal applied.
     virtual std::optional<StoredDocument> document(qint64 studioId) = 0;

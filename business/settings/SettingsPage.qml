@@ -58,6 +58,49 @@ PageFrame {
         }
     }
 
+    // Students' reminders by mail: the studio's choice and the latest mails.
+    H2 {
+        width: parent.width
+        visible: settings.remindersShown
+        text: "✉️ Напоминания ученикам"
+        bottomPadding: spaceBelow
+    }
+    Sub {
+        width: parent.width
+        visible: settings.remindersShown
+        text: "Письмо ученику и родителю перед каждым занятием — тем, у кого в карточке включено «Напоминать о занятиях по почте»."
+    }
+    Select {
+        objectName: "reminderMode"
+        visible: settings.remindersShown
+        enabled: settings.remindersAvailable
+        width: Math.min(parent.width, 320)
+        model: settings.reminderModes
+        currentIndex: settings.reminderModeIndex
+        onActivated: (index) => settings.setReminderMode(index)
+    }
+    Sub {
+        objectName: "remindersNote"
+        width: parent.width
+        visible: settings.remindersShown && text !== ""
+        text: settings.remindersNote
+    }
+    Column {
+        objectName: "recentReminders"
+        width: parent.width
+        visible: settings.remindersShown
+        bottomPadding: 20
+        Repeater {
+            model: settings.recentReminders
+            Sub {
+                required property var modelData
+                width: parent.width
+                color: modelData.bad ? Theme.dangerText : Theme.textSub
+                text: modelData.date + " · " + modelData.student + " · " + modelData.status
+            }
+        }
+    }
+
     H2 { width: parent.width; text: "❓ Частые вопросы"; topPadding: spaceAbove; bottomPadding: spaceBelow + 4 }
     RowList {
         objectName: "questions"

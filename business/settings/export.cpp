@@ -42,12 +42,13 @@ QByteArray studentsCsv(const AccountDocument &doc)
             teacherNames.insert(t.id, t.name);
     QStringList lines;
     lines << line({QStringLiteral("Имя"), QStringLiteral("Телефон"), QStringLiteral("Пакет (уроков)"),
-                   QStringLiteral("Преподаватель")});
+                   QStringLiteral("Преподаватель"), QStringLiteral("Email"), QStringLiteral("Email родителя")});
     for (const json::Value &record : doc.list(RecordList::Students)) {
         const Student s = Student::read(record);
         const QString phone = s.phone.value_or(QString()).isEmpty() ? s.tel.value_or(QString()) : *s.phone;
         const QString teacher = s.teacherId ? teacherNames.value(*s.teacherId) : QString();
-        lines << line({s.name, phone, figures::plain(s.balance), teacher});
+        lines << line({s.name, phone, figures::plain(s.balance), teacher, record::text(record[u"email"]),
+                       record::text(record[u"parent_email"])});
     }
     return QByteArray("\xEF\xBB\xBF") + utf8ForFile(lines.join(u'\n'));
 }

@@ -1,6 +1,7 @@
 #include "business/settings/settingspagemodel.h"
 
 #include "business/settings/export.h"
+#include "business/settings/reminderview.h"
 #include "shell/kit/saveflow.h"
 #include "host/platform/settingsstore.h"
 #include "service/client/secretlinks.h"
@@ -9,6 +10,7 @@
 #include "service/time.h"
 
 #include <QPointer>
+#include <QTimeZone>
 #include <QVariantMap>
 
 namespace {
@@ -28,7 +30,76 @@ exports::SupportLinks linksOf(const AppContext *app)
 
 } // namespace
 
-SettingsPageModel::SettingsPageModel(QObject *parent) : PageModel(parent) {}
+SettingsPageModel::SettingsPageModel(QObject *parent) : PageModel(parent)
+{
+    connect(this, &PageModel::appChanged, this, &SettingsPageModel::loadReminders);
+}
+
+bool SettingsPageModel::remindersShown() const { return app() && !document().isTeacher(); }
+
+QString SettingsPageModel::remindersNote() const
+{
+    if (!m_remindersAvailable)
+        return reminderview::unavailableText();
+    return m_recent.isEmpty() ? reminderview::emptyText() : QString();
+}
+
+QStringList SettingsPageModel::reminderModes() const { return reminderview::modeLabels(); }
+
+void SettingsPageModel::loadReminders()
+{
+    if (!app() || !app()->client() || !app()->session() || document().isTeacher())
+        return;
+    // A service that does not announce reminders sends none: nothing to ask it.
+    if (!app()->client()->features().reminders) {
+        if (!m_reminderReply.isNull() || m_remindersAvailable) {
+            m_reminderReply = json::Value();
+            deriveReminders();
+        }
+        return;
+    }
+    QPointer<SettingsPageModel> self(this);
+    app()->client()->reminderState(app()->session()->token(), [self](const service::JsonReply &r) {
+        if (!self)
+            return;
+        // An older service without the route, or a failure: nothing is sent from there.
+        self->m_reminderReply = r.ok && r.status == 200 ? r.body : json::Value();
+        self->deriveReminders();
+    });
+}
+
+void SettingsPageModel::deriveReminders()
+{
+    const json::Value &r = m_reminderReply;
+    m_remindersAvailable = r[u"available"].toBool(false);
+    m_reminderMode = reminderview::modeIndex(r[u"mode"].toString());
+    m_recent.clear();
+    for (const reminderview::Row &row : reminderview::rows(document(), r, QTimeZone::systemTimeZone()))
+        m_recent << QVariantMap{{QStringLiteral("date"), row.date},
+                                {QStringLiteral("student"), row.student},
+                                {QStringLiteral("status"), row.status},
+                                {QStringLiteral("bad"), row.bad}};
+    emit remindersChanged();
+}
+
+void SettingsPageModel::setReminderMode(int index)
+{
+    const QStringList ids = reminderview::modeIds();
+    if (!m_remindersAvailable || index < 0 || index >= ids.size() || !app() || !app()->client() || !app()->session())
+        return;
+    m_reminderMode = index;
+    emit remindersChanged();
+    QPointer<SettingsPageModel> self(this);
+    app()->client()->setReminderMode(app()->session()->token(), ids[index],
+                                     QString::fromLatin1(QTimeZone::systemTimeZoneId()),
+                                     [self](const service::JsonReply &r) {
+                                         if (!self)
+                                             return;
+                                         if (!r.ok || r.status != 200)
+                                             self->message(r.ok ? r.body[u"error"].toString() : r.failure);
+                                         self->loadReminders();
+                                     });
+}
 
 QVariantList SettingsPageModel::questions() const
 {

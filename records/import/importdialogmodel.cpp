@@ -24,6 +24,8 @@ const Selector kSelectors[] = {
     {u"Цена урока", u"— не использовать —", Field::Price},
     {u"Предмет", u"— не использовать —", Field::Subject},
     {u"Заметка", u"— не использовать —", Field::Note},
+    {u"Email", u"— не использовать —", Field::Email},
+    {u"Email родителя", u"— не использовать —", Field::ParentEmail},
 };
 constexpr int kSelectorCount = int(std::size(kSelectors));
 

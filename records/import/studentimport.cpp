@@ -3,6 +3,7 @@
 #include "service/json/value.h"
 #include "shell/kit/numbers.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -75,6 +76,8 @@ QString fieldKey(Field field)
     case Field::Price: return QStringLiteral("price");
     case Field::Note: return QStringLiteral("note");
     case Field::Subject: return QStringLiteral("subject");
+    case Field::Email: return QStringLiteral("email");
+    case Field::ParentEmail: return QStringLiteral("parent_email");
     }
     return {};
 }
@@ -84,6 +87,17 @@ Mapping guessMapping(const QStringList &headers)
     Mapping mapping;
     for (const QString &header : headers) {
         const QString h = header.toLower().trimmed();
+        // "Email", "Почта", "E-mail"; with "родител" or "parent" in it, the parent's. Such a
+        // column is an address and nothing else ("родителя" holds "тел").
+        static const char16_t *const mailWords[] = {u"email", u"e-mail", u"почта", u"mail"};
+        if (std::any_of(std::begin(mailWords), std::end(mailWords),
+                        [&h](const char16_t *w) { return h.contains(QStringView(w)); })) {
+            const bool parent = h.contains(u"родител") || h.contains(u"parent");
+            const Field field = parent ? Field::ParentEmail : Field::Email;
+            if (!mapping[field])
+                mapping[field] = header;
+            continue;
+        }
         for (const auto &row : kSynonyms) {
             bool matches = false;
             for (const char16_t *word : row.words) {
@@ -196,6 +210,9 @@ std::optional<std::vector<json::Value>> buildRecords(const AccountDocument &doc,
         if (mapping[Field::Subject])
             m.emplace_back(QStringLiteral("subject"),
                            json::Value(cellAsText(cell(row, Field::Subject))));
+        for (const Field f : {Field::Email, Field::ParentEmail})
+            if (mapping[f])
+                m.emplace_back(fieldKey(f), json::Value(cellAsText(cell(row, f)).trimmed()));
         records.push_back(json::Value(std::move(m)));
     }
     return records;

@@ -17,15 +17,15 @@
 namespace studentimport {
 
 // Student fields a column can feed, in the order of the synonym table.
-enum class Field { Name, Phone, Balance, Price, Note, Subject };
-inline constexpr std::array<Field, 6> kFields{Field::Name, Field::Phone, Field::Balance,
-                                              Field::Price, Field::Note, Field::Subject};
+enum class Field { Name, Phone, Balance, Price, Note, Subject, Email, ParentEmail };
+inline constexpr std::array<Field, 8> kFields{Field::Name, Field::Phone, Field::Balance, Field::Price,
+                                              Field::Note, Field::Subject, Field::Email, Field::ParentEmail};
 // The record member the field writes ("name", "phone", ...).
 QString fieldKey(Field field);
 
 // For each field the header it is taken from, or nothing.
 struct Mapping {
-    std::array<std::optional<QString>, 6> columns;
+    std::array<std::optional<QString>, 8> columns;
     std::optional<QString> &operator[](Field f) { return columns[std::size_t(f)]; }
     const std::optional<QString> &operator[](Field f) const { return columns[std::size_t(f)]; }
     friend bool operator==(const Mapping &, const Mapping &) = default;

@@ -95,6 +95,73 @@ Modal {
         onTextEdited: editor.model.editorLink = text
     }
 
+    // Contacts and reminders by mail. The check box works only with a service that mails
+    // reminders; elsewhere it is shown disabled with the reason.
+    ModalLabel { text: "Телефон" }
+    Field {
+        objectName: "editorPhone"
+        inModal: true
+        width: parent.width
+        placeholderText: "+7 900 000-00-00"
+        inputMethodHints: Qt.ImhDialableCharactersOnly
+        text: editor.model.editorPhone
+        onTextEdited: editor.model.editorPhone = text
+    }
+    ModalLabel { text: "Email" }
+    Field {
+        objectName: "editorEmail"
+        inModal: true
+        width: parent.width
+        placeholderText: "student@example.ru"
+        inputMethodHints: Qt.ImhEmailCharactersOnly
+        text: editor.model.editorEmail
+        onTextEdited: editor.model.editorEmail = text
+    }
+    Sub {
+        objectName: "editorEmailNote"
+        width: parent.width
+        visible: text !== ""
+        color: Theme.dangerText
+        text: editor.model.editorEmailError !== "" ? editor.model.editorEmailError : editor.model.editorEmailUndelivered
+    }
+    ModalLabel { text: "Email родителя" }
+    Field {
+        objectName: "editorParentEmail"
+        inModal: true
+        width: parent.width
+        placeholderText: "parent@example.ru"
+        inputMethodHints: Qt.ImhEmailCharactersOnly
+        text: editor.model.editorParentEmail
+        onTextEdited: editor.model.editorParentEmail = text
+    }
+    Sub {
+        objectName: "editorParentEmailNote"
+        width: parent.width
+        visible: text !== ""
+        color: Theme.dangerText
+        text: editor.model.editorParentEmailError !== "" ? editor.model.editorParentEmailError
+                                                         : editor.model.editorParentEmailUndelivered
+    }
+    CheckBox {
+        id: remindBox
+        objectName: "editorRemind"
+        topPadding: 8
+        enabled: editor.model.remindAvailable || editor.model.editorRemind
+        checked: editor.model.editorRemind
+        onToggled: editor.model.editorRemind = checked
+        contentItem: BodyText {
+            leftPadding: remindBox.indicator.width + remindBox.spacing
+            text: "Напоминать о занятиях по почте"
+            opacity: editor.model.remindAvailable ? 1 : 0.6
+        }
+    }
+    Sub {
+        objectName: "editorRemindReason"
+        width: parent.width
+        visible: !editor.model.remindAvailable
+        text: editor.model.remindReason
+    }
+
     // The owner's choice of the student's teacher.
     ModalLabel { text: "Преподаватель"; visible: editor.model.teacherChoice }
     Select {

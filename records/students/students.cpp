@@ -275,4 +275,26 @@ json::Value removeTag(const json::Value &copy, const QString &tag)
     return copy.with(QStringLiteral("tags"), json::Value(std::move(kept)));
 }
 
+bool plausibleEmail(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return true;
+    const qsizetype at = t.indexOf(QLatin1Char('@'));
+    if (at <= 0 || at != t.lastIndexOf(QLatin1Char('@')) || t.size() > 254)
+        return false;
+    const QString domain = t.mid(at + 1);
+    const qsizetype dot = domain.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == domain.size() - 1 || domain.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : t)
+        if (c.isSpace() || c.category() == QChar::Other_Control || QStringView(u"<>,;\"\\()[]").contains(c))
+            return false;
+    return true;
+}
+
+QString emailError() { return QStringLiteral("Проверьте адрес почты"); }
+QString remindUnavailableText() { return QStringLiteral("Напоминания по почте отправляет сервер студии с настроенной почтой"); }
+QString undeliveredText() { return QStringLiteral("Письмо ученику не доставлено"); }
+
 } // namespace students

@@ -121,6 +121,15 @@ AccountDocument deleteStudent(const AccountDocument &doc, qint64 id);
 json::Value addTag(const json::Value &copy, const QString &text);
 json::Value removeTag(const json::Value &copy, const QString &tag);
 
+// ---- contacts and reminders --------------------------------------------------------------
+
+// An address the editor takes: empty, or one trimmed local@domain.tld without spaces.
+bool plausibleEmail(const QString &text);
+// The texts of the editor's contacts.
+QString emailError();           // under a field whose text is no address
+QString remindUnavailableText(); // the disabled check box's reason
+QString undeliveredText();       // an address the mail server refused
+
 // The page as data, as it opens.
 json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &options);
 

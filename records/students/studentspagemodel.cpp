@@ -108,6 +108,76 @@ void StudentsPageModel::openEditor(qint64 id)
         return;
     setTagDraft(QString());
     m_editor->openRecord(id);
+    fetchUndelivered();
+}
+
+void StudentsPageModel::fetchUndelivered()
+{
+    if (!remindAvailable() || document().isTeacher() || !app() || !app()->client() || !app()->session())
+        return;
+    QPointer<StudentsPageModel> self(this);
+    app()->client()->reminderState(app()->session()->token(), [self](const service::JsonReply &r) {
+        if (!self || !r.ok || r.status != 200)
+            return;
+        QSet<QPair<qint64, QString>> found;
+        for (const json::Value &u : r.body[u"undelivered"].toArray())
+            found.insert({u[u"student_id"].toInt(), u[u"recipient"].toString()});
+        if (found == self->m_undelivered)
+            return;
+        self->m_undelivered = found;
+        emit self->undeliveredChanged();
+    });
+}
+
+QString StudentsPageModel::editorPhone() const { return record::text(m_editor->copy()["phone"]); }
+QString StudentsPageModel::editorEmail() const { return record::text(m_editor->copy()["email"]); }
+QString StudentsPageModel::editorParentEmail() const { return record::text(m_editor->copy()["parent_email"]); }
+bool StudentsPageModel::editorRemind() const { return m_editor->copy()["remind"].toBool(false); }
+void StudentsPageModel::setEditorPhone(const QString &phone) { m_editor->setValue(QStringLiteral("phone"), phone); }
+void StudentsPageModel::setEditorEmail(const QString &email) { m_editor->setValue(QStringLiteral("email"), email); }
+void StudentsPageModel::setEditorParentEmail(const QString &email)
+{
+    m_editor->setValue(QStringLiteral("parent_email"), email);
+}
+
+void StudentsPageModel::setEditorRemind(bool on)
+{
+    // Turning it on where nothing would send is refused; turning it off always works.
+    if (on && !remindAvailable())
+        return;
+    m_editor->setValue(QStringLiteral("remind"), on);
+}
+
+QString StudentsPageModel::editorEmailError() const
+{
+    return students::plausibleEmail(editorEmail()) ? QString() : students::emailError();
+}
+
+QString StudentsPageModel::editorParentEmailError() const
+{
+    return students::plausibleEmail(editorParentEmail()) ? QString() : students::emailError();
+}
+
+bool StudentsPageModel::remindAvailable() const
+{
+    return app() && app()->client() && app()->client()->features().reminders;
+}
+
+QString StudentsPageModel::remindReason() const
+{
+    return remindAvailable() ? QString() : students::remindUnavailableText();
+}
+
+QString StudentsPageModel::editorEmailUndelivered() const
+{
+    return editorOpen() && m_undelivered.contains({editorId(), QStringLiteral("student")}) ? students::undeliveredText()
+                                                                                           : QString();
+}
+
+QString StudentsPageModel::editorParentEmailUndelivered() const
+{
+    return editorOpen() && m_undelivered.contains({editorId(), QStringLiteral("parent")}) ? students::undeliveredText()
+                                                                                          : QString();
 }
 
 QString StudentsPageModel::editorTitle() const
@@ -201,6 +271,12 @@ void StudentsPageModel::removeEditorTag(const QString &tag)
 
 void StudentsPageModel::saveEditor()
 {
+    if (!editorEmailError().isEmpty() || !editorParentEmailError().isEmpty())
+        return;
+    // Addresses are kept trimmed, as the service reads them.
+    for (const QString key : {QStringLiteral("email"), QStringLiteral("parent_email")})
+        if (m_editor->copy().contains(key))
+            m_editor->setValue(key, record::text(m_editor->copy()[key]).trimmed());
     m_editor->save();
 }
 

@@ -9,6 +9,7 @@
 #include "shell/kit/rowsmodel.h"
 
 #include <QString>
+#include <QSet>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -48,6 +49,19 @@ class StudentsPageModel : public PageModel {
     Q_PROPERTY(int editorTeacherIndex READ editorTeacherIndex NOTIFY editorChanged)
     // "🔗 Кабинет" and "Отозвать ссылку": the owner's only.
     Q_PROPERTY(bool linkOffered READ linkOffered NOTIFY editorOpenChanged)
+    // Contacts: "Телефон", "Email", "Email родителя" and "Напоминать о занятиях по почте",
+    // which only a service that mails reminders (its "reminders" feature) makes work.
+    Q_PROPERTY(QString editorPhone READ editorPhone WRITE setEditorPhone NOTIFY editorChanged)
+    Q_PROPERTY(QString editorEmail READ editorEmail WRITE setEditorEmail NOTIFY editorChanged)
+    Q_PROPERTY(QString editorParentEmail READ editorParentEmail WRITE setEditorParentEmail NOTIFY editorChanged)
+    Q_PROPERTY(bool editorRemind READ editorRemind WRITE setEditorRemind NOTIFY editorChanged)
+    Q_PROPERTY(QString editorEmailError READ editorEmailError NOTIFY editorChanged)
+    Q_PROPERTY(QString editorParentEmailError READ editorParentEmailError NOTIFY editorChanged)
+    Q_PROPERTY(bool remindAvailable READ remindAvailable NOTIFY editorOpenChanged)
+    Q_PROPERTY(QString remindReason READ remindReason NOTIFY editorOpenChanged)
+    // The mail server refused the address the student (or the parent) still has.
+    Q_PROPERTY(QString editorEmailUndelivered READ editorEmailUndelivered NOTIFY undeliveredChanged)
+    Q_PROPERTY(QString editorParentEmailUndelivered READ editorParentEmailUndelivered NOTIFY undeliveredChanged)
 public:
     explicit StudentsPageModel(QObject *parent = nullptr);
     ~StudentsPageModel() override;
@@ -104,7 +118,23 @@ public:
     // "Отозвать ссылку", after the user's consent.
     Q_INVOKABLE void revokeLink();
 
-    // "Сохранить": the fields changed in the editor land on the record as it is now.
+    QString editorPhone() const;
+    void setEditorPhone(const QString &phone);
+    QString editorEmail() const;
+    void setEditorEmail(const QString &email);
+    QString editorParentEmail() const;
+    void setEditorParentEmail(const QString &email);
+    bool editorRemind() const;
+    void setEditorRemind(bool on);
+    QString editorEmailError() const;
+    QString editorParentEmailError() const;
+    bool remindAvailable() const;
+    QString remindReason() const;
+    QString editorEmailUndelivered() const;
+    QString editorParentEmailUndelivered() const;
+
+    // "Сохранить": the fields changed in the editor land on the record as it is now;
+    // an address that is no address keeps the editor open with its field marked.
     Q_INVOKABLE void saveEditor();
     // "Отмена" and the backdrop.
     Q_INVOKABLE void closeEditor();
@@ -124,6 +154,7 @@ signals:
     void editorOpenChanged();
     void editorChanged();
     void tagDraftChanged();
+    void undeliveredChanged();
 
 protected:
     void onDocumentChanged() override { rederive(); }
@@ -136,6 +167,9 @@ private:
     students::PageView m_view;
     RowsModel *m_cards;
     RecordEditor *m_editor;
+    void fetchUndelivered();
     QString m_tagDraft;
+    // (student id, "student" or "parent") the service says were refused.
+    QSet<QPair<qint64, QString>> m_undelivered;
     bool m_importShown = false;
 };

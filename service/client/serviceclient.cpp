@@ -49,6 +49,8 @@ ServiceFeatures ServiceFeatures::parse(const QByteArray &header)
             f.gzip = true;
         else if (name == "save-id")
             f.saveId = true;
+        else if (name == "reminders")
+            f.reminders = true;
     }
     return f;
 }
@@ -399,6 +401,19 @@ void ServiceClient::dropCalendarLink(const QString &token, std::function<void(Js
 {
     const json::Value body = obj({});
     request("DELETE", QStringLiteral("/api/calendar_link"), &token, &body, std::move(done));
+}
+
+void ServiceClient::reminderState(const QString &token, std::function<void(JsonReply)> done)
+{
+    request("GET", QStringLiteral("/api/reminders"), &token, nullptr, std::move(done));
+}
+
+void ServiceClient::setReminderMode(const QString &token, const QString &mode, const QString &timeZone,
+                                    std::function<void(JsonReply)> done)
+{
+    const json::Value body = obj({{QStringLiteral("mode"), json::Value(mode)},
+                                  {QStringLiteral("time_zone"), json::Value(timeZone)}});
+    request("POST", QStringLiteral("/api/reminders"), &token, &body, std::move(done));
 }
 
 } // namespace service

@@ -67,6 +67,9 @@ struct ServiceFeatures {
     // A save's "X-Kavri-Save-Id" is remembered: a retry of an applied save is answered with
     // the version it got, not a conflict.
     bool saveId = false;
+    // The service mails students' lesson reminders itself (it has a mail server): the
+    // student editor's "Напоминать о занятиях по почте" does something only then.
+    bool reminders = false;
 
     static ServiceFeatures parse(const QByteArray &header);
 };
@@ -140,6 +143,12 @@ public:
     void dropStudentLink(const QString &token, qint64 studentId, std::function<void(JsonReply)> done);
     void makeCalendarLink(const QString &token, const QString &timeZone, std::function<void(JsonReply)> done);
     void dropCalendarLink(const QString &token, std::function<void(JsonReply)> done);
+
+    // Students' reminders (owner): GET /api/reminders (`available`, `mode`, `time_zone`,
+    // `recent`, `undelivered`) and the studio's setting.
+    void reminderState(const QString &token, std::function<void(JsonReply)> done);
+    void setReminderMode(const QString &token, const QString &mode, const QString &timeZone,
+                         std::function<void(JsonReply)> done);
 
     // The rule the sign-in requests share: a reply that is not a JSON object fails with
     // the reason; a non-2xx status fails with the reply's `error`, else "Ошибка".

@@ -2,6 +2,7 @@
 // flow with its fallback, and the support links.
 
 #include "business/settings/export.h"
+#include "business/settings/reminderview.h"
 #include "shell/kit/saveflow.h"
 #include "host/platform/desktop.h"
 #include "host/platform/dialogs.h"
@@ -40,23 +41,44 @@ TEST(Backup, ByteIdenticalToNode)
     EXPECT_EQ(exports::backupFileName("2024-05-02"), "kavri-backup-2024-05-02.json");
 }
 
-TEST(StudentsCsv, QuotedFieldsPhoneFallbackTeacherLookup)
+TEST(StudentsCsv, QuotedFieldsPhoneFallbackTeacherLookupAndAddresses)
 {
     const AccountDocument doc = docOf(R"json({
       "teachers": [{"id": 3, "name": "Ольга \"О\""}],
       "students": [
         {"id": 1, "name": "Анна \"Ёлка\"", "phone": "", "tel": "+7 900", "balance": -2, "teacher_id": 3},
-        {"id": 2, "name": "Борис; Б.", "phone": "8 (495)", "tel": "x", "teacher_id": 99},
-        {"id": 3, "name": "Вера\nновая", "balance": null},
+        {"id": 2, "name": "Борис; Б.", "phone": "8 (495)", "tel": "x", "teacher_id": 99,
+         "email": "boris@example.ru", "parent_email": "mama@example.ru"},
+        {"id": 3, "name": "Вера\nновая", "balance": null, "parent_email": "\"q\"@example.ru"},
         {"id": 4, "name": "Глеб", "balance": 2.5}
       ]})json");
     EXPECT_EQ(exports::studentsCsv(doc), fixture("students.csv"));
     EXPECT_EQ(exports::studentsCsv(AccountDocument(json::Value::object())),
-              QByteArray("\xEF\xBB\xBF\"Имя\";\"Телефон\";\"Пакет (уроков)\";\"Преподаватель\""));
+              QByteArray("\xEF\xBB\xBF\"Имя\";\"Телефон\";\"Пакет (уроков)\";\"Преподаватель\";\"Email\";\"Email родителя\""));
     EXPECT_EQ(exports::studentsFileName("2024-05-02"), "students-2024-05-02.csv");
     // A name holding half an emoji (cut on another device) is written with U+FFFD.
     const AccountDocument cut = docOf(R"json({"students": [{"id": 1, "name": "Аня \ud83d"}]})json");
-    EXPECT_TRUE(exports::studentsCsv(cut).endsWith("\"Аня \xEF\xBF\xBD\";\"\";\"0\";\"\"")) << exports::studentsCsv(cut).toStdString();
+    EXPECT_TRUE(exports::studentsCsv(cut).endsWith("\"Аня \xEF\xBF\xBD\";\"\";\"0\";\"\";\"\";\"\"")) << exports::studentsCsv(cut).toStdString();
+}
+
+TEST(ReminderView, LatestMailsWithNamesLocalTimesAndStatuses)
+{
+    const AccountDocument doc = docOf(R"json({"students": [{"id": 1, "name": "Аня"}, {"id": 2, "name": ""}]})json");
+    const json::Value reply = jsonOf(R"json({"available": true, "mode": "3h", "recent": [
+        {"student_id": 1, "recipient": "parent", "kind": "remind", "status": "refused", "at": "2026-03-28T08:00:00Z"},
+        {"student_id": 1, "recipient": "student", "kind": "cancel", "status": "sent", "at": "2026-03-28T07:30:00Z"},
+        {"student_id": 2, "recipient": "student", "kind": "remind", "status": "retry", "at": "2026-03-27T23:00:00Z"},
+        {"student_id": 9, "recipient": "student", "kind": "remind", "status": "failed", "at": "2026-03-27T22:00:00Z"}]})json");
+    QStringList got;
+    for (const reminderview::Row &r : reminderview::rows(doc, reply, QTimeZone("Europe/Moscow")))
+        got << r.date + " | " + r.student + " | " + r.status + (r.bad ? " | bad" : "");
+    EXPECT_EQ(got, (QStringList{"28.03.2026 11:00 | Аня (родитель) | ❌ Письмо родителю не доставлено | bad",
+                                "28.03.2026 10:30 | Аня | ✅ Отмена отправлена",
+                                "28.03.2026 02:00 | — | ⏳ Отправляется",
+                                "28.03.2026 01:00 | — | ❌ Не отправлено | bad"}));
+    EXPECT_EQ(reminderview::modeIndex("3h"), 2);
+    EXPECT_EQ(reminderview::modeIndex("soon"), 0);
+    EXPECT_EQ(reminderview::modeLabels().size(), reminderview::modeIds().size());
 }
 
 TEST(SaveFlow, DialogCancelAndFallbacks)

@@ -67,15 +67,16 @@ TEST_F(ImportDialog, TheTemplateImportsTwoStudentsMinusADuplicate)
     EXPECT_EQ(dialog->rowCount(), 2);
 
     // Every selector found its column; the dialog lists them name, phone, balance, price,
-    // subject, note.
+    // subject, note, and the two addresses, which the template has no column for.
     const QVariantList selectors = dialog->selectors();
-    ASSERT_EQ(selectors.size(), 6);
+    ASSERT_EQ(selectors.size(), 8);
     QStringList chosen;
     for (const QVariant &s : selectors) {
         const QVariantMap m = s.toMap();
         chosen << m["entries"].toStringList().value(m["current"].toInt());
     }
-    EXPECT_EQ(chosen, (QStringList{"Имя", "Телефон", "Баланс", "Цена урока", "Предмет", "Заметка"}));
+    EXPECT_EQ(chosen, (QStringList{"Имя", "Телефон", "Баланс", "Цена урока", "Предмет", "Заметка",
+                                   "— не использовать —", "— не использовать —"}));
     EXPECT_EQ(selectors[0].toMap()["entries"].toStringList().first(), "— выберите колонку —");
     EXPECT_EQ(selectors[1].toMap()["entries"].toStringList().first(), "— не использовать —");
 

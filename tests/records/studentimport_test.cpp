@@ -37,21 +37,25 @@ INSTANTIATE_TEST_SUITE_P(
     Headers, Guess,
     ::testing::Values(
         GuessCase{"template", {"Имя", "Телефон", "Баланс", "Цена урока", "Предмет", "Заметка"},
-                  "name=Имя;phone=Телефон;balance=Баланс;price=Цена урока;note=Заметка;subject=Предмет"},
+                  "name=Имя;phone=Телефон;balance=Баланс;price=Цена урока;note=Заметка;subject=Предмет;email=-;parent_email=-"},
         GuessCase{"russian_variants", {" ФИО ученика ", "Тел.", "Долг", "Стоимость", "Комментарий"},
-                  "name= ФИО ученика ;phone=Тел.;balance=Долг;price=Стоимость;note=Комментарий;subject=-"},
+                  "name= ФИО ученика ;phone=Тел.;balance=Долг;price=Стоимость;note=Комментарий;subject=-;email=-;parent_email=-"},
         GuessCase{"english", {"Student Name", "Mobile phone", "Paid", "Cost", "Course", "Comments"},
-                  "name=Student Name;phone=Mobile phone;balance=-;price=Cost;note=Comments;subject=Course"},
+                  "name=Student Name;phone=Mobile phone;balance=-;price=Cost;note=Comments;subject=Course;email=-;parent_email=-"},
         GuessCase{"first_in_column_order_wins", {"Имя", "Имя ученика", "Телефон", "тел"},
-                  "name=Имя;phone=Телефон;balance=-;price=-;note=-;subject=-"},
+                  "name=Имя;phone=Телефон;balance=-;price=-;note=-;subject=-;email=-;parent_email=-"},
         GuessCase{"one_header_two_fields", {"Имя и телефон", "Баланс"},
-                  "name=Имя и телефон;phone=Имя и телефон;balance=Баланс;price=-;note=-;subject=-"},
+                  "name=Имя и телефон;phone=Имя и телефон;balance=Баланс;price=-;note=-;subject=-;email=-;parent_email=-"},
         GuessCase{"short_header_inside_synonyms", {"т"},
-                  "name=-;phone=т;balance=-;price=т;note=т;subject=т"},
+                  "name=-;phone=т;balance=-;price=т;note=т;subject=т;email=-;parent_email=-"},
         GuessCase{"blank_header_takes_every_unmapped_field", {"Имя", "   ", "Телефон"},
-                  "name=Имя;phone=   ;balance=   ;price=   ;note=   ;subject=   "},
+                  "name=Имя;phone=   ;balance=   ;price=   ;note=   ;subject=   ;email=-;parent_email=-"},
+        GuessCase{"addresses", {"Имя", "Email родителя", "E-mail", "Почта"},
+                  "name=Имя;phone=-;balance=-;price=-;note=-;subject=-;email=E-mail;parent_email=Email родителя"},
+        GuessCase{"addresses_other_words", {"Электронная почта", "Parent e-mail", "Name"},
+                  "name=Name;phone=-;balance=-;price=-;note=-;subject=-;email=Электронная почта;parent_email=Parent e-mail"},
         GuessCase{"nothing_matches", {"Колонка 1", "Город"},
-                  "name=-;phone=-;balance=-;price=-;note=-;subject=-"}),
+                  "name=-;phone=-;balance=-;price=-;note=-;subject=-;email=-;parent_email=-"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CellConversions, AsTextAndAsNumber)
@@ -151,6 +155,18 @@ TEST(Import, BuildsAndAddsSkippingWhatTheWarningCounted)
     EXPECT_EQ(added.document.version(), 4);
 }
 
+TEST(Import, AddressesAreTrimmedAndWrittenOnlyWhenMapped)
+{
+    const auto doc = docOf(kAccount);
+    const Opened opened = openFile(doc, "Имя;Почта;Email родителя\nЗоя; zoya@example.ru ;mama@example.ru\n");
+    ASSERT_TRUE(opened.preview);
+    const auto records = buildRecords(doc, opened.preview->sheet, opened.preview->mapping);
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 1u);
+    EXPECT_EQ(jsonText((*records)[0]),
+              R"({"id":10,"name":"Зоя","tags":[],"note":"","balance":0,"email":"zoya@example.ru","parent_email":"mama@example.ru"})");
+}
+
 TEST(Import, NoNameColumnAndNothingKept)
 {
     const auto doc = docOf(kAccount);
@@ -197,13 +213,13 @@ TEST(Preview, MoreRowsLine)
     EXPECT_EQ(duplicatesWarning(0), "");
 }
 
-// The template, read back unchanged, maps all six fields and imports both students.
+// The template, read back unchanged, maps its six fields and imports both students.
 void expectTemplateImports(const QByteArray &bytes)
 {
     const Opened opened = openFile(AccountDocument(), bytes);
     ASSERT_TRUE(opened.preview) << opened.message.toStdString();
     EXPECT_EQ(describe(opened.preview->mapping),
-              "name=Имя;phone=Телефон;balance=Баланс;price=Цена урока;note=Заметка;subject=Предмет");
+              "name=Имя;phone=Телефон;balance=Баланс;price=Цена урока;note=Заметка;subject=Предмет;email=-;parent_email=-");
     const auto records = buildRecords(AccountDocument(), opened.preview->sheet, opened.preview->mapping);
     const Added added = addRecords(AccountDocument(), *records);
     EXPECT_EQ(added.message, "Импортировано 2 учеников");

@@ -194,4 +194,21 @@ TEST(Builders, AddAndRemoveTag)
     EXPECT_EQ(jsonText(removeTag(s, "ЕГЭ")), R"({"id":1,"tags":[]})");
 }
 
+TEST(Contacts, WhatTheEditorTakesAsAnAddress)
+{
+    struct Case {
+        const char *text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"", true}, {"  ", true}, {"anya@example.ru", true}, {" anya@example.ru ", true},
+        {"a.b+c@mail.example.ru", true}, {"anya", false}, {"@example.ru", false}, {"anya@", false},
+        {"anya@example", false}, {"anya@example.", false}, {"an ya@example.ru", false},
+        {"a@b@example.ru", false}, {"anya@exa..mple.ru", false}, {"<anya@example.ru>", false},
+        {"anya@example.ru,boris@example.ru", false}, {"anya@example.ru\nBcc: x@y.ru", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(plausibleEmail(QString::fromUtf8(c.text)), c.ok) << c.text;
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // Reset codes sent by SMTP (to a local sink that requires STARTTLS and a password), what
 // an unreachable mail server does to the answer, and the message bytes themselves.
 #include "http_client.h"
+#include "smtp_sink.h"
 #include "server/mail.h"
 #include "server/server.h"
 
@@ -16,59 +17,6 @@
 namespace {
 
 using kavri::server::MailMessage;
-
-const QString kSink = QStringLiteral(KAVRI_SOURCE_DIR "/tests/server/smtp_sink.py");
-
-struct Sink {
-    QTemporaryDir dir;
-    QProcess process;
-    int port = 0;
-    QString cert() const { return dir.filePath(QStringLiteral("cert.pem")); }
-
-    bool start()
-    {
-        const QString key = dir.filePath(QStringLiteral("key.pem"));
-        if (QProcess::execute(QStringLiteral("openssl"),
-                              {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert(),
-                               "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"})
-            != 0)
-            return false;
-        QDir(dir.path()).mkdir(QStringLiteral("out"));
-        process.start(QStringLiteral("/usr/bin/python3"),
-                      {kSink, cert(), key, dir.filePath(QStringLiteral("out")), "kavri", "mail-secret"});
-        QByteArray line;
-        while (!line.contains('\n') && process.waitForReadyRead(30000))
-            line += process.readLine();
-        const auto m = QRegularExpression(QStringLiteral("^port (\\d+)")).match(QString::fromLatin1(line));
-        if (!m.hasMatch()) {
-            ADD_FAILURE() << "the SMTP sink did not start: " << line.toStdString()
-                          << process.readAllStandardError().toStdString();
-            return false;
-        }
-        port = m.captured(1).toInt();
-        return true;
-    }
-    // The next message the sink received, or empty after 30 s.
-    QByteArray next()
-    {
-        QByteArray line;
-        while (!line.contains('\n') && process.waitForReadyRead(30000))
-            line += process.readLine();
-        const auto m = QRegularExpression(QStringLiteral("^message (\\d+)")).match(QString::fromLatin1(line));
-        if (!m.hasMatch())
-            return {};
-        QFile f(dir.filePath(QStringLiteral("out/%1.eml").arg(m.captured(1))));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    ~Sink()
-    {
-        process.closeWriteChannel();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-};
 
 QString bodyText(const QByteArray &eml)
 {
@@ -145,7 +93,9 @@ TEST(Mail, PayloadHeadersCannotBeForged)
 {
     const MailMessage m{QStringLiteral("a@b.ru\r\nBcc: evil@x.ru"),
                         QStringLiteral("Тема\r\nBcc: evil@x.ru"),
-                        QStringLiteral("line\r\n.\r\nMAIL FROM:<x@y>\r\nBcc: evil@x.ru")};
+                        QStringLiteral("line\r\n.\r\nMAIL FROM:<x@y>\r\nBcc: evil@x.ru"),
+                        {},
+                        {}};
     const QByteArray payload = kavri::server::smtpPayload(m, QStringLiteral("from@kavri.test\nBcc: e@x"),
                                                           "Tue, 1 Dec 2026 10:00:00 +0000", "id@kavri.test");
     const QList<QByteArray> lines = payload.split('\n');

@@ -5,6 +5,8 @@ smtp_sink.py CERT KEY OUT_DIR USER PASSWORD
 Listens on a free loopback port with STARTTLS required and AUTH checked, prints
 "port N" once ready, then "message N" for each message, which it writes to
 OUT_DIR/N.eml as "MAIL FROM:", "RCPT TO:" lines, a blank line and the data.
+A recipient whose local part starts with "refuse" is refused for good (550); one
+starting with "busy" is put off (451) the first time it is offered.
 """
 import asyncio
 import os
@@ -20,6 +22,17 @@ cert, key, out, user, password = sys.argv[1:6]
 
 class Sink:
     count = 0
+    put_off = set()
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        local = address.split("@")[0].lower()
+        if local.startswith("refuse"):
+            return "550 5.1.1 No such mailbox"
+        if local.startswith("busy") and address not in Sink.put_off:
+            Sink.put_off.add(address)
+            return "451 4.3.0 Try again later"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         Sink.count += 1

@@ -113,8 +113,8 @@ Item {
             Studio.choosePath(csv)
             Studio.closeMessage()
             compare(Studio.readFile(csv),
-                    '\uFEFF"Имя";"Телефон";"Пакет (уроков)";"Преподаватель"\n'
-                    + '"Анна ""А""";"+7 900";"-2";"Ира"\n"Борис";"";"0";""')
+                    '\uFEFF"Имя";"Телефон";"Пакет (уроков)";"Преподаватель";"Email";"Email родителя"\n'
+                    + '"Анна ""А""";"+7 900";"-2";"Ира";"";""\n"Борис";"";"0";"";"";""')
 
             // Cancelling ends silently; a write that fails goes to Downloads, and says so.
             mouseClick(findChild(layout, "studentsButton"))
