@@ -560,6 +560,39 @@ private slots:
         QVERIFY(sceneRect(box).bottom() <= sceneRect(search).top());
     }
 
+    // The editor takes a student's phone and addresses as typed; an address that is no
+    // address stops the save; reminders by mail are offered only by a service that sends
+    // them (the embedded one does not), and say so.
+    void studentContactsThroughTheEditor()
+    {
+        showPage(QStringLiteral("students"), QStringLiteral("cardName"));
+        click(firstNamed(QStringLiteral("cardName")));
+        QQuickItem *email = nullptr;
+        QTRY_VERIFY((email = item(QStringLiteral("editorEmail"))) && email->isVisible());
+        click(item(QStringLiteral("editorPhone")));
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        typeText(QStringLiteral("+7 900 111-22-33"));
+        click(email);
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        typeText(QStringLiteral("anna@"));
+        click(item(QStringLiteral("editorSave")));
+        QTRY_VERIFY(item(QStringLiteral("editorEmailNote")) && item(QStringLiteral("editorEmailNote"))->isVisible());
+        QVERIFY(item(QStringLiteral("studentEditor")));   // not saved
+        QQuickItem *remind = item(QStringLiteral("editorRemind"));
+        QVERIFY(remind && remind->isVisible() && !remind->isEnabled());
+        QTRY_VERIFY(item(QStringLiteral("editorRemindReason"))->isVisible());
+        QCOMPARE(item(QStringLiteral("editorRemindReason"))->property("text").toString(),
+                 QStringLiteral("Напоминания по почте отправляет сервер студии с настроенной почтой"));
+        click(email);
+        QTest::keyClick(w, Qt::Key_End);
+        typeText(QStringLiteral("example.ru"));
+        click(item(QStringLiteral("editorSave")));
+        QTRY_VERIFY(!item(QStringLiteral("studentEditor")));
+        const QString saved = savedDocument();
+        QVERIFY(saved.contains(QStringLiteral("\"email\":\"anna@example.ru\"")));
+        QVERIFY(saved.contains(QStringLiteral("\"phone\":\"+7 900 111-22-33\"")));
+    }
+
     // A list longer than its popup scrolls under the wheel, and an entry first out of
     // view is chosen by a click once scrolled to.
     void longListScrolls()
