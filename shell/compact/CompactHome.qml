@@ -22,6 +22,8 @@ Item {
             Layout.fillWidth: true
             PlainText {
                 text: "Привет! 👋"
+                Accessible.role: Accessible.Heading
+                Accessible.name: "Привет!"
                 font.family: Theme.fontFamily
                 font.pixelSize: 24
                 font.bold: true
@@ -29,6 +31,8 @@ Item {
             }
             PlainText {
                 objectName: "greetingCount"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "у вас " + (home.counters.today || 0) + " уроков сегодня"
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
@@ -55,6 +59,7 @@ Item {
                     FocusRing { control: tile; controlRadius: 16 }
                     required property var modelData
                     objectName: "tile-" + modelData.label
+                    Accessible.name: modelData.label + ": " + modelData.value
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     implicitHeight: Math.max(110, tileColumn.implicitHeight + 32)
@@ -99,6 +104,8 @@ Item {
         Item {
             Layout.fillWidth: true
             implicitHeight: balanceColumn.implicitHeight + 36
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "Общий баланс учеников: " + (home.counters.balance || "0")
             GradientBox {
                 anchors.fill: parent
                 radius: 16
@@ -132,6 +139,7 @@ Item {
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                     FocusRing { control: financeButton; controlRadius: 10 }
                     objectName: "financeButton"
+                    Accessible.name: "Финансы"
                     topPadding: 10
                     bottomPadding: 10
                     leftPadding: 16
@@ -153,6 +161,8 @@ Item {
 
         PlainText {
             text: "Быстрые действия"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             font.family: Theme.fontFamily
             font.pixelSize: 17
             font.bold: true

@@ -79,7 +79,7 @@ Rectangle {
                     id: bell
                     objectName: "bell"
                     text: "🔔"
-                    Accessible.name: "Уведомления"
+                    Accessible.name: layout.shell.badge !== "" ? "Уведомления: " + layout.shell.badge : "Уведомления"
                     onClicked: layout.panel = layout.panel === "notifications" ? "" : "notifications"
                     Rectangle {
                         objectName: "badge"
@@ -139,6 +139,9 @@ Rectangle {
                             clip: true
                             text: layout.searchText
                             onTextEdited: layout.searchText = text
+                            Accessible.name: "Поиск"
+                            Accessible.description: layout.shell.searchPlaceholder(layout.page)
+                            Accessible.searchEdit: true
                             PlainText {
                                 visible: searchField.text === ""
                                 text: layout.shell.searchPlaceholder(layout.page)
@@ -166,6 +169,8 @@ Rectangle {
         id: panelBox
         objectName: "compactPanel"
         visible: layout.panel !== ""
+        Accessible.role: Accessible.Grouping
+        Accessible.name: layout.panel === "notifications" ? "Уведомления" : "Профиль"
         z: 99
         x: 8
         y: header.height
@@ -189,6 +194,8 @@ Rectangle {
                     padding: 20
                     horizontalAlignment: Text.AlignHCenter
                     text: "Нет новых уведомлений ✨"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: "Нет новых уведомлений"
                     opacity: 0.7
                     font.family: Theme.fontFamily
                     font.pixelSize: 14

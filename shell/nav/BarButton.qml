@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import Kavri
+import Kavri.Core
 
 // A button of the top/bottom bar and of the compact tabs: icon above a one-line label.
 T.Button {
@@ -9,6 +10,9 @@ T.Button {
     FocusRing { control: b; controlRadius: 10 }
     property string glyph: ""
     property bool on: false
+    // Named by its page; the current page says so.
+    Accessible.name: ScreenReader.spoken(text)
+    Accessible.description: on ? "текущая страница" : ""
     property int glyphSize: 18
     hoverEnabled: true
     implicitHeight: 52

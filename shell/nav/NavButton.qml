@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import Kavri
+import Kavri.Core
 
 // `nav-btn`: icon and label side by side; `on` for the current page.
 T.Button {
@@ -9,6 +10,9 @@ T.Button {
     FocusRing { control: b; controlRadius: Theme.radiusSm }
     property string glyph: ""
     property bool on: false
+    // Named by its page; the current page says so.
+    Accessible.name: ScreenReader.spoken(text)
+    Accessible.description: on ? "текущая страница" : ""
     hoverEnabled: true
     implicitHeight: 20 + Math.max(iconText.implicitHeight, labelText.implicitHeight)
     implicitWidth: 200

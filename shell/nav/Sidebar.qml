@@ -116,6 +116,7 @@ Item {
                 objectName: "navPosButton"
                 width: parent.width - 16
                 text: "Позиция: " + side.shell.navArrow
+                Accessible.name: "Позиция меню: " + ({ left: "слева", right: "справа", top: "сверху", bottom: "снизу" }[App.root.navPos] || "")
                 hoverEnabled: true
                 C.ToolTip.visible: hovered
                 C.ToolTip.text: "Сменить позицию"

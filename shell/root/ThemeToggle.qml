@@ -12,6 +12,8 @@ T.Button {
     height: 40
     hoverEnabled: true
     text: Theme.dark ? "☀️" : "🌙"
+    // What a press changes to.
+    Accessible.name: Theme.dark ? "Светлая тема" : "Тёмная тема"
     T.ToolTip.visible: hovered
     T.ToolTip.text: "Сменить тему"
     scale: hovered ? 1.1 : 1

@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Templates as T
 import Kavri
+import Kavri.Core
 
 // `btn` and its variants: "" (plain), "primary", "ghost", "danger", "paid".
 T.Button {
     id: btn
+    Accessible.name: ScreenReader.spoken(text)
     FocusRing { control: btn; controlRadius: btn.plain ? Theme.radiusSm : 10 }
 
     property string variant: ""

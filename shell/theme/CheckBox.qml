@@ -5,6 +5,8 @@ import Kavri
 // A checkbox in the theme; its label is whatever `contentItem` the screen gives.
 T.CheckBox {
     id: box
+    // The words of the label the screen gives, as its name.
+    Accessible.name: text
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     FocusRing { control: box; controlRadius: 4 }
     spacing: 8

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import Kavri
+import Kavri.Core
 
 // A chip: kind "sort" (outlined, for a choice among a few) or "tag" (filled, for a
 // filter by tag), with the state `on`. In the compact layout it is sized like every
@@ -11,6 +12,10 @@ T.Button {
     property string kind: "sort"
     property bool on: false
     readonly property bool sort: kind === "sort"
+    // A choice that is on or off: read with its state.
+    Accessible.name: ScreenReader.spoken(text)
+    Accessible.checkable: true
+    Accessible.checked: on
 
     hoverEnabled: true
     focusPolicy: Qt.TabFocus

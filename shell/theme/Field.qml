@@ -9,6 +9,11 @@ T.TextField {
     id: field
 
     property bool inModal: false
+    // What the field holds, as a person names it ("Сумма"); without it the placeholder
+    // names the field. With both, the placeholder is the hint.
+    property string label: ""
+    Accessible.name: label !== "" ? label : placeholderText
+    Accessible.description: label !== "" ? placeholderText : ""
 
     font.family: Theme.fontFamily
     font.pixelSize: Theme.fontField

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as C
 import QtQuick.Templates as T
 import Kavri
+import Kavri.Core
 
 // A drop-down in the field look. Entries are strings, or objects named by `textRole`
 // ({value, label}); an object with `section: true` is a title drawn between the choices,
@@ -30,7 +31,9 @@ C.ComboBox {
     bottomPadding: 10
     implicitHeight: Math.max(Theme.controlMinHeight, contentItem.implicitHeight + topPadding + bottomPadding)
 
-    Accessible.name: displayText
+    // What it chooses ("Кабинет"): read with the current value, "Кабинет: Зал 1".
+    property string label: ""
+    Accessible.name: label !== "" ? label + ": " + ScreenReader.spoken(displayText) : ScreenReader.spoken(displayText)
 
     function entryText(data) {
         if (data === null || data === undefined)
@@ -91,7 +94,8 @@ C.ComboBox {
         enabled: !section
         highlighted: select.highlightedIndex === index && !section
         hoverEnabled: true
-        Accessible.name: text
+        Accessible.name: ScreenReader.spoken(text)
+        Accessible.ignored: section
         text: select.entryText(modelData)
 
         HoverHandler { cursorShape: entry.section ? Qt.ArrowCursor : Qt.PointingHandCursor }
