@@ -27,6 +27,8 @@ Item {
         active: dialogLayer.asking
         sourceComponent: Modal {
             objectName: "messageBox"
+            // Read by what it says; focus moves into it, so it is announced.
+            Accessible.name: dialogLayer.host.text
             maxWidth: 420
             closeOnEscape: false
             focus: true

@@ -14,8 +14,11 @@ T.Button {
     readonly property bool sort: kind === "sort"
     // A choice that is on or off: read with its state.
     Accessible.name: ScreenReader.spoken(text)
-    Accessible.checkable: true
-    Accessible.checked: on
+    // Set once the control is complete: it writes its own (unchecked) state then.
+    property bool made: false
+    Component.onCompleted: made = true
+    Accessible.checkable: made
+    Accessible.checked: made && on
 
     hoverEnabled: true
     focusPolicy: Qt.TabFocus

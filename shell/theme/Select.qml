@@ -33,7 +33,9 @@ C.ComboBox {
 
     // What it chooses ("Кабинет"): read with the current value, "Кабинет: Зал 1".
     property string label: ""
-    Accessible.name: label !== "" ? label + ": " + ScreenReader.spoken(displayText) : ScreenReader.spoken(displayText)
+    // An entry that already says what is chosen ("Кто: ученик или группа") is read as it is.
+    readonly property string spokenValue: ScreenReader.spoken(displayText)
+    Accessible.name: label === "" || spokenValue.startsWith(label) ? spokenValue : label + ": " + spokenValue
 
     function entryText(data) {
         if (data === null || data === undefined)
