@@ -70,6 +70,7 @@ Modal {
                 objectName: "stage_" + modelData.key
                 // The stages are a choice of one: the lead's own reads as checked.
                 Accessible.name: modelData.text
+                Accessible.onPressAction: stageButton.clicked()
                 property bool made: false
                 Component.onCompleted: made = true
                 Accessible.checkable: made

@@ -127,6 +127,7 @@ PageFrame {
                             readonly property bool on: n <= row.grade
                             objectName: "star_" + row.lessonId + "_" + n
                             Accessible.name: "Оценка " + n
+                            Accessible.onPressAction: star.clicked()
                             // Set once the button is complete: it writes its own state then.
                             property bool made: false
                             Component.onCompleted: made = true

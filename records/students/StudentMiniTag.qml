@@ -37,6 +37,7 @@ Rectangle {
             HoverHandler { cursorShape: Qt.PointingHandCursor }
             FocusRing { control: remove; controlRadius: Theme.radiusSm }
             objectName: "removeTag"
+            Accessible.onPressAction: remove.clicked()
             visible: tag.removable
             anchors.verticalCenter: parent.verticalCenter
             text: "✕"

@@ -59,6 +59,7 @@ Item {
                     FocusRing { control: tile; controlRadius: 16 }
                     required property var modelData
                     objectName: "tile-" + modelData.label
+                    Accessible.onPressAction: tile.clicked()
                     Accessible.name: modelData.label + ": " + modelData.value
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
@@ -139,6 +140,7 @@ Item {
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                     FocusRing { control: financeButton; controlRadius: 10 }
                     objectName: "financeButton"
+                    Accessible.onPressAction: financeButton.clicked()
                     Accessible.name: "Финансы"
                     topPadding: 10
                     bottomPadding: 10

@@ -16,37 +16,11 @@ Rectangle {
 
     color: Theme.compactBg
 
-    // Content.
-    Loader {
-        id: content
-        anchors.fill: parent
-        anchors.topMargin: header.height
-        anchors.bottomMargin: 90
-        sourceComponent: layout.ownPage ? ownPageComponent : pageComponent
-    }
-    Component {
-        id: ownPageComponent
-        Flickable {
-            contentWidth: width
-            contentHeight: own.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
-            Loader {
-                id: own
-                width: parent.width
-                source: App.root.pageUrl
-                onLoaded: if ("shell" in item) item.shell = layout.shell
-            }
-        }
-    }
-    Component {
-        id: pageComponent
-        PageContent { shell: layout.shell }
-    }
-
-    // Header.
+    // Header, first in the tree so that it is read and reached first (its z puts it over
+    // the content).
     RectangularGlow {
         anchors.fill: header
+        z: 89
         anchors.topMargin: 2
         glowRadius: 5
         cornerRadius: 5
@@ -153,6 +127,34 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // Content.
+    Loader {
+        id: content
+        anchors.fill: parent
+        anchors.topMargin: header.height
+        anchors.bottomMargin: 90
+        sourceComponent: layout.ownPage ? ownPageComponent : pageComponent
+    }
+    Component {
+        id: ownPageComponent
+        Flickable {
+            contentWidth: width
+            contentHeight: own.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Loader {
+                id: own
+                width: parent.width
+                source: App.root.pageUrl
+                onLoaded: if ("shell" in item) item.shell = layout.shell
+            }
+        }
+    }
+    Component {
+        id: pageComponent
+        PageContent { shell: layout.shell }
     }
 
     // The open panel, just below the header.

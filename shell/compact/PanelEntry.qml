@@ -5,6 +5,8 @@ import Kavri
 // An entry of the header's panels: full width, left-aligned, a line below.
 T.Button {
     id: e
+    // Qt's buttons do nothing on a screen reader's "press" by themselves.
+    Accessible.onPressAction: e.clicked()
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     FocusRing { control: e; controlRadius: 0 }
     property string glyph: ""

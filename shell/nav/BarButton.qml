@@ -6,6 +6,8 @@ import Kavri.Core
 // A button of the top/bottom bar and of the compact tabs: icon above a one-line label.
 T.Button {
     id: b
+    // Qt's buttons do nothing on a screen reader's "press" by themselves.
+    Accessible.onPressAction: b.clicked()
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     FocusRing { control: b; controlRadius: 10 }
     property string glyph: ""

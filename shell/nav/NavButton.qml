@@ -6,6 +6,8 @@ import Kavri.Core
 // `nav-btn`: icon and label side by side; `on` for the current page.
 T.Button {
     id: b
+    // Qt's buttons do nothing on a screen reader's "press" by themselves.
+    Accessible.onPressAction: b.clicked()
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     FocusRing { control: b; controlRadius: Theme.radiusSm }
     property string glyph: ""

@@ -27,6 +27,7 @@ Surface {
         HoverHandler { cursorShape: Qt.PointingHandCursor }
         FocusRing { control: close; controlRadius: Theme.radiusSm }
         objectName: "onboardClose"
+        Accessible.onPressAction: close.clicked()
         x: parent.width - width - 10
         y: 10
         z: 1

@@ -6,6 +6,8 @@ import Kavri.Core
 // `btn` and its variants: "" (plain), "primary", "ghost", "danger", "paid".
 T.Button {
     id: btn
+    // Qt's buttons do nothing on a screen reader's "press" by themselves.
+    Accessible.onPressAction: btn.clicked()
     Accessible.name: ScreenReader.spoken(text)
     FocusRing { control: btn; controlRadius: btn.plain ? Theme.radiusSm : 10 }
 

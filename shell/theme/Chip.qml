@@ -8,6 +8,8 @@ import Kavri.Core
 // other button.
 T.Button {
     id: chip
+    // Qt's buttons do nothing on a screen reader's "press" by themselves.
+    Accessible.onPressAction: chip.clicked()
     FocusRing { control: chip; controlRadius: chip.sort ? 20 : 12 }
     property string kind: "sort"
     property bool on: false

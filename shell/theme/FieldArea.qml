@@ -11,8 +11,12 @@ T.TextArea {
     // What the field holds, as a person names it ("Сумма"); without it the placeholder
     // names the field. With both, the placeholder is the hint.
     property string label: ""
-    Accessible.name: label !== "" ? label : placeholderText
-    Accessible.description: label !== "" ? placeholderText : ""
+    // Set once the field is complete: it writes its own name and hint then (a password
+    // field none).
+    property bool made: false
+    Component.onCompleted: made = true
+    Accessible.name: !made ? "" : label !== "" ? label : placeholderText
+    Accessible.description: made && label !== "" ? placeholderText : ""
     property int lines: 3
 
     font.family: Theme.fontFamily

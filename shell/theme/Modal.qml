@@ -55,6 +55,40 @@ Rectangle {
         if (next)
             next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
+    // Qt's own Tab moves on from a field before the dialog hears of it: a focus that
+    // leaves for the page behind is brought back, to the first control going forwards and
+    // to the last going backwards.
+    property Item lastInside: null
+    property bool leaving: false
+    Connections {
+        target: bg.Window.window
+        enabled: bg.visible && !bg.leaving
+        function onActiveFocusItemChanged() { bg.keepFocus() }
+    }
+    function keepFocus() {
+        const win = bg.Window.window
+        const now = win ? win.activeFocusItem : null
+        if (!now)
+            return
+        if (bg.holds(now)) {
+            bg.lastInside = now
+            return
+        }
+        if (!bg.lastInside || bg.heldElsewhere(now))
+            return
+        const forward = bg.lastInside.nextItemInFocusChain(true) === now
+        const target = bg.edge(forward)
+        if (target)
+            target.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+    // Another dialog over this one (a question), or a popup (a drop-down's list).
+    function heldElsewhere(item) {
+        for (let p = item; p; p = p.parent) {
+            if ((p.keepsFocus === true && p !== bg) || String(p).startsWith("QQuickOverlay"))
+                return true
+        }
+        return false
+    }
     function takeFocus() {
         const win = bg.Window.window
         if (!bg.visible || !win || (win.activeFocusItem && bg.holds(win.activeFocusItem)))
@@ -66,6 +100,7 @@ Rectangle {
             bg.forceActiveFocus(Qt.OtherFocusReason)
     }
     function giveFocusBack() {
+        bg.leaving = true
         const win = bg.Window.window
         const back = bg.focusBefore
         bg.focusBefore = null
@@ -73,6 +108,7 @@ Rectangle {
             back.forceActiveFocus(Qt.OtherFocusReason)
     }
     function remember() {
+        bg.leaving = false
         const win = bg.Window.window
         const had = win ? win.activeFocusItem : null
         bg.focusBefore = had && !bg.holds(had) ? had : null

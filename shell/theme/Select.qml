@@ -98,6 +98,7 @@ C.ComboBox {
         hoverEnabled: true
         Accessible.name: ScreenReader.spoken(text)
         Accessible.ignored: section
+        Accessible.onPressAction: entry.clicked()
         text: select.entryText(modelData)
 
         HoverHandler { cursorShape: entry.section ? Qt.ArrowCursor : Qt.PointingHandCursor }
