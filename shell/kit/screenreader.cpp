@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 ScreenReader::ScreenReader(QObject *parent) : QObject(parent), m_active(QAccessible::isActive())
 {
     QAccessible::installActivationObserver(this);
@@ -59,7 +61,22 @@ QString ScreenReader::spoken(const QString &text)
         --to;
     if (from >= to)
         return QString();
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(cps.constData() + from), to - from).simplified();
+    const QString kept =
+        QString::fromUcs4(reinterpret_cast<const char32_t *>(cps.constData() + from), to - from).simplified();
+    // Between words, a bullet is a pause and a pictograph ("• 🚪 Зал 1") says nothing; a
+    // dash stays, it is read as a pause.
+    QStringList words;
+    for (const QString &token : kept.split(QLatin1Char(' '))) {
+        const QList<uint> t = token.toUcs4();
+        if (std::any_of(t.begin(), t.end(), [](uint c) { return isWord(c); }) || token == QStringLiteral("—")
+            || token == QStringLiteral("–") || token == QStringLiteral("-")) {
+            words << token;
+        } else if ((token == QStringLiteral("•") || token == QStringLiteral("·")) && !words.isEmpty()
+                   && !words.last().endsWith(QLatin1Char(','))) {
+            words.last() += QLatin1Char(',');
+        }
+    }
+    return words.join(QLatin1Char(' '));
 }
 
 QString ScreenReader::joined(const QStringList &parts)

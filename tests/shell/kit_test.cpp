@@ -438,6 +438,8 @@ INSTANTIATE_TEST_SUITE_P(Names, Spoken, ::testing::Values(
     SpokenCase{"Без ДЗ?", "Без ДЗ?"},
     SpokenCase{"  двойные   пробелы  ", "двойные пробелы"},
     SpokenCase{"«Кабинет 1»", "«Кабинет 1»"},
+    SpokenCase{"2026-11-09 11:00 • 1 ч • 🚪 Зал 1", "2026-11-09 11:00, 1 ч, Зал 1"},  // bullets pause, signs go
+    SpokenCase{"12:00 — Подготовка", "12:00 — Подготовка"},
     SpokenCase{"", ""}));
 
 TEST(SpokenNames, JoinedLeavesOutWhatSaysNothing)
