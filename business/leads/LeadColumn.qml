@@ -18,7 +18,7 @@ Surface {
 
     // A stage with its count, "Новый: 3"; its cards inside.
     Accessible.role: Accessible.Grouping
-    Accessible.name: ScreenReader.spoken(title) + ": " + count
+    Accessible.name: Speech.say(title) + ": " + count
 
     width: Theme.leadsBoard.columnWidth
     fill: Theme.bgSubtle

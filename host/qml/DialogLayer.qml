@@ -27,7 +27,8 @@ Item {
         active: dialogLayer.asking
         sourceComponent: Modal {
             objectName: "messageBox"
-            // Read by what it says; focus moves into it, so it is announced.
+            // A message box: an alert read by what it says, announced as the focus moves in.
+            Accessible.role: Accessible.AlertMessage
             Accessible.name: dialogLayer.host.text
             maxWidth: 420
             closeOnEscape: false

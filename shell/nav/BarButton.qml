@@ -13,7 +13,7 @@ T.Button {
     property string glyph: ""
     property bool on: false
     // Named by its page; the current page says so.
-    Accessible.name: ScreenReader.spoken(text)
+    Accessible.name: Speech.say(text)
     Accessible.description: on ? "текущая страница" : ""
     property int glyphSize: 18
     hoverEnabled: true

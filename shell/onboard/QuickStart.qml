@@ -65,7 +65,7 @@ Surface {
                 Layout.fillWidth: true
                 text: "🚀 Быстрый старт с Kavri CRM"
                 Accessible.role: Accessible.Heading
-                Accessible.name: ScreenReader.spoken(text)
+                Accessible.name: Speech.say(text)
                 font.family: Theme.fontFamily
                 font.pixelSize: 16
                 font.bold: true

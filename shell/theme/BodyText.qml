@@ -7,7 +7,7 @@ PlainText {
     id: body
     // Read on its own, unless it is part of a row read as one.
     Accessible.role: Accessible.StaticText
-    Accessible.name: ScreenReader.spoken(text)
+    Accessible.name: Speech.say(text)
     Accessible.ignored: Accessible.name === "" || Speech.insideOne(body)
     font.family: Theme.fontFamily
     font.pixelSize: Theme.fontPage

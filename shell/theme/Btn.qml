@@ -8,7 +8,7 @@ T.Button {
     id: btn
     // Qt's buttons do nothing on a screen reader's "press" by themselves.
     Accessible.onPressAction: btn.clicked()
-    Accessible.name: ScreenReader.spoken(text)
+    Accessible.name: Speech.say(text)
     FocusRing { control: btn; controlRadius: btn.plain ? Theme.radiusSm : 10 }
 
     property string variant: ""

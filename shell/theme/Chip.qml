@@ -15,7 +15,7 @@ T.Button {
     property bool on: false
     readonly property bool sort: kind === "sort"
     // A choice that is on or off: read with its state.
-    Accessible.name: ScreenReader.spoken(text)
+    Accessible.name: Speech.say(text)
     // Set once the control is complete: it writes its own (unchecked) state then.
     property bool made: false
     Component.onCompleted: made = true

@@ -6,7 +6,7 @@ import Kavri.Core
 PlainText {
     id: heading
     Accessible.role: Accessible.Heading
-    Accessible.name: ScreenReader.spoken(text)
+    Accessible.name: Speech.say(text)
     Accessible.ignored: Accessible.name === "" || Speech.insideOne(heading)
     font.family: Theme.fontFamily
     font.pixelSize: Theme.fontH1

@@ -9,7 +9,7 @@ import Kavri.Core
 Btn {
     id: button
     property string tip: ""
-    Accessible.name: tip !== "" ? tip : ScreenReader.spoken(text)
+    Accessible.name: tip !== "" ? tip : Speech.say(text)
     property bool plate: false
 
     topPadding: 4

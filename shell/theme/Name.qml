@@ -7,7 +7,7 @@ import Kavri.Core
 PlainText {
     id: name
     Accessible.role: Accessible.StaticText
-    Accessible.name: ScreenReader.spoken(text)
+    Accessible.name: Speech.say(text)
     Accessible.ignored: Accessible.name === "" || Speech.insideOne(name)
     font.family: Theme.fontFamily
     font.pixelSize: Theme.fontName

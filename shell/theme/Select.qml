@@ -34,7 +34,7 @@ C.ComboBox {
     // What it chooses ("Кабинет"): read with the current value, "Кабинет: Зал 1".
     property string label: ""
     // An entry that already says what is chosen ("Кто: ученик или группа") is read as it is.
-    readonly property string spokenValue: ScreenReader.spoken(displayText)
+    readonly property string spokenValue: Speech.say(displayText)
     Accessible.name: label === "" || spokenValue.startsWith(label) ? spokenValue : label + ": " + spokenValue
 
     function entryText(data) {
@@ -96,7 +96,7 @@ C.ComboBox {
         enabled: !section
         highlighted: select.highlightedIndex === index && !section
         hoverEnabled: true
-        Accessible.name: ScreenReader.spoken(text)
+        Accessible.name: Speech.say(text)
         Accessible.ignored: section
         Accessible.onPressAction: entry.clicked()
         text: select.entryText(modelData)

@@ -9,6 +9,12 @@ import Kavri.Core
 QtObject {
     readonly property bool on: ScreenReader.active
 
+    // `text` as it is read ("📥 Импорт из Excel" → "Импорт из Excel"); nothing while no
+    // one listens, so that long lists pay nothing for it.
+    function say(text) {
+        return on ? ScreenReader.spoken(text) : ""
+    }
+
     // The visible texts under `item`, in the order they are laid out, joined by ", ".
     // Controls inside (buttons, fields, drop-downs) are read on their own, and so is a row
     // inside a row.

@@ -7,7 +7,7 @@ PlainText {
     id: sub
     // Read on its own, unless it is part of a row read as one.
     Accessible.role: Accessible.StaticText
-    Accessible.name: ScreenReader.spoken(text)
+    Accessible.name: Speech.say(text)
     Accessible.ignored: Accessible.name === "" || Speech.insideOne(sub)
     font.family: Theme.fontFamily
     font.pixelSize: Theme.compactLayout ? (Theme.narrow ? 14 : 15) : Theme.fontSub

@@ -462,6 +462,13 @@ private slots:
         QTRY_VERIFY(stars[3]->state().checked);
         for (int n : {0, 1, 2, 4})
             QVERIFY2(!stars[n]->state().checked, qPrintable(QStringLiteral("Оценка %1 is checked too").arg(n + 1)));
+
+        // The parent report's banner is an alert, shown once it has something to say.
+        QVERIFY(!find(QAccessible::AlertMessage, QString(), true));
+        press(QStringLiteral("Отчёт родителю"));
+        QAccessibleInterface *banner = nullptr;
+        QTRY_VERIFY((banner = find(QAccessible::AlertMessage, QString(), true)));
+        QVERIFY(!banner->text(QAccessible::Name).isEmpty());
     }
 
     // A part that opens shows its controls only while open: a lesson's homework editor.
