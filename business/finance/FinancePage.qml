@@ -23,10 +23,12 @@ PageFrame {
             objectName: "monthBack"
             variant: "ghost"
             text: "‹"
+            Accessible.name: "Предыдущий месяц"
             onClicked: finance.shiftMonth(-1)
         }
         Field {
             objectName: "monthField"
+            label: "Месяц"
             implicitWidth: 140
             placeholderText: "ГГГГ-ММ"
             text: finance.month
@@ -38,6 +40,7 @@ PageFrame {
             objectName: "monthForward"
             variant: "ghost"
             text: "›"
+            Accessible.name: "Следующий месяц"
             onClicked: finance.shiftMonth(1)
         }
     }
@@ -64,6 +67,7 @@ PageFrame {
         Select {
             id: kindSelect
             objectName: "kindSelect"
+            label: "Тип"
             implicitWidth: 130
             textRole: "label"
             valueRole: "value"
@@ -73,6 +77,7 @@ PageFrame {
         }
         Select {
             objectName: "categorySelect"
+            label: "Категория"
             implicitWidth: 150
             model: finance.categories
             currentIndex: finance.categories.indexOf(finance.category)
@@ -83,6 +88,7 @@ PageFrame {
             implicitWidth: 120
             width: 120
             placeholderText: "Сумма ₽"
+            label: "Сумма, ₽"
             text: finance.amount
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             onTextEdited: finance.amount = text
@@ -93,6 +99,7 @@ PageFrame {
             property bool addRowField: true
             width: parent.fieldWidth
             placeholderText: "Комментарий (аренда зала, реклама)"
+            label: "Комментарий"
             text: finance.note
             onTextEdited: finance.note = text
             onAccepted: finance.add()

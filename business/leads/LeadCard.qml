@@ -1,5 +1,6 @@
 import QtQuick
 import Kavri
+import Kavri.Core
 
 // `kanban-card`: the lead's name, phone, source and date, and its note; a click opens the
 // lead card dialog.
@@ -13,6 +14,16 @@ Surface {
     signal opened(var id)
 
     objectName: "leadCard_" + leadId
+    // Read as one: name, phone, source and date, note; opened from the keyboard too.
+    readonly property bool readsAsOne: true
+    Accessible.role: Accessible.ListItem
+    Accessible.name: Speech.on ? ScreenReader.joined([name, phone, origin, note]) : ""
+    Accessible.onPressAction: card.opened(card.leadId)
+    activeFocusOnTab: true
+    Keys.onReturnPressed: card.opened(card.leadId)
+    Keys.onEnterPressed: card.opened(card.leadId)
+    Keys.onSpacePressed: card.opened(card.leadId)
+    FocusRing { controlRadius: Theme.leadsBoard.cardRadius; visible: card.activeFocus }
     height: lines.implicitHeight + 2 * Theme.leadsBoard.cardPad
     radius: Theme.leadsBoard.cardRadius
     line: hover.hovered ? Theme.accent : Theme.border

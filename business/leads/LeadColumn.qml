@@ -16,6 +16,10 @@ Surface {
                                           + 2 * Theme.leadsBoard.bodyPad
     signal opened(var id)
 
+    // A stage with its count, "Новый: 3"; its cards inside.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: Speech.say(title) + ": " + count
+
     width: Theme.leadsBoard.columnWidth
     fill: Theme.bgSubtle
     radius: Theme.radius
@@ -77,6 +81,8 @@ Surface {
     PlainText {
         id: emptyText
         objectName: "empty"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: column.count === 0
         x: Theme.leadsBoard.bodyPad
         y: head.height + Theme.leadsBoard.bodyPad

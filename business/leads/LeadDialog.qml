@@ -23,6 +23,9 @@ Modal {
 
     PlainText {
         objectName: "dialogPhone"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.ignored: text === ""
         width: parent.width
         topPadding: 2
         text: dialog.model.dialogPhone
@@ -32,6 +35,9 @@ Modal {
     }
     PlainText {
         objectName: "dialogOrigin"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        Accessible.ignored: text === ""
         width: parent.width
         topPadding: 2
         text: dialog.model.dialogOrigin
@@ -44,6 +50,7 @@ Modal {
     FieldArea {
         id: noteField
         objectName: "noteField"
+        label: "Заметка"
         inModal: true
         width: parent.width
         // Filled once when the dialog opens; typing is not overwritten by later changes.
@@ -61,6 +68,13 @@ Modal {
                 FocusRing { control: stageButton; controlRadius: Theme.radiusSm }
                 required property var modelData
                 objectName: "stage_" + modelData.key
+                // The stages are a choice of one: the lead's own reads as checked.
+                Accessible.name: modelData.text
+                Accessible.onPressAction: stageButton.clicked()
+                property bool made: false
+                Component.onCompleted: made = true
+                Accessible.checkable: made
+                Accessible.checked: made && current
                 readonly property bool current: dialog.model.dialogStage === modelData.key
                 focusPolicy: Qt.StrongFocus
                 implicitWidth: stageTag.implicitWidth

@@ -76,6 +76,7 @@ PageFrame {
                 }
                 Select {
                     objectName: "leadSource"
+                    label: "Источник"
                     width: 170
                     textRole: "label"
                     valueRole: "value"
@@ -108,6 +109,8 @@ PageFrame {
         Flickable {
             id: kanban
             objectName: "kanban"
+            Accessible.role: Accessible.Pane
+            Accessible.name: "Доска воронки"
             x: 2
             y: 4
             width: parent.width - 4

@@ -22,6 +22,7 @@ PageFrame {
         // The month: YYYY-MM, or empty for all time.
         Field {
             objectName: "monthField"
+            label: "Месяц"
             implicitWidth: Theme.reportsPage.monthFieldWidth
             width: Theme.reportsPage.monthFieldWidth
             placeholderText: "ГГГГ-ММ"
@@ -55,6 +56,8 @@ PageFrame {
         topPadding: Theme.reportsPage.sectionAbove - 20
         bottomPadding: Theme.reportsPage.sectionBelow
         text: "По ученикам"
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         font.pixelSize: Theme.reportsPage.sectionFont
         font.weight: Font.Bold
         wrapMode: Text.Wrap

@@ -27,6 +27,9 @@ PageFrame {
         objectName: "inviteForm"
         width: parent.width
         hoverLift: false
+        // A form, not a record: its fields are read on their own.
+        Accessible.role: Accessible.Grouping
+        spokenName: "Пригласить преподавателя"
         AddRow {
             id: form
             Layout.fillWidth: true

@@ -27,6 +27,9 @@ Item {
         active: dialogLayer.asking
         sourceComponent: Modal {
             objectName: "messageBox"
+            // A message box: an alert read by what it says, announced as the focus moves in.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: dialogLayer.host.text
             maxWidth: 420
             closeOnEscape: false
             focus: true

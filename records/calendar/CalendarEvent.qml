@@ -1,5 +1,6 @@
 import QtQuick
 import Kavri
+import Kavri.Core
 
 // `cal-ev`: one lesson in a cell, its look by status (`scheduled`, `done`, `cancelled`);
 // who on the first line (`cal-who`), time, duration and room on the second (`cal-sub`).
@@ -14,6 +15,9 @@ Item {
     readonly property bool cancelled: status === "cancelled"
 
     objectName: "calEvent_" + eventId
+    // Read as one: who, time and room, and what became of it.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: Speech.on ? ScreenReader.joined([who, detail, done ? "проведён" : cancelled ? "отменён" : ""]) : ""
     implicitHeight: lines.implicitHeight + 2 * Theme.calendar.cellPadV + 4
     opacity: cancelled ? Theme.calendar.cancelledOpacity : 1
 

@@ -40,6 +40,7 @@ PageFrame {
             objectName: "previousWeek"
             variant: "ghost"
             text: "← Неделя"
+            Accessible.name: "Предыдущая неделя"
             onClicked: cal.previousWeek()
         }
         Btn {
@@ -52,10 +53,12 @@ PageFrame {
             objectName: "nextWeek"
             variant: "ghost"
             text: "Неделя →"
+            Accessible.name: "Следующая неделя"
             onClicked: cal.nextWeek()
         }
         Select {
             objectName: "roomFilter"
+            label: "Кабинет"
             readonly property bool addRowField: true
             width: controls.fieldWidth
             model: cal.roomOptions
@@ -84,6 +87,7 @@ PageFrame {
             width: parent.width - 2
             height: Theme.calendar.cellHeight
             clip: true
+            readonly property bool scrollsSideways: true   // what it cuts off is scrolled away, not hidden
             Row {
                 x: -page.scrollX
                 Item {
@@ -107,6 +111,8 @@ PageFrame {
                         }
                         PlainText {
                             objectName: "calDayHead_" + parent.index
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             x: Theme.calendar.cellPadH
                             y: Theme.calendar.cellPadV
                             width: parent.width - 2 * Theme.calendar.cellPadH
@@ -180,6 +186,7 @@ PageFrame {
             width: parent.width - 2
             height: hourRow.rowHeight
             clip: true
+            readonly property bool scrollsSideways: true
             Row {
                 x: -page.scrollX
                 Item {
@@ -209,6 +216,10 @@ PageFrame {
                         readonly property bool today: cal.days[index] !== undefined && cal.days[index].today
                         width: page.cellWidth
                         height: hourRow.rowHeight
+                        // A cell with lessons is read with its day and hour: "Пн 6, 10:00".
+                        Accessible.role: Accessible.Grouping
+                        Accessible.name: (cal.days[index] !== undefined ? cal.days[index].head + ", " : "") + hourRow.label
+                        Accessible.ignored: cell.modelData.length === 0
                         Rectangle {
                             anchors.fill: parent
                             visible: cell.today

@@ -41,6 +41,7 @@ PageFrame {
         }
         Select {
             objectName: "newGroupTeacher"
+            label: "Преподаватель"
             width: 220
             model: groups.newGroupTeachers
             currentIndex: groups.newTeacherIndex
@@ -79,6 +80,9 @@ PageFrame {
         // The open panel's suggestions hang over the rows below.
         z: panelOpen ? 1 : 0
         shadow: "sm"
+        // Read as one item: name, members and package; its controls and panel inside it.
+        Accessible.role: Accessible.ListItem
+        Accessible.name: Speech.on ? ScreenReader.joined([row.name, row.members, row.tag]) : ""
 
         Column {
             id: block
@@ -92,6 +96,7 @@ PageFrame {
                 spacing: 12
                 Column {
                     width: Math.max(200, block.width - actions.naturalWidth - 12)
+                    readonly property bool readsAsOne: true   // the block's name says it
                     Name { width: parent.width; text: row.name }
                     Sub { width: parent.width; text: row.members }
                     TagRow {
@@ -109,6 +114,7 @@ PageFrame {
                     width: Math.min(naturalWidth, block.width)
                     Select {
                         objectName: "groupTeacher_" + row.groupId
+                        label: "Преподаватель"
                         visible: !groups.teacherRole
                         width: 160
                         model: groups.rowTeachers
@@ -117,6 +123,7 @@ PageFrame {
                     }
                     Field {
                         objectName: "topUpAmount_" + row.groupId
+                        label: "Уроков в пакете"
                         width: 70
                         implicitWidth: 70
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
@@ -174,6 +181,12 @@ PageFrame {
                                 PlainText {
                                     objectName: "removeMember_" + memberTag.modelData.studentId
                                     text: "×"
+                                    Accessible.role: Accessible.Button
+                                    Accessible.name: "Убрать из группы: " + memberTag.modelData.name
+                                    Accessible.onPressAction: groups.removeMember(row.groupId, memberTag.modelData.studentId)
+                                    activeFocusOnTab: true
+                                    Keys.onReturnPressed: groups.removeMember(row.groupId, memberTag.modelData.studentId)
+                                    Keys.onSpacePressed: groups.removeMember(row.groupId, memberTag.modelData.studentId)
                                     font.bold: true
                                     font.pixelSize: Theme.fontTag
                                     color: Theme.ok
@@ -197,6 +210,7 @@ PageFrame {
                 Field {
                     id: memberSearch
                     objectName: "memberSearch"
+                    label: "Добавить ученика"
                     width: Math.min(360, parent.width)
                     placeholderText: "🔍 Добавить ученика: начните печатать имя..."
                     text: row.panelOpen ? groups.search : ""
@@ -246,6 +260,9 @@ PageFrame {
                                     id: suggestion
                                     required property var modelData
                                     required property int index
+                                    Accessible.role: Accessible.Button
+                                    Accessible.name: "Добавить: " + suggestion.modelData.name
+                                    Accessible.onPressAction: groups.addMember(suggestion.modelData.studentId)
                                     width: list.width
                                     height: entry.implicitHeight
                                     Rectangle {
@@ -268,6 +285,8 @@ PageFrame {
                             }
                             PlainText {
                                 objectName: "nothingFound"
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 visible: groups.suggestions.length === 0
                                 width: parent.width
                                 topPadding: 10; bottomPadding: 10; leftPadding: 14; rightPadding: 14

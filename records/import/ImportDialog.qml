@@ -11,6 +11,7 @@ Modal {
     signal closed()
 
     objectName: "importDialog"
+    Accessible.name: "Импорт из Excel"
     maxWidth: Theme.importSheet.maxWidth
     onBackdropClicked: dialog.closed()
 
@@ -39,6 +40,7 @@ Modal {
             anchors.right: parent.right
             anchors.top: parent.top
             text: "✕"
+            tip: "Закрыть"
             textColor: Theme.textSub
             plate: true
             onClicked: dialog.closed()
@@ -75,6 +77,8 @@ Modal {
         PlainText {
             width: parent.width
             text: "Поддерживаются форматы: Excel (.xlsx, .xls) и CSV (.csv)"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
             font.pixelSize: Theme.compactLayout ? Theme.fontPage : Theme.fontSub
@@ -93,6 +97,7 @@ Modal {
             width: parent.width
             textFormat: Text.StyledText
             text: "Найдено <b>" + importModel.rowCount + "</b> учеников. Настройте соответствие колонок:"
+            Accessible.name: "Найдено " + importModel.rowCount + " учеников. Настройте соответствие колонок:"
             color: dialog.boxText
         }
         GridLayout {
@@ -112,6 +117,7 @@ Modal {
                     ModalLabel { Layout.fillWidth: true; text: selector.modelData.label }
                     Select {
                         objectName: "mapping_" + selector.index
+                        label: selector.modelData.label
                         inModal: true
                         Layout.fillWidth: true
                         model: selector.modelData.entries
@@ -130,6 +136,9 @@ Modal {
         }
         PlainText {
             objectName: "moreRows"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: text === ""
             visible: text !== ""
             width: parent.width
             topPadding: 8
@@ -142,6 +151,8 @@ Modal {
         Rectangle {
             id: warning
             objectName: "duplicatesWarning"
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: importModel.duplicatesWarning
             visible: importModel.duplicatesWarning !== ""
             width: parent.width
             height: warningText.implicitHeight + 24

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as C
 import Kavri
+import Kavri.Core
 
 // The first rows of the file under the first headers: a frame at most 300 high whose
 // rows scroll under a fixed header row.
@@ -65,6 +66,10 @@ Rectangle {
                     id: line
                     required property var modelData
                     required property int index
+                    // A line of the file, read with its columns: "Имя: Анна, Баланс: 4".
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: Speech.on ? ScreenReader.joined(Array.from(line.modelData).map(
+                                         (v, i) => v === "" ? "" : (table.headers[i] || "") + ": " + v)) : ""
                     height: table.rowHeight
                     Repeater {
                         model: line.modelData

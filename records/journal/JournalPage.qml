@@ -27,6 +27,7 @@ PageFrame {
         id: addRow
         Select {
             objectName: "studentChoice"
+            label: "Ученик"
             readonly property bool addRowField: true
             width: addRow.fieldWidth
             model: journal.students
@@ -82,6 +83,10 @@ PageFrame {
         width: page.columnWidth
         height: block.implicitHeight + 2 * Theme.rowPadV
         shadow: "sm"
+        // Read as one: the date and the topic; the stars and the field on their own.
+        readonly property bool readsAsOne: true
+        Accessible.role: Accessible.ListItem
+        Accessible.name: Speech.on ? ScreenReader.joined([row.when, row.topicLine]) : ""
 
         // The field is filled when the row is first shown and then left alone, so what is
         // typed survives other changes; a row shown again starts from the stored topic.
@@ -121,6 +126,13 @@ PageFrame {
                             readonly property int n: index + 1
                             readonly property bool on: n <= row.grade
                             objectName: "star_" + row.lessonId + "_" + n
+                            Accessible.name: "Оценка " + n
+                            Accessible.onPressAction: star.clicked()
+                            // Set once the button is complete: it writes its own state then.
+                            property bool made: false
+                            Component.onCompleted: made = true
+                            Accessible.checkable: made
+                            Accessible.checked: made && n === row.grade
                             focusPolicy: Qt.TabFocus
                             padding: 2
                             implicitWidth: implicitContentWidth + leftPadding + rightPadding
@@ -142,6 +154,7 @@ PageFrame {
             Field {
                 id: topicField
                 objectName: "topic_" + row.lessonId
+                label: "Тема урока"
                 width: parent.width
                 placeholderText: "Тема урока (аккорды, гаммы, вокал)..."
                 onActiveFocusChanged: if (!activeFocus && journal) journal.setTopic(row.lessonId, text)

@@ -22,6 +22,7 @@ PageFrame {
         id: addRow
         Select {
             objectName: "whoSelect"
+            label: "Кто"
             textRole: "text"
             readonly property bool addRowField: true
             width: addRow.fieldWidth
@@ -31,6 +32,7 @@ PageFrame {
         }
         Select {
             objectName: "roomSelect"
+            label: "Кабинет"
             textRole: "text"
             readonly property bool addRowField: true
             width: addRow.fieldWidth
@@ -46,6 +48,7 @@ PageFrame {
             Field {
                 id: dateField
                 objectName: "dateField"
+                label: "Дата"
                 width: parent.width
                 rightPadding: calendarButton.width + 8
                 placeholderText: "ДД.ММ.ГГГГ"
@@ -83,6 +86,7 @@ PageFrame {
         }
         Field {
             objectName: "timeField"
+            label: "Время"
             readonly property bool addRowField: true
             width: addRow.fieldWidth
             placeholderText: "ЧЧ:ММ"
@@ -95,26 +99,30 @@ PageFrame {
         // The label `sub` holding the duration's two fields.
         Row {
             spacing: 6
-            Sub { anchors.verticalCenter: parent.verticalCenter; text: "Длительность:" }
+            // Read through the fields' names, not as loose words between them.
+            Sub { anchors.verticalCenter: parent.verticalCenter; text: "Длительность:"; Accessible.ignored: true }
             ScheduleNumber {
                 objectName: "hoursField"
+                label: "Длительность, часов"
                 text: schedule.hours
                 onTextEdited: schedule.hours = text
                 onStep: (direction) => schedule.stepHours(direction)
                 onAccepted: schedule.add()
             }
-            Sub { anchors.verticalCenter: parent.verticalCenter; text: "ч" }
+            Sub { anchors.verticalCenter: parent.verticalCenter; text: "ч"; Accessible.ignored: true }
             ScheduleNumber {
                 objectName: "minutesField"
+                label: "Длительность, минут"
                 text: schedule.minutes
                 onTextEdited: schedule.minutes = text
                 onStep: (direction) => schedule.stepMinutes(direction)
                 onAccepted: schedule.add()
             }
-            Sub { anchors.verticalCenter: parent.verticalCenter; text: "мин" }
+            Sub { anchors.verticalCenter: parent.verticalCenter; text: "мин"; Accessible.ignored: true }
         }
         Field {
             objectName: "priceField"
+            label: "Цена, ₽"
             readonly property bool addRowField: true
             width: addRow.fieldWidth
             inputMethodHints: Qt.ImhFormattedNumbersOnly
@@ -125,9 +133,10 @@ PageFrame {
         }
         Row {
             spacing: 6
-            Sub { anchors.verticalCenter: parent.verticalCenter; text: "Повторять недель:" }
+            Sub { anchors.verticalCenter: parent.verticalCenter; text: "Повторять недель:"; Accessible.ignored: true }
             ScheduleNumber {
                 objectName: "repeatField"
+                label: "Повторять недель"
                 text: schedule.repeat
                 onTextEdited: schedule.repeat = text
                 onStep: (direction) => schedule.stepRepeat(direction)
@@ -198,6 +207,7 @@ PageFrame {
             FieldArea {
                 id: homeworkArea
                 objectName: "homeworkEditor"
+                label: "Домашнее задание"
                 width: parent.width
                 lines: 2
                 placeholderText: "Домашнее задание..."
@@ -259,6 +269,7 @@ PageFrame {
                 objectName: "editHomework_" + row.lessonId
                 variant: "ghost"
                 text: "📚 ДЗ"
+                Accessible.name: "Домашнее задание"
                 onClicked: schedule.editHomework(row.lessonId)
             },
             Btn {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Kavri
+import Kavri.Core
 
 // `s-card`: avatar, details and balance side by side. Pressing it opens the editor.
 ShadowBox {
@@ -15,6 +16,18 @@ ShadowBox {
     required property string balance
     required property string balanceState
     signal opened(var id)
+
+    // Read as one item: name, tags, lessons, note and balance; opened from the keyboard too.
+    readonly property bool readsAsOne: true
+    Accessible.role: Accessible.ListItem
+    Accessible.name: Speech.on ? ScreenReader.joined([name, Array.from(tags).join(", "), lessons, note,
+                                                      "баланс " + balance + " урок."]) : ""
+    Accessible.onPressAction: card.opened(card.studentId)
+    activeFocusOnTab: true
+    Keys.onReturnPressed: card.opened(card.studentId)
+    Keys.onEnterPressed: card.opened(card.studentId)
+    Keys.onSpacePressed: card.opened(card.studentId)
+    FocusRing { controlRadius: Theme.cardRadius; visible: card.activeFocus }
 
     readonly property int inlineFont: Theme.compactLayout ? Theme.fontPage : Theme.students.metaFont
     property real lift: hover.hovered ? 1 : 0

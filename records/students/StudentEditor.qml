@@ -18,6 +18,7 @@ Modal {
     Field {
         id: nameField
         objectName: "editorName"
+        label: "Имя"
         inModal: true
         width: parent.width
         placeholderText: "Иван Иванов"
@@ -28,6 +29,7 @@ Modal {
     ModalLabel { text: "Баланс (уроков)" }
     Field {
         objectName: "editorBalance"
+        label: "Баланс (уроков)"
         inModal: true
         width: parent.width
         text: editor.model.editorBalanceText
@@ -43,6 +45,7 @@ Modal {
         spacing: 8
         Field {
             objectName: "editorTagField"
+            label: "Новый тег"
             inModal: true
             Layout.fillWidth: true
             implicitWidth: 0
@@ -54,6 +57,7 @@ Modal {
         Btn {
             objectName: "editorTagAdd"
             text: "+"
+            Accessible.name: "Добавить тег"
             onClicked: editor.model.addEditorTag()
         }
     }
@@ -77,6 +81,7 @@ Modal {
     ModalLabel { text: "Заметка" }
     FieldArea {
         objectName: "editorNote"
+        label: "Заметка"
         inModal: true
         width: parent.width
         lines: 3
@@ -88,6 +93,7 @@ Modal {
     ModalLabel { text: "Ссылка (Zoom/Telegram)" }
     Field {
         objectName: "editorLink"
+        label: "Ссылка (Zoom/Telegram)"
         inModal: true
         width: parent.width
         placeholderText: "https://..."
@@ -166,6 +172,7 @@ Modal {
     ModalLabel { text: "Преподаватель"; visible: editor.model.teacherChoice }
     Select {
         objectName: "editorTeacher"
+        label: "Преподаватель"
         inModal: true
         visible: editor.model.teacherChoice
         width: parent.width
@@ -183,6 +190,7 @@ Modal {
         Btn {
             objectName: "editorShareLink"
             text: "🔗 Кабинет"
+            Accessible.name: "Ссылка на личный кабинет"
             onClicked: editor.model.shareLink()
         }
         Btn {

@@ -10,6 +10,11 @@ Rectangle {
     property bool removable: false
     signal removeClicked()
 
+    // In the editor a tag is read with its "✕": "Убрать тег «VIP»". On a card the card reads it.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+    Accessible.ignored: !removable
+
     implicitWidth: row.implicitWidth + 16
     implicitHeight: row.implicitHeight + 4
     radius: 8
@@ -32,9 +37,11 @@ Rectangle {
             HoverHandler { cursorShape: Qt.PointingHandCursor }
             FocusRing { control: remove; controlRadius: Theme.radiusSm }
             objectName: "removeTag"
+            Accessible.onPressAction: remove.clicked()
             visible: tag.removable
             anchors.verticalCenter: parent.verticalCenter
             text: "✕"
+            Accessible.name: "Убрать тег «" + tag.text + "»"
             padding: 0
             font.family: Theme.fontFamily
             font.pixelSize: Theme.compactLayout ? Theme.fontControl : Theme.fontSmall

@@ -25,6 +25,7 @@ PageFrame {
             objectName: "importButton"
             variant: "ghost"
             text: "📥"
+            Accessible.name: "Импорт из Excel"
             C.ToolTip.visible: hovered
             C.ToolTip.text: "Импорт из Excel"
             C.ToolTip.delay: 500
@@ -54,6 +55,8 @@ PageFrame {
         bottomPadding: 12
         Row {
             spacing: 6
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "Сортировка"
             PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Сорт:"
@@ -77,6 +80,8 @@ PageFrame {
     // `s-tags`
     Flow {
         objectName: "tagRow"
+        Accessible.role: Accessible.Grouping
+        Accessible.name: "Фильтр по тегу"
         width: parent.width
         visible: students.tags.length > 0
         spacing: 6

@@ -53,12 +53,22 @@ Rectangle {
                     spacing: 8
                     Btn {
                         objectName: "modeLogin"
+                        // Set once the button is complete: it writes its own state then.
+                        property bool made: false
+                        Component.onCompleted: made = true
+                        Accessible.checkable: made
+                        Accessible.checked: made && model.mode === "login"
                         text: "Вход"
                         variant: model.mode === "login" ? "" : "ghost"
                         onClicked: model.mode = "login"
                     }
                     Btn {
                         objectName: "modeRegister"
+                        // Set once the button is complete: it writes its own state then.
+                        property bool made: false
+                        Component.onCompleted: made = true
+                        Accessible.checkable: made
+                        Accessible.checked: made && model.mode === "register"
                         text: "Регистрация"
                         variant: model.mode === "register" ? "" : "ghost"
                         onClicked: model.mode = "register"
@@ -126,6 +136,7 @@ Rectangle {
                     }
                     CheckBox {
                         objectName: "consent"
+                        text: "Я согласен с офертой и политикой конфиденциальности"
                         Layout.fillWidth: true
                         visible: model.mode === "register"
                         checked: model.consent

@@ -24,6 +24,8 @@ Item {
             Layout.fillWidth: true
             PlainText {
                 text: "Привет! 👋"
+                Accessible.role: Accessible.Heading
+                Accessible.name: "Привет!"
                 font.family: Theme.fontFamily
                 font.pixelSize: 24
                 font.bold: true
@@ -31,6 +33,8 @@ Item {
             }
             PlainText {
                 objectName: "greetingCount"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "у вас " + (home.counters.today || 0) + " уроков сегодня"
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
@@ -58,6 +62,8 @@ Item {
                     required property var modelData
                     objectName: "tile-" + modelData.label
                     visible: home.offers(modelData.page)
+                    Accessible.onPressAction: tile.clicked()
+                    Accessible.name: modelData.label + ": " + modelData.value
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     implicitHeight: Math.max(110, tileColumn.implicitHeight + 32)
@@ -102,6 +108,8 @@ Item {
         Item {
             Layout.fillWidth: true
             implicitHeight: balanceColumn.implicitHeight + 36
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "Общий баланс учеников: " + (home.counters.balance || "0")
             GradientBox {
                 anchors.fill: parent
                 radius: 16
@@ -136,6 +144,8 @@ Item {
                     FocusRing { control: financeButton; controlRadius: 10 }
                     objectName: "financeButton"
                     visible: home.offers("finance")
+                    Accessible.onPressAction: financeButton.clicked()
+                    Accessible.name: "Финансы"
                     topPadding: 10
                     bottomPadding: 10
                     leftPadding: 16
@@ -157,6 +167,8 @@ Item {
 
         PlainText {
             text: "Быстрые действия"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             font.family: Theme.fontFamily
             font.pixelSize: 17
             font.bold: true

@@ -16,37 +16,11 @@ Rectangle {
 
     color: Theme.compactBg
 
-    // Content.
-    Loader {
-        id: content
-        anchors.fill: parent
-        anchors.topMargin: header.height
-        anchors.bottomMargin: 90
-        sourceComponent: layout.ownPage ? ownPageComponent : pageComponent
-    }
-    Component {
-        id: ownPageComponent
-        Flickable {
-            contentWidth: width
-            contentHeight: own.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
-            Loader {
-                id: own
-                width: parent.width
-                source: App.root.pageUrl
-                onLoaded: if ("shell" in item) item.shell = layout.shell
-            }
-        }
-    }
-    Component {
-        id: pageComponent
-        PageContent { shell: layout.shell }
-    }
-
-    // Header.
+    // Header, first in the tree so that it is read and reached first (its z puts it over
+    // the content).
     RectangularGlow {
         anchors.fill: header
+        z: 89
         anchors.topMargin: 2
         glowRadius: 5
         cornerRadius: 5
@@ -79,7 +53,7 @@ Rectangle {
                     id: bell
                     objectName: "bell"
                     text: "🔔"
-                    Accessible.name: "Уведомления"
+                    Accessible.name: layout.shell.badge !== "" ? "Уведомления: " + layout.shell.badge : "Уведомления"
                     onClicked: layout.panel = layout.panel === "notifications" ? "" : "notifications"
                     Rectangle {
                         objectName: "badge"
@@ -139,6 +113,9 @@ Rectangle {
                             clip: true
                             text: layout.searchText
                             onTextEdited: layout.searchText = text
+                            Accessible.name: "Поиск"
+                            Accessible.description: layout.shell.searchPlaceholder(layout.page)
+                            Accessible.searchEdit: true
                             PlainText {
                                 visible: searchField.text === ""
                                 text: layout.shell.searchPlaceholder(layout.page)
@@ -150,6 +127,34 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // Content.
+    Loader {
+        id: content
+        anchors.fill: parent
+        anchors.topMargin: header.height
+        anchors.bottomMargin: 90
+        sourceComponent: layout.ownPage ? ownPageComponent : pageComponent
+    }
+    Component {
+        id: ownPageComponent
+        Flickable {
+            contentWidth: width
+            contentHeight: own.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Loader {
+                id: own
+                width: parent.width
+                source: App.root.pageUrl
+                onLoaded: if ("shell" in item) item.shell = layout.shell
+            }
+        }
+    }
+    Component {
+        id: pageComponent
+        PageContent { shell: layout.shell }
     }
 
     // The open panel, just below the header.
@@ -166,6 +171,8 @@ Rectangle {
         id: panelBox
         objectName: "compactPanel"
         visible: layout.panel !== ""
+        Accessible.role: Accessible.Grouping
+        Accessible.name: layout.panel === "notifications" ? "Уведомления" : "Профиль"
         z: 99
         x: 8
         y: header.height
@@ -189,6 +196,8 @@ Rectangle {
                     padding: 20
                     horizontalAlignment: Text.AlignHCenter
                     text: "Нет новых уведомлений ✨"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: "Нет новых уведомлений"
                     opacity: 0.7
                     font.family: Theme.fontFamily
                     font.pixelSize: 14

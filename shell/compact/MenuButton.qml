@@ -5,6 +5,8 @@ import Kavri
 // A button of the compact menu and quick actions: icon, a space, the label.
 T.Button {
     id: b
+    // Qt's buttons do nothing on a screen reader's "press" by themselves.
+    Accessible.onPressAction: b.clicked()
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     FocusRing { control: b; controlRadius: 12 }
     property string glyph: ""

@@ -15,6 +15,8 @@ Item {
         spacing: 8
         PlainText {
             text: "Меню"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             font.family: Theme.fontFamily
             font.pixelSize: 22
             font.bold: true

@@ -5,6 +5,8 @@ import Kavri
 // An entry of the header's panels: full width, left-aligned, a line below.
 T.Button {
     id: e
+    // Qt's buttons do nothing on a screen reader's "press" by themselves.
+    Accessible.onPressAction: e.clicked()
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     FocusRing { control: e; controlRadius: 0 }
     property string glyph: ""
@@ -14,16 +16,27 @@ T.Button {
         color: e.hovered ? Theme.bgSubtle : "transparent"
         Rectangle { width: parent.width; height: 1; anchors.bottom: parent.bottom; color: Theme.border }
     }
-    contentItem: PlainText {
-        id: label
+    // Two plain texts: a notification holds students' names, which must not be read as
+    // markup (a styled text would render "<b>" and fetch an "<img src>").
+    contentItem: Row {
         leftPadding: 16
         rightPadding: 16
-        verticalAlignment: Text.AlignVCenter
-        textFormat: Text.StyledText
-        text: "<span style=\"font-size:18px\">" + e.glyph + "</span> " + e.text
-        font.family: Theme.fontFamily
-        font.pixelSize: 14
-        color: Theme.text
-        elide: Text.ElideRight
+        spacing: 4
+        PlainText {
+            id: glyphText
+            anchors.verticalCenter: parent.verticalCenter
+            text: e.glyph
+            font.pixelSize: 18
+        }
+        PlainText {
+            id: label
+            anchors.verticalCenter: parent.verticalCenter
+            width: e.availableWidth - 32 - 4 - glyphText.implicitWidth
+            text: e.text
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            color: Theme.text
+            elide: Text.ElideRight
+        }
     }
 }

@@ -5,6 +5,8 @@ import Kavri
 // The header's round buttons: 42 across on the page background.
 T.Button {
     id: b
+    // Qt's buttons do nothing on a screen reader's "press" by themselves.
+    Accessible.onPressAction: b.clicked()
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     FocusRing { control: b; controlRadius: 21 }
     implicitWidth: 42

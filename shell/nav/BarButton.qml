@@ -1,14 +1,20 @@
 import QtQuick
 import QtQuick.Templates as T
 import Kavri
+import Kavri.Core
 
 // A button of the top/bottom bar and of the compact tabs: icon above a one-line label.
 T.Button {
     id: b
+    // Qt's buttons do nothing on a screen reader's "press" by themselves.
+    Accessible.onPressAction: b.clicked()
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     FocusRing { control: b; controlRadius: 10 }
     property string glyph: ""
     property bool on: false
+    // Named by its page; the current page says so.
+    Accessible.name: Speech.say(text)
+    Accessible.description: on ? "текущая страница" : ""
     property int glyphSize: 18
     hoverEnabled: true
     implicitHeight: 52

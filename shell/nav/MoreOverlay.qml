@@ -27,6 +27,8 @@ Rectangle {
     Rectangle {
         id: panel
         objectName: "morePanel"
+        Accessible.role: Accessible.Grouping
+        Accessible.name: "Ещё"
         x: 8
         width: parent.width - 16
         height: grid.implicitHeight + 20

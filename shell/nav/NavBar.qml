@@ -82,6 +82,7 @@ Item {
                 glyph: bar.shell.navArrow
                 glyphSize: 16
                 text: ""
+                Accessible.name: "Позиция меню: " + ({ left: "слева", right: "справа", top: "сверху", bottom: "снизу" }[App.root.navPos] || "")
                 hoverEnabled: true
                 T.ToolTip.visible: hovered
                 T.ToolTip.text: "Позиция меню"

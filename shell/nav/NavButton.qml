@@ -1,14 +1,20 @@
 import QtQuick
 import QtQuick.Templates as T
 import Kavri
+import Kavri.Core
 
 // `nav-btn`: icon and label side by side; `on` for the current page.
 T.Button {
     id: b
+    // Qt's buttons do nothing on a screen reader's "press" by themselves.
+    Accessible.onPressAction: b.clicked()
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     FocusRing { control: b; controlRadius: Theme.radiusSm }
     property string glyph: ""
     property bool on: false
+    // Named by its page; the current page says so.
+    Accessible.name: Speech.say(text)
+    Accessible.description: on ? "текущая страница" : ""
     hoverEnabled: true
     implicitHeight: 20 + Math.max(iconText.implicitHeight, labelText.implicitHeight)
     implicitWidth: 200

@@ -114,8 +114,10 @@ Item {
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
                 FocusRing { control: posBtn; controlRadius: Theme.radiusSm }
                 objectName: "navPosButton"
+                Accessible.onPressAction: posBtn.clicked()
                 width: parent.width - 16
                 text: "Позиция: " + side.shell.navArrow
+                Accessible.name: "Позиция меню: " + ({ left: "слева", right: "справа", top: "сверху", bottom: "снизу" }[App.root.navPos] || "")
                 hoverEnabled: true
                 C.ToolTip.visible: hovered
                 C.ToolTip.text: "Сменить позицию"

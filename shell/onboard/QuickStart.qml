@@ -27,6 +27,7 @@ Surface {
         HoverHandler { cursorShape: Qt.PointingHandCursor }
         FocusRing { control: close; controlRadius: Theme.radiusSm }
         objectName: "onboardClose"
+        Accessible.onPressAction: close.clicked()
         x: parent.width - width - 10
         y: 10
         z: 1
@@ -35,6 +36,7 @@ Surface {
         hoverEnabled: true
         T.ToolTip.visible: hovered
         T.ToolTip.text: "Скрыть подсказки"
+        Accessible.name: "Скрыть подсказки"
         rotation: hovered ? 90 : 0
         Behavior on rotation { NumberAnimation { duration: Theme.hoverDuration } }
         background: Rectangle { radius: Theme.radiusSm; color: close.hovered ? Theme.bad : Theme.bgSubtle }
@@ -62,6 +64,8 @@ Surface {
             PlainText {
                 Layout.fillWidth: true
                 text: "🚀 Быстрый старт с Kavri CRM"
+                Accessible.role: Accessible.Heading
+                Accessible.name: Speech.say(text)
                 font.family: Theme.fontFamily
                 font.pixelSize: 16
                 font.bold: true
@@ -71,6 +75,7 @@ Surface {
             Sub {
                 objectName: "onboardCount"
                 text: panel.shell.onboardDone + " / 3"
+                Accessible.name: "Выполнено " + panel.shell.onboardDone + " из 3"
             }
         }
 
@@ -98,6 +103,10 @@ Surface {
                     required property var modelData
                     required property int index
                     objectName: "onboardStep" + index
+                    // A step is read as one, with whether it is done; its button on its own.
+                    readonly property bool readsAsOne: true
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: modelData.label + (modelData.done ? ", выполнено" : "")
                     Layout.fillWidth: true
                     implicitHeight: Math.max(stepRow.implicitHeight, 20) + 20
                     radius: Theme.radiusSm

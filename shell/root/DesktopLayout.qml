@@ -19,6 +19,14 @@ Item {
         x: atRight ? parent.width - width : 0
     }
 
+    // A bar along the top is read and reached before the page, one along the bottom after
+    // it: the same bar, made where its place in the order is.
+    Loader {
+        active: layout.bar && layout.pos === "top"
+        width: parent.width
+        sourceComponent: navBar
+    }
+
     PageContent {
         shell: layout.shell
         x: layout.bar ? 0 : (sidebar.atRight ? 0 : sidebar.width)
@@ -30,10 +38,14 @@ Item {
     // The bar and its overlay exist only while the navigation is a bar: with the sidebar
     // they would be built at start-up and never shown.
     Loader {
-        active: layout.bar
+        active: layout.bar && layout.pos !== "top"
         width: parent.width
-        y: item && item.atTop ? 0 : parent.height - height
-        sourceComponent: NavBar {
+        y: parent.height - height
+        sourceComponent: navBar
+    }
+    Component {
+        id: navBar
+        NavBar {
             shell: layout.shell
             atTop: layout.pos === "top"
             overlayOpen: layout.overlayOpen

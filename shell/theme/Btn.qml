@@ -1,10 +1,14 @@
 import QtQuick
 import QtQuick.Templates as T
 import Kavri
+import Kavri.Core
 
 // `btn` and its variants: "" (plain), "primary", "ghost", "danger", "paid".
 T.Button {
     id: btn
+    // Qt's buttons do nothing on a screen reader's "press" by themselves.
+    Accessible.onPressAction: btn.clicked()
+    Accessible.name: Speech.say(text)
     FocusRing { control: btn; controlRadius: btn.plain ? Theme.radiusSm : 10 }
 
     property string variant: ""

@@ -5,6 +5,13 @@ import Kavri
 // A checkbox in the theme; its label is whatever `contentItem` the screen gives.
 T.CheckBox {
     id: box
+    // The words of the label the screen gives, as its name.
+    Accessible.name: text
+    // A press toggles it as a click does (Qt's own would set the state unannounced).
+    Accessible.onPressAction: {
+        box.toggle()
+        box.toggled()
+    }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     FocusRing { control: box; controlRadius: 4 }
     spacing: 8

@@ -15,6 +15,11 @@ Surface {
     shadow: open ? "md" : "sm"
     // Reachable with Tab, opened with Enter or Space like a button.
     activeFocusOnTab: true
+    // A button named by its question; opened, it reads its answer too.
+    Accessible.role: Accessible.Button
+    Accessible.name: question
+    Accessible.description: open ? answer : ""
+    Accessible.onPressAction: open = !open
     line: activeFocus ? Theme.accent : Theme.border
     Keys.onReturnPressed: open = !open
     Keys.onEnterPressed: open = !open

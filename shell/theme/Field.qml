@@ -9,6 +9,18 @@ T.TextField {
     id: field
 
     property bool inModal: false
+    // What the field holds, as a person names it ("Сумма"); without it the placeholder
+    // names the field. With both, the placeholder is the hint.
+    property string label: ""
+    // Set once the field is complete: it writes its own name and hint then (a password
+    // field none).
+    property bool made: false
+    Component.onCompleted: made = true
+    Accessible.name: !made ? "" : label !== "" ? label : placeholderText
+    // Qt 6.4 reads a password field's name as empty whatever it is given: there the
+    // description says what the field is.
+    readonly property bool secret: echoMode === TextInput.Password || echoMode === TextInput.PasswordEchoOnEdit
+    Accessible.description: !made ? "" : secret ? (label !== "" ? label : placeholderText) : label !== "" ? placeholderText : ""
 
     font.family: Theme.fontFamily
     font.pixelSize: Theme.fontField

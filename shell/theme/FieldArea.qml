@@ -8,6 +8,15 @@ T.TextArea {
     id: area
 
     property bool inModal: false
+    // What the field holds, as a person names it ("Сумма"); without it the placeholder
+    // names the field. With both, the placeholder is the hint.
+    property string label: ""
+    // Set once the field is complete: it writes its own name and hint then (a password
+    // field none).
+    property bool made: false
+    Component.onCompleted: made = true
+    Accessible.name: !made ? "" : label !== "" ? label : placeholderText
+    Accessible.description: made && label !== "" ? placeholderText : ""
     property int lines: 3
 
     font.family: Theme.fontFamily
@@ -29,12 +38,22 @@ T.TextArea {
         if (event.modifiers & Qt.ControlModifier)
             area.insert(area.cursorPosition, "\t")
         else
-            area.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+            area.moveFocus(true)
         event.accepted = true
     }
     Keys.onBacktabPressed: (event) => {
-        area.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+        area.moveFocus(false)
         event.accepted = true
+    }
+    // Within a dialog, the dialog decides where Tab goes (it keeps the focus inside).
+    function moveFocus(forward) {
+        for (let p = area.parent; p; p = p.parent) {
+            if (p.keepsFocus === true) {
+                p.moveFocus(forward)
+                return
+            }
+        }
+        area.nextItemInFocusChain(forward).forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
 
     PlainText {

@@ -1,8 +1,13 @@
 import QtQuick
 import Kavri
+import Kavri.Core
 
 // A heading: bold, letter spacing −0.02 em.
 PlainText {
+    id: heading
+    Accessible.role: Accessible.Heading
+    Accessible.name: Speech.say(text)
+    Accessible.ignored: Accessible.name === "" || Speech.insideOne(heading)
     font.family: Theme.fontFamily
     font.pixelSize: Theme.fontH2
     font.weight: Font.Bold

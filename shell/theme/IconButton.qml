@@ -1,12 +1,15 @@
 import QtQuick
 import QtQuick.Controls.Basic as C
 import Kavri
+import Kavri.Core
 
 // A button that is one sign ("✕", "📥"), tight around it: bare by default, or on a
-// small card-coloured plate with `plate`. `tip` gives it a tooltip.
+// small card-coloured plate with `plate`. `tip` says what it does: the tooltip, and the
+// name a screen reader reads ("Закрыть", not "✕").
 Btn {
     id: button
     property string tip: ""
+    Accessible.name: tip !== "" ? tip : Speech.say(text)
     property bool plate: false
 
     topPadding: 4

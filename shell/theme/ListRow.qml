@@ -11,6 +11,11 @@ Surface {
     default property alias content: body.data
     property alias actions: actionsFlow.data
     readonly property bool stacked: Theme.compactLayout
+    // Read as one item: its texts in reading order, unless the row names itself.
+    readonly property bool readsAsOne: true
+    property string spokenName: ""
+    Accessible.role: Accessible.ListItem
+    Accessible.name: spokenName !== "" ? spokenName : Speech.textOf(row)
     property bool hoverLift: true
 
     implicitHeight: (stacked ? body.implicitHeight + (actionsFlow.naturalWidth > 0 ? 12 + actionsFlow.height : 0)

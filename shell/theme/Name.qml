@@ -1,10 +1,14 @@
 import QtQuick
 import QtQuick.Controls.Basic as C
 import Kavri
+import Kavri.Core
 
 // `name`: weight 600, size 15, 2 below. Cut short, it shows itself whole as a tooltip.
 PlainText {
     id: name
+    Accessible.role: Accessible.StaticText
+    Accessible.name: Speech.say(text)
+    Accessible.ignored: Accessible.name === "" || Speech.insideOne(name)
     font.family: Theme.fontFamily
     font.pixelSize: Theme.fontName
     font.weight: Font.DemiBold

@@ -35,6 +35,8 @@ Item {
             PlainText {
                 id: countText
                 objectName: "pageCount"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 anchors.centerIn: parent
                 text: head.count
                 font.pixelSize: Theme.compactLayout ? Theme.fontPage : Theme.countFont

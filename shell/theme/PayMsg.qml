@@ -9,6 +9,10 @@ Rectangle {
     property color textColor: Theme.accent
     property color barColor: Theme.accent
     property bool bar: true
+    // A message the screen reader announces as it appears.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: text
+    Accessible.ignored: text === ""
     color: Theme.payMsgFill
     radius: Theme.radiusSm
     implicitHeight: label.implicitHeight + 24

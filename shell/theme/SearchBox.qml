@@ -39,6 +39,8 @@ ShadowBox {
             rightPadding: 0
             font.pixelSize: Theme.searchFont
             placeholderText: box.placeholder
+            label: "Поиск"
+            Accessible.searchEdit: true
             text: box.text
             onTextEdited: box.edited(text)
             background: null
@@ -47,6 +49,7 @@ ShadowBox {
             objectName: "clearSearch"
             visible: box.text !== ""
             text: "✕"
+            tip: "Очистить поиск"
             textSize: Theme.clearFont
             onClicked: {
                 box.edited("")

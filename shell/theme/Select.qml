@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as C
 import QtQuick.Templates as T
 import Kavri
+import Kavri.Core
 
 // A drop-down in the field look. Entries are strings, or objects named by `textRole`
 // ({value, label}); an object with `section: true` is a title drawn between the choices,
@@ -30,7 +31,11 @@ C.ComboBox {
     bottomPadding: 10
     implicitHeight: Math.max(Theme.controlMinHeight, contentItem.implicitHeight + topPadding + bottomPadding)
 
-    Accessible.name: displayText
+    // What it chooses ("Кабинет"): read with the current value, "Кабинет: Зал 1".
+    property string label: ""
+    // An entry that already says what is chosen ("Кто: ученик или группа") is read as it is.
+    readonly property string spokenValue: Speech.say(displayText)
+    Accessible.name: label === "" || spokenValue.startsWith(label) ? spokenValue : label + ": " + spokenValue
 
     function entryText(data) {
         if (data === null || data === undefined)
@@ -134,7 +139,9 @@ C.ComboBox {
         enabled: !section
         highlighted: select.highlightedIndex === index && !section
         hoverEnabled: true
-        Accessible.name: text
+        Accessible.name: Speech.say(text)
+        Accessible.ignored: section
+        Accessible.onPressAction: entry.clicked()
         text: select.entryText(modelData)
 
         HoverHandler { cursorShape: entry.section ? Qt.ArrowCursor : Qt.PointingHandCursor }

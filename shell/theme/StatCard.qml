@@ -4,6 +4,10 @@ import Kavri
 // `card` with `num` and `lbl`: a counter with a 3-pixel stripe along its top edge.
 Surface {
     id: card
+    // Read as one: "Доход за месяц: 12 000 ₽".
+    readonly property bool readsAsOne: true
+    Accessible.role: Accessible.StaticText
+    Accessible.name: lbl + ": " + num
     property string num: ""
     property string lbl: ""
     property int stripeIndex: 0

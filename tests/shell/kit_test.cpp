@@ -6,6 +6,7 @@
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/recordeditor.h"
 #include "shell/kit/rowsmodel.h"
+#include "shell/kit/screenreader.h"
 #include "shell/kit/utf8.h"
 #include "tests/support/modelrecorder.h"
 #include "tests/support/pagefixture.h"
@@ -406,6 +407,45 @@ TEST_F(Kit, UpdateDoneRunsOnlyWhileThePageLives)
     page.reset();
     saved();
     EXPECT_EQ(done, 1);
+}
+
+// ---- spoken names -------------------------------------------------------------------
+
+struct SpokenCase {
+    const char *text, *spoken;
+};
+class Spoken : public ::testing::TestWithParam<SpokenCase> {};
+
+TEST_P(Spoken, KeepsTheWordsAndDropsTheSigns)
+{
+    EXPECT_EQ(ScreenReader::spoken(QString::fromUtf8(GetParam().text)), QString::fromUtf8(GetParam().spoken));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Spoken, ::testing::Values(
+    SpokenCase{"📥 Импорт из Excel", "Импорт из Excel"},
+    SpokenCase{"+ Новый ученик", "Новый ученик"},
+    SpokenCase{"🚪 Выйти", "Выйти"},
+    SpokenCase{"✕", ""},
+    SpokenCase{"🌙", ""},
+    SpokenCase{"⚙️ Настройки", "Настройки"},                       // with the variation selector
+    SpokenCase{"👨‍👩‍👧 Группы", "Группы"},                          // a joined emoji sequence
+    SpokenCase{"Позиция: ←", "Позиция"},
+    SpokenCase{"1 500 ₽", "1 500 ₽"},                             // the currency is part of the figure
+    SpokenCase{"−500 ₽", "−500 ₽"},                               // and so is its sign
+    SpokenCase{"+2 урока", "+2 урока"},
+    SpokenCase{"— Всего: 3", "Всего: 3"},
+    SpokenCase{"100%", "100%"},
+    SpokenCase{"Без ДЗ?", "Без ДЗ?"},
+    SpokenCase{"  двойные   пробелы  ", "двойные пробелы"},
+    SpokenCase{"«Кабинет 1»", "«Кабинет 1»"},
+    SpokenCase{"2026-11-09 11:00 • 1 ч • 🚪 Зал 1", "2026-11-09 11:00, 1 ч, Зал 1"},  // bullets pause, signs go
+    SpokenCase{"12:00 — Подготовка", "12:00 — Подготовка"},
+    SpokenCase{"", ""}));
+
+TEST(SpokenNames, JoinedLeavesOutWhatSaysNothing)
+{
+    EXPECT_EQ(ScreenReader::joined({QStringLiteral("Анна"), QStringLiteral("📚"), QString(), QStringLiteral("+ 2 урока")}),
+              QStringLiteral("Анна, 2 урока"));
 }
 
 } // namespace
