@@ -155,9 +155,11 @@ Modal {
         enabled: editor.model.remindAvailable || editor.model.editorRemind
         checked: editor.model.editorRemind
         onToggled: editor.model.editorRemind = checked
+        text: "Напоминать о занятиях по почте"
+        Accessible.description: editor.model.remindAvailable ? "" : editor.model.remindReason
         contentItem: BodyText {
             leftPadding: remindBox.indicator.width + remindBox.spacing
-            text: "Напоминать о занятиях по почте"
+            text: remindBox.text
             opacity: editor.model.remindAvailable ? 1 : 0.6
         }
     }
