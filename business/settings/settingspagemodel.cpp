@@ -52,10 +52,9 @@ void SettingsPageModel::loadReminders()
         return;
     // A service that does not announce reminders sends none: nothing to ask it.
     if (!app()->client()->features().reminders) {
-        if (!m_reminderReply.isNull() || m_remindersAvailable) {
-            m_reminderReply = json::Value();
-            deriveReminders();
-        }
+        // Shown all the same, with the reason they are off.
+        m_reminderReply = json::Value();
+        deriveReminders();
         return;
     }
     QPointer<SettingsPageModel> self(this);

@@ -89,7 +89,8 @@ C.ComboBox {
         }
     }
 
-    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    opacity: enabled ? 1 : 0.6
+    HoverHandler { id: hover; cursorShape: select.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor }
     C.ToolTip.visible: hover.hovered && shown.truncated && !popup.visible
     C.ToolTip.text: displayText
     C.ToolTip.delay: 500

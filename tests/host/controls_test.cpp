@@ -591,6 +591,12 @@ private slots:
         const QString saved = savedDocument();
         QVERIFY(saved.contains(QStringLiteral("\"email\":\"anna@example.ru\"")));
         QVERIFY(saved.contains(QStringLiteral("\"phone\":\"+7 900 111-22-33\"")));
+
+        // Settings shows the studio's reminders with the same reason.
+        QQuickItem *mode = showPage(QStringLiteral("settings"), QStringLiteral("reminderMode"));
+        QVERIFY(!mode->isEnabled());
+        QTRY_COMPARE(item(QStringLiteral("remindersNote"))->property("text").toString(),
+                     QStringLiteral("Напоминания по почте отправляет сервер студии с настроенной почтой"));
     }
 
     // A list longer than its popup scrolls under the wheel, and an entry first out of
