@@ -530,6 +530,8 @@ private slots:
         QQuickItem *q = item(QStringLiteral("question0"));
         if (q->property("open").toBool())
             q->setProperty("open", false);
+        QTest::qWait(300);   // the page at rest: its head laid out, its position kept
+
         const qreal top = q->mapToItem(page->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y();
         page->setProperty("contentY", nearTop ? top - 5 : top - page->height() + 45);
         QTest::qWait(50);
