@@ -2,15 +2,18 @@
 // main action is sent as a mouse or key event, and timed to the first frame that shows its
 // result and to the last frame before the window comes to rest (animations included).
 //
-//   window_bench [--runs N]         the table: median over N runs (3) of each studio
-//   window_bench --child SIZE [--reps N]   one run on one studio; prints "action first last" in ms
+//   window_bench [--runs N] [--only SECTIONS]   the table: median over N runs (3) of each studio
+//   window_bench --child SIZE [--reps N]         one run on one studio: "action first last" in ms
+//
+// SECTIONS: pages,calendar,students,schedule,leads,finance,journal (all by default).
 //
 // Each run is a fresh process (the studio's own memory and caches), small and large taken
 // alternately. The window runs on the platform in QT_QPA_PLATFORM (offscreen when unset);
 // the figures that count are taken under Xvfb (a real X window, as scripts/bench does).
 // "First frame with the result" is the first frame synchronised after the result held:
 // the check runs after the window's polish (delegates made, positioners laid out), just
-// before the scene is handed to the renderer.
+// before the scene is handed to the renderer. With WINDOW_BENCH_DEBUG set, a child also
+// tells how long the input itself took and how many calendar lessons were made.
 
 #include "host/app/options.h"
 #include "host/app/program.h"
@@ -59,8 +62,10 @@ public:
     {
         // frameSwapped may come from the render thread.
         QObject::connect(w, &QQuickWindow::afterAnimating, w, [this] {
-            if (armed && !held.load() && done && done())
+            if (armed && !held.load() && done && done()) {
                 held.store(true);
+                heldAt = monotonicNs();
+            }
         }, Qt::DirectConnection);
         QObject::connect(w, &QQuickWindow::frameSwapped, w, [this] {
             const long long now = monotonicNs();
@@ -143,6 +148,7 @@ public:
         armed = true;
         const long long t0 = monotonicNs();
         input();
+        const long long returned = monotonicNs();
         // A result that holds already when the input returns shows in the next frame.
         w->update();
         QElapsedTimer t;
@@ -159,6 +165,18 @@ public:
         const double first = double(firstFrame.load() - t0) / 1e6;
         const double last = double(std::max(lastFrame.load(), firstFrame.load()) - t0) / 1e6;
         done = {};
+        if (qEnvironmentVariableIsSet("WINDOW_BENCH_DEBUG")) {
+            int events = 0;
+            std::function<void(QQuickItem *)> count = [&](QQuickItem *under) {
+                for (QQuickItem *c : under->childItems()) {
+                    events += c->objectName().startsWith(QLatin1String("calEvent_"));
+                    count(c);
+                }
+            };
+            count(w->contentItem());
+            std::fprintf(stderr, "%s: input handled %.1f, result held %.1f, drawn %.1f ms; %d lessons made\n", action,
+                         double(returned - t0) / 1e6, double(heldAt - t0) / 1e6, first, events);
+        }
         std::printf("%s\t%.2f\t%.2f\n", action, first, last);
         std::fflush(stdout);
     }
@@ -179,6 +197,7 @@ public:
     QQuickWindow *w;
     std::function<bool()> done;
     bool armed = false;
+    long long heldAt = 0;
     std::atomic<bool> held{false};
     std::atomic<long long> firstFrame{0};
     std::atomic<long long> lastFrame{0};
@@ -279,14 +298,20 @@ void chooseTimed(Driver &d, const char *action, QQuickItem *select, int steps, c
     d.time(action, [&] { d.key(Qt::Key_Return); }, result);
 }
 
+// Sections run: all, or those named in --only (a comma-separated list).
+QStringList gSections;
+bool section(const char *name) { return gSections.isEmpty() || gSections.contains(QLatin1String(name)); }
+
 void runActions(Driver &d, int rep)
 {
     // Every page from the navigation.
+    if (section("pages"))
     for (const QString page : {"dash", "students", "schedule", "calendar", "journal", "reports", "groups", "rooms",
                                "leads", "finance"})
         openPage(d, page);
 
     // The calendar: weeks forth and back, and a room.
+    if (section("calendar")) {
     openPage(d, "calendar");
     QQuickItem *calPage = d.item("calendarPage");
     QObject *cal = calPage->findChild<QObject *>("calendarModel");
@@ -312,7 +337,10 @@ void runActions(Driver &d, int rep)
             });
     }
 
+    }
+
     // Students: sort, filter, the editor.
+    if (section("students")) {
     openPage(d, "students");
     QQuickItem *studentsPage = d.item("studentsPage");
     QObject *students = studentsPage->findChild<QObject *>("studentsModel");
@@ -351,7 +379,10 @@ void runActions(Driver &d, int rep)
                [students] { return !students->property("editorOpen").toBool(); });
     }
 
+    }
+
     // The schedule: a lesson held, a weekly series.
+    if (section("schedule")) {
     openPage(d, "schedule");
     QQuickItem *schedulePage = d.item("schedulePage");
     QObject *schedule = schedulePage->findChild<QObject *>("scheduleModel");
@@ -418,16 +449,15 @@ void runActions(Driver &d, int rep)
         auto *lessons = schedule->property("lessons").value<QObject *>();
         const int before = rowCount(lessons);
         QQuickItem *add = d.item("addButton", schedulePage);
-        if (qEnvironmentVariableIsSet("WINDOW_BENCH_DEBUG"))
-            for (const char *n : {"whoIndex", "date", "time", "hours", "minutes", "price", "repeat", "adding", "banner", "dateError"})
-                std::fprintf(stderr, "%s=%s\n", n, qPrintable(schedule->property(n).toString()));
         d.time("schedule: add weekly series", [&] { d.click(add); },
                [lessons, before] { return rowCount(lessons) > before; });
     }
 
+    }
+
     // Leads: a lead moved to another stage from its card's dialog.
+    if (section("leads")) {
     openPage(d, "leads");
-    {
         QQuickItem *leadsPage = d.item("leadsPage");
         QObject *leads = leadsPage->findChild<QObject *>("leadsModel");
         d.settle();
@@ -457,8 +487,8 @@ void runActions(Driver &d, int rep)
     }
 
     // Finance: a transaction added.
+    if (section("finance")) {
     openPage(d, "finance");
-    {
         QQuickItem *financePage = d.item("financePage");
         QObject *finance = financePage->findChild<QObject *>("financeModel");
         auto *rows = finance->property("rows").value<QObject *>();
@@ -472,8 +502,8 @@ void runActions(Driver &d, int rep)
     }
 
     // The journal: another student.
+    if (section("journal")) {
     openPage(d, "journal");
-    {
         QQuickItem *journalPage = d.item("journalPage");
         QObject *journal = journalPage->findChild<QObject *>("journalModel");
         const int from = journal->property("studentIndex").toInt();
@@ -488,7 +518,7 @@ void runActions(Driver &d, int rep)
 int runChild(int argc, char **argv, const QString &size, int reps)
 {
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("kavri.*.info=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("kavri.*.info=false\nkavri.*.debug=false"));
     diaglog::install(QString());
     QString error;
     const std::optional<AppConfig> config = buildAppConfig(&error);
@@ -551,7 +581,10 @@ bool runOnce(const QString &self, const QString &size, const QString &home, Figu
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(self, {QStringLiteral("--child"), size});
+    QStringList args = {QStringLiteral("--child"), size};
+    if (!gSections.isEmpty())
+        args << QStringLiteral("--only") << gSections.join(QLatin1Char(','));
+    p.start(self, args);
     if (!p.waitForFinished(600'000) || p.exitCode() != 0) {
         p.kill();
         p.waitForFinished();
@@ -619,6 +652,8 @@ int main(int argc, char **argv)
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--reps")
             reps = std::max(1, std::atoi(argv[i + 1]));
+        else if (a == "--only")
+            gSections = QString::fromLocal8Bit(argv[i + 1]).split(QLatin1Char(','));
     }
     if (!child.isEmpty())
         return runChild(argc, argv, child, reps);
