@@ -517,6 +517,8 @@ void runActions(Driver &d, int rep)
 
 int runChild(int argc, char **argv, const QString &size, int reps)
 {
+    // As kavri-crm's main() does.
+    Program::boundRendererThreads();
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("kavri.*.info=false\nkavri.*.debug=false"));
     diaglog::install(QString());
