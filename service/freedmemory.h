@@ -15,11 +15,17 @@ namespace freedmemory {
 // page of its tree, which costs more than building the tree. Blocks up to 32 MiB come
 // from the heap, so a document's text and tree reuse the pages the previous one freed.
 // Called once at the start of main().
+//
+// The C library also gives threads heaps of their own, up to eight per core; what one
+// thread freed stays in its heap. The program's threads mostly wait (the service's, the
+// renderer's, the network's), so a few heaps serve them all, and what stays resident
+// does not grow with the machine's core count.
 inline void keepUntilGivenBack()
 {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    mallopt(M_ARENA_MAX, 4);
 #endif
 }
 

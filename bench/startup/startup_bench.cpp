@@ -5,6 +5,8 @@
 // the medians are printed side by side.
 //
 //   startup_bench --kavri build/kavri-crm --bare build/bench/startup/bare_window [--runs 5]
+//   startup_bench --prepare DIR    only lays the studio and its sign-in in DIR, a HOME to
+//                                  start kavri-crm in by hand (to look at its threads, maps)
 //
 // The programs run on the platform in QT_QPA_PLATFORM (offscreen when unset), each with a
 // private HOME.
@@ -136,7 +138,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("kavri.*.info=false"));   // the preparing service's requests
-    QString kavri, bare;
+    QString kavri, bare, prepare;
     int runs = 5;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -146,6 +148,16 @@ int main(int argc, char **argv)
             bare = args[i + 1];
         else if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--prepare"))
+            prepare = args[i + 1];
+    }
+    if (!prepare.isEmpty()) {
+        QString error;
+        if (!prepareHome(prepare, &error)) {
+            std::fprintf(stderr, "startup_bench: %s\n", qPrintable(error));
+            return 1;
+        }
+        return 0;
     }
     if (kavri.isEmpty() || bare.isEmpty()) {
         std::fprintf(stderr, "usage: startup_bench --kavri PATH --bare PATH [--runs N]\n");

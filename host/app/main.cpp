@@ -1,6 +1,7 @@
 // Kavri CRM: start-up of the desktop program.
 
 #include "host/app/application.h"
+#include "host/app/program.h"
 #include "host/platform/privatedata.h"
 #include "host/startup.h"
 #include "service/freedmemory.h"
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     // Before any thread starts: nothing the program creates is readable by other users.
     privatedata::restrictNewFiles();
     freedmemory::keepUntilGivenBack();
+    Program::boundRendererThreads();
 
     // The configuration is built first, on its own thread, as the host has always done:
     // a failure here ends the program before any window exists.

@@ -33,9 +33,11 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -102,6 +104,12 @@ struct Program::Parts {
 };
 
 Program::Program() : d(std::make_unique<Parts>()) {}
+
+void Program::boundRendererThreads()
+{
+    if (qEnvironmentVariableIsEmpty("LP_NUM_THREADS"))
+        qputenv("LP_NUM_THREADS", QByteArray::number(std::clamp(QThread::idealThreadCount(), 1, 4)));
+}
 Program::~Program() = default;
 
 bool Program::start(const AppConfig &config, const AppOptions &options, const QStringList &rawArgs,

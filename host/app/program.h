@@ -21,6 +21,12 @@ public:
     Program();
     ~Program();
     Program(const Program &) = delete;
+
+    // Before the application object: without a graphics card the window is drawn by
+    // Mesa's software renderer, which starts two threads per core; a few draw this window
+    // as fast, and the program's memory stays the same on a machine with many cores. A
+    // value the user set is kept.
+    static void boundRendererThreads();
     Program &operator=(const Program &) = delete;
 
     // Builds the services and loads the window. A QGuiApplication must exist. On failure

@@ -17,6 +17,11 @@ PageFrame {
                                                 columnWidth - 2)
     readonly property real cellWidth: tableWidth / 8
     property real scrollX: 0
+    // A busy week holds thousands of lessons: each cell makes them in parts of this many,
+    // those near the view first. The least height of a lesson: one line of each text.
+    readonly property int partSize: 10
+    readonly property real leastEventHeight: Theme.calendar.eventFont + Theme.calendar.eventSubFont + 2
+                                             + 2 * Theme.calendar.cellPadV + 4
     readonly property real maxScrollX: Math.max(0, tableWidth - (columnWidth - 2))
     onMaxScrollXChanged: scrollX = Math.min(scrollX, maxScrollX)
     function scrollBy(dx) { scrollX = Math.max(0, Math.min(maxScrollX, scrollX + dx)) }
@@ -225,20 +230,54 @@ PageFrame {
                             visible: cell.today
                             color: Theme.calendar.todayFill
                         }
+                        // The cell's lessons, a few at a time: a part is made once it comes
+                        // within the list's cache reach of the view, and until then stands in
+                        // at the least height its lessons can take (so what follows it is
+                        // never drawn too high and is made in its turn).
                         Column {
                             id: events
                             x: Theme.calendar.cellPadH
                             y: Theme.calendar.cellPadV
                             width: cell.width - 2 * Theme.calendar.cellPadH
                             Repeater {
-                                model: cell.modelData
-                                CalendarEvent {
-                                    required property var modelData
+                                model: Math.ceil(cell.modelData.length / page.partSize)
+                                Loader {
+                                    id: part
+                                    required property int index
+                                    readonly property int first: index * page.partSize
+                                    readonly property int size: Math.min(page.partSize, cell.modelData.length - first)
+                                    // Only once the column has placed it (every part after the
+                                    // first lies below 0), and looked at again after the event.
+                                    readonly property real at: hourRow.y + events.y + y
+                                    readonly property bool near: y > 0
+                                        && at < page.contentY + page.height + page.cacheBuffer
+                                        && at + height > page.contentY - page.cacheBuffer
+                                    // What is in view now comes at once, the rest between frames.
+                                    function makeIfNear()
+                                    {
+                                        if (!near)
+                                            return
+                                        asynchronous = at >= page.contentY + page.height || at + height <= page.contentY
+                                        active = true
+                                    }
+                                    onNearChanged: if (near && !active) Qt.callLater(makeIfNear)
+                                    active: index === 0
                                     width: events.width
-                                    eventId: modelData.eventId
-                                    who: modelData.who
-                                    detail: modelData.detail
-                                    status: modelData.status
+                                    height: item && item.implicitHeight > 0 ? item.implicitHeight
+                                                                            : size * page.leastEventHeight
+                                    sourceComponent: Column {
+                                        Repeater {
+                                            model: cell.modelData.slice(part.first, part.first + part.size)
+                                            CalendarEvent {
+                                                required property var modelData
+                                                width: events.width
+                                                eventId: modelData.eventId
+                                                who: modelData.who
+                                                detail: modelData.detail
+                                                status: modelData.status
+                                            }
+                                        }
+                                    }
                                 }
                             }
                         }

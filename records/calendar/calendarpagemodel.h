@@ -26,8 +26,9 @@ class CalendarPageModel : public PageModel {
     // Seven maps {head, date, today}, Monday first.
     Q_PROPERTY(QVariantList days READ days NOTIFY viewChanged)
     // Fourteen rows (roles label, cells): cells holds seven lists of events {eventId,
-    // who, detail, status}, in document order. A row changes only where its events do.
-    Q_PROPERTY(RowsModel *hours READ hours CONSTANT)
+    // who, detail, status}, in document order. A row changes only where its events do,
+    // and is made only when the grid shows it (a busy week's hour holds hundreds).
+    Q_PROPERTY(LazyRowsModel *hours READ hours CONSTANT)
 public:
     explicit CalendarPageModel(QObject *parent = nullptr);
 
@@ -39,7 +40,7 @@ public:
     int roomIndex() const;
     void setRoomIndex(int index);
     QVariantList days() const { return m_days; }
-    RowsModel *hours() const { return m_hours; }
+    LazyRowsModel *hours() const { return m_hours; }
 
     // "← Неделя", "Сегодня", "Неделя →".
     Q_INVOKABLE void previousWeek() { setWeekOffset(m_offset - 1); }
@@ -68,5 +69,5 @@ private:
     qint64 m_room = calendar::kAllRooms;
     std::vector<calendar::Option> m_options;
     QVariantList m_days;
-    RowsModel *m_hours;
+    LazyRowsModel *m_hours;
 };
