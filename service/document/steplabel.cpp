@@ -108,8 +108,7 @@ private:
         const Value &r = c.removed.front();
         const QString name = m_names.title(c.list, r);
         return {QStringLiteral("удаление %1%2").arg(noun(c.list, false), title(c.list, r)),
-                QStringLiteral("Удалено: %1").arg(c.list == RecordList::Lessons ? m_names.of(c.list, r).text.toLower()
-                                                                                : name)};
+                QStringLiteral("Удалено: %1").arg(c.list == RecordList::Lessons ? QStringLiteral("урок «%1»").arg(name) : name)};
     }
 
     Label addition(const ListChange &c) const
