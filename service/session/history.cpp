@@ -17,6 +17,17 @@ bool History::record(const AccountDocument &before, const AccountDocument &after
     return true;
 }
 
+bool History::record(const AccountDocument &before, const AccountDocument &after, const QString &label)
+{
+    if (!steps::describe(before, after))
+        return false;
+    m_redo.clear();
+    m_undo.push_back({label, {}, before, after});
+    while (m_undo.size() > limit)
+        m_undo.pop_front();
+    return true;
+}
+
 void History::clear()
 {
     m_undo.clear();

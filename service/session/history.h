@@ -21,6 +21,8 @@ public:
     // A change made on this device; clears what could be redone. A change that touches
     // only what the service writes is not a step (false).
     bool record(const AccountDocument &before, const AccountDocument &after);
+    // The same, named by the caller ("восстановление копии от 12 марта").
+    bool record(const AccountDocument &before, const AccountDocument &after, const QString &label);
     void clear();
 
     bool canUndo() const { return !m_undo.empty(); }

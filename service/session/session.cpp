@@ -337,6 +337,18 @@ void Session::update(AccountDocument next, Done onDone)
     }
 }
 
+void Session::updateAs(const QString &label, AccountDocument next, Done onDone)
+{
+    if (!m_token) {
+        update(std::move(next), std::move(onDone));
+        return;
+    }
+    const bool step = m_document && m_history.record(*m_document, next, label);
+    save(std::move(next), std::move(onDone));
+    if (step)
+        emit historyChanged();
+}
+
 QString Session::undoText() const { return steps::undoText(canUndo() ? m_history.undoLabel() : QString()); }
 QString Session::redoText() const { return steps::redoText(canRedo() ? m_history.redoLabel() : QString()); }
 

@@ -79,6 +79,8 @@ public:
     // Makes `next` current at once and saves it. `onDone` runs exactly once, when the
     // save attempt has ended in any way (or at sign-out, if it is still pending).
     void update(AccountDocument next, Done onDone = {});
+    // The same, the undo pair naming the step as given ("восстановление копии от 12 марта").
+    void updateAs(const QString &label, AccountDocument next, Done onDone = {});
 
     // Takes back this device's last change (or the last undo) as a new change on the
     // current document, saved like any other; what was kept as it is now is told in a

@@ -41,6 +41,7 @@ Item {
                 color: Theme.mutedGrey
             }
         }
+        UndoPair { anchors.verticalCenter: parent.verticalCenter }
     }
     Row {
         id: buttons
