@@ -31,16 +31,13 @@ void BackupKeeper::onDocumentChanged()
         m_lastWrite.reset();
         return;
     }
-    const AccountDocument &doc = m_session->document();
-    // The document as loaded is no change; nor is the version a save earns.
-    const bool changed = m_seen && !(m_seen->root().without(u"version") == doc.root().without(u"version"));
-    m_seen = doc;
-    if (!changed) {
-        if (m_unwritten)
-            m_unwritten = doc;
+    // The document as loaded is no change. Every later one is, the version a save earns
+    // included: the copy is what the export would write.
+    const bool changed = m_seen.has_value();
+    m_seen = m_session->document();
+    if (!changed)
         return;
-    }
-    m_unwritten = doc;
+    m_unwritten = *m_seen;
     const QDateTime now = m_now();
     const qint64 since = m_lastWrite ? m_lastWrite->msecsTo(now) : intervalMs;
     if (since >= intervalMs || since < 0) {
