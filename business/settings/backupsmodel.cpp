@@ -45,7 +45,8 @@ void BackupsModel::refresh()
             };
         }
     }
-    if (entries != m_entries || m_entries.isEmpty()) {
+    if (entries != m_entries || !m_listed) {
+        m_listed = true;
         m_entries = entries;
         emit entriesChanged();
     }

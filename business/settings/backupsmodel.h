@@ -34,4 +34,5 @@ protected:
 private:
     void refresh();
     QVariantList m_entries;
+    bool m_listed = false;   // `available` is known once the app is set
 };
