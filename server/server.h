@@ -90,6 +90,9 @@ struct ServiceOptions {
     // When set, every request must carry it in X-Kavri-Secret, else 403: the service
     // kavri-crm starts inside itself answers that program only, not every local user.
     QByteArray requestSecret;
+    // When set, each studio's document is copied here per day on which it changed (see
+    // backups.h).
+    QString backupDir;
 };
 
 class AccountService {
