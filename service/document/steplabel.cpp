@@ -188,8 +188,6 @@ private:
 
 std::optional<Label> describe(const AccountDocument &before, const AccountDocument &after)
 {
-    if (before.root() == after.root())
-        return std::nullopt;
     return Describer(before, after).run();
 }
 

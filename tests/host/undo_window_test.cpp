@@ -72,7 +72,24 @@ private:
         }
         return at;
     }
-    void click(QQuickItem *it) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, restingCentre(it).toPoint()); }
+    // Scrolls what holds `it` until it is in the window, as a person would first.
+    void bringIntoView(QQuickItem *it)
+    {
+        for (QQuickItem *view = it->parentItem(); view; view = view->parentItem()) {
+            if (!view->inherits("QQuickFlickable") || !view->property("interactive").toBool())
+                continue;
+            const QRectF r = it->mapRectToItem(view, QRectF(0, 0, it->width(), it->height()));
+            if (r.top() >= 0 && r.bottom() <= view->height())
+                continue;
+            const qreal y = view->property("contentY").toReal();
+            view->setProperty("contentY", y + r.top() - std::max<qreal>(0, (view->height() - r.height()) / 2));
+        }
+    }
+    void click(QQuickItem *it)
+    {
+        bringIntoView(it);
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, restingCentre(it).toPoint());
+    }
     void showPage(const QString &page, const QString &name)
     {
         program.root().goToPage(page);
@@ -116,8 +133,15 @@ private:
     {
         showPage(QStringLiteral("students"), QStringLiteral("cardName"));
         QQuickItem *card = nullptr;
-        if (!QTest::qWaitFor([&] { return (card = topmostNamed(QStringLiteral("cardName"))) != nullptr; }, 5000))
-            return 0;
+        if (!QTest::qWaitFor([&] { return (card = topmostNamed(QStringLiteral("cardName"))) != nullptr; }, 2000)) {
+            // Below the head, as in the compact layout: scrolled to as a person would.
+            QQuickItem *page = item(QStringLiteral("studentsPage"));
+            if (!page)
+                return 0;
+            QMetaObject::invokeMethod(page, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 1 /* Beginning */));
+            if (!QTest::qWaitFor([&] { return (card = topmostNamed(QStringLiteral("cardName"))) != nullptr; }, 5000))
+                return 0;
+        }
         *name = card->property("text").toString();
         const std::size_t at = std::size_t(studentNames().indexOf(*name));
         const qint64 id = session().document().list(RecordList::Students)[at][u"id"].toInt();
@@ -265,6 +289,27 @@ private slots:
         keys(Qt::Key_Z, Qt::ControlModifier);
         QTRY_COMPARE(studentNames(), now);
         settled();
+    }
+
+    // The compact layout has the same line, inside its narrow window.
+    void theCompactLayoutOffersTheLineToo()
+    {
+        const QSize size = w->size();
+        w->resize(380, 800);
+        QTRY_COMPARE(program.root().view(), QStringLiteral("compact"));
+        const QStringList before = studentNames();
+        QString name;
+        QVERIFY(deleteFirstStudent(&name) > 0);
+        QTRY_VERIFY(!studentNames().contains(name));
+        QQuickItem *toast = item(QStringLiteral("undoToast"));
+        QTRY_VERIFY(toast && toast->isVisible());
+        const QRectF r = toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height()));
+        QVERIFY(r.left() >= 0 && r.right() <= w->width() && r.bottom() <= w->height());
+        click(item(QStringLiteral("undoToastButton")));
+        QTRY_COMPARE(studentNames(), before);
+        settled();
+        w->resize(size);
+        QTRY_COMPARE(program.root().view(), QStringLiteral("desktop"));
     }
 
     void cleanupTestCase()
