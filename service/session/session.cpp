@@ -369,7 +369,8 @@ void Session::takeBack(std::optional<History::Applied> applied)
     emit historyChanged();
     if (!applied)
         return;
-    qCInfo(lcSync) << "taken back:" << applied->label << applied->notices.size() << "records kept as they are now";
+    // The label names records (a student): it stays out of the log.
+    qCInfo(lcSync) << "a step taken back;" << applied->notices.size() << "records kept as they are now";
     if (applied->changed)
         save(std::move(applied->document), {});
     if (!applied->notices.isEmpty())
