@@ -88,6 +88,8 @@ struct ApiSettings {
     int journalPatches = 64;
     qint64 journalBytes = 1024 * 1024;
     std::function<void(qint64 studioId, qint64 version, json::Value stored)> compact;
+    // After every save: the studio's document as its owner now reads it (the backups).
+    std::function<void(qint64 studioId, json::Value ownerDocument)> saved;
     // The key secret links are derived under; empty: one made once and kept in the database.
     QByteArray linkKey;
     json::ParseLimits documentLimits = documentParseLimits();

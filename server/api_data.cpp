@@ -176,6 +176,8 @@ ApiReply Api::postData(const Call &call)
         return staleReply(result.version);
     if (result.outcome != Outcome::Done)
         return internalError();
+    if (m_settings.saved)
+        m_settings.saved(caller.studioId, document::forReader(stored, result.version, Role::Owner, teachers));
     m_cache.put(caller.studioId, result.version, std::move(stored), true, json.size());
     return savedReply(result.version);
 }
@@ -232,6 +234,8 @@ ApiReply Api::saveDifference(const Call &call, qint64 baseVersion, const json::V
     if (result.outcome != Outcome::Done)
         return internalError();
     m_cache.put(caller.studioId, result.version, stored, false);
+    if (m_settings.saved)
+        m_settings.saved(caller.studioId, document::forReader(stored, result.version, Role::Owner, teachers));
     noteJournalGrowth(caller.studioId, result.version, stored, patchBytes);
     return savedReply(result.version);
 }

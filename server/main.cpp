@@ -264,10 +264,16 @@ int main(int argc, char **argv)
                                       QStringLiteral("No attempt limits (for load tests on loopback only)."));
     parser.addOptions({smtp, smtpFrom, noLimits, smtpPassword, smtpCa, smtpTimeout, smtpPlain, hashThreads, idleDays, maxDays, proxy, linkKey});
     parser.addOptions({listen, db, dbPassword, outbox, cert, key, limit, tempDir});
-    parser.addOptions({headTimeout, idleTimeout, bodyRate, maxConnections, perAddress, publicUrl});
+    const QCommandLineOption backupDir(
+        QStringLiteral("backup-dir"),
+        QStringLiteral("Folder for each studio's daily copy of its document (studio-ID/kavri-backup-DATE.json, "
+                       "at most every 10 minutes while it changes, the last 30 days kept)."),
+        QStringLiteral("folder"));
+    parser.addOptions({headTimeout, idleTimeout, bodyRate, maxConnections, perAddress, publicUrl, backupDir});
     parser.process(app);
 
     kavri::server::ServiceOptions options;
+    options.backupDir = parser.value(backupDir);
     if (!parseListen(parser.value(listen), &options.address, &options.port))
         return fail(QStringLiteral("--listen wants host:port, e.g. 127.0.0.1:8080"));
 

@@ -1,6 +1,7 @@
 #include "server/server.h"
 
 #include "server/api.h"
+#include "server/backups.h"
 #include "server/crypto.h"
 #include "server/httpfront.h"
 #include "server/log.h"
@@ -19,6 +20,7 @@
 #include <QSslSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -213,6 +215,56 @@ public:
     std::atomic<int> pending{0};
 };
 
+// The backups' own thread: savers hand over the owner's tree (immutable, shared safely);
+// copies due later are written by a timer there, and what is pending when it stops.
+class BackupThread {
+public:
+    BackupThread(const QString &dir, std::function<qint64()> clock) : backups(dir, std::move(clock))
+    {
+        thread.setObjectName(QStringLiteral("kavri-backup"));
+        context = new QObject;
+        context->moveToThread(&thread);
+        thread.start();
+        QMetaObject::invokeMethod(context, [this] {
+            timer = new QTimer(context);
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, context, [this] {
+                backups.writeDue();
+                arm();
+            });
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~BackupThread()
+    {
+        QMetaObject::invokeMethod(context, [this] {
+            backups.writeDue(true);
+            delete timer;
+        }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+        delete context;
+    }
+    void changed(qint64 studioId, json::Value doc)
+    {
+        QMetaObject::invokeMethod(context, [this, studioId, doc = std::move(doc)]() mutable {
+            backups.changed(studioId, std::move(doc));
+            arm();
+        });
+    }
+
+private:
+    void arm()
+    {
+        if (const auto in = backups.nextDueIn())
+            timer->start(int(std::min<qint64>(*in, StudioBackups::intervalMs)));
+    }
+
+    StudioBackups backups;
+    QThread thread;
+    QObject *context = nullptr;
+    QTimer *timer = nullptr;
+};
+
 struct AccountService::Impl {
     std::unique_ptr<QTemporaryDir> memoryDir;   // the ":memory:" store, shared by the threads
     std::unique_ptr<Mailer> mailer;
@@ -229,6 +281,7 @@ struct AccountService::Impl {
     std::unique_ptr<ServingThread> remindThread;   // students' reminders, with mail sent from there
     std::unique_ptr<ReminderScheduler> scheduler;
     QTimer *remindTimer = nullptr;
+    std::unique_ptr<BackupThread> backups;      // --backup-dir
     std::atomic<int> queued{0};
     int queueLimit = 64;
     HttpFront *front = nullptr;
@@ -385,6 +438,10 @@ bool AccountService::Impl::setUp(const ServiceOptions &options, QString *error)
         if (!key)
             return false;
         settings.linkKey = *key;
+    }
+    if (!options.backupDir.isEmpty()) {
+        backups = std::make_unique<BackupThread>(options.backupDir, options.clock);
+        settings.saved = [this](qint64 studioId, json::Value doc) { backups->changed(studioId, std::move(doc)); };
     }
     compactor = std::make_unique<ServingThread>(QStringLiteral("kavri-compact"));
     // Writing 17 MB takes a while: the thread that answers polls and saves only hands
@@ -545,8 +602,10 @@ AccountService::~AccountService()
         });
         d->main.reset();
     }
-    // Last: the serving thread hands it work until it stops.
+    // Last: the serving thread hands it work until it stops; the backups then write what
+    // is pending.
     d->compactor.reset();
+    d->backups.reset();
 }
 
 std::unique_ptr<AccountService> AccountService::start(const ServiceOptions &options,

@@ -96,6 +96,9 @@ struct ServiceOptions {
     QString publicUrl;
     // How often the reminder pass runs; 0: only when runReminders() is called (tests).
     qint64 reminderIntervalMs = 60'000;
+    // When set, each studio's document is copied here per day on which it changed (see
+    // backups.h).
+    QString backupDir;
 };
 
 class AccountService {

@@ -35,6 +35,8 @@ PageFrame {
         }
     }
 
+    BackupsSection {}
+
     H2 { width: parent.width; text: "📅 Календарь в телефоне"; bottomPadding: spaceBelow }
     Sub {
         width: parent.width

@@ -1,6 +1,7 @@
 #include "host/app/program.h"
 
 #include "business/today/reminderdriver.h"
+#include "host/app/backupkeeper.h"
 #include "host/app/documentfile.h"
 #include "host/app/widgetchooser.h"
 #include "host/hostcommands.h"
@@ -97,6 +98,8 @@ struct Program::Parts {
     std::optional<service::PendingStore> unsent;
     std::optional<service::Session> session;
     std::optional<NotificationReminders> reminders;
+    std::optional<BackupFolder> backupFolder;
+    std::optional<BackupKeeper> backups;
     std::optional<Root> root;
     std::optional<AppContext> context;
     std::optional<QQmlApplicationEngine> engine;
@@ -222,6 +225,8 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
         d->session->setRevokeAtSignOut(true);
         // Someone else's document, looked at, raises no reminders on this desktop.
         d->reminders.emplace(&d->notifier, &*d->hostCommands, d->settings.get());
+        d->backupFolder.emplace(dataDir + QStringLiteral("/backups"));
+        d->backups.emplace(&*d->session, &*d->backupFolder, [] { return QDateTime::currentDateTimeUtc(); });
     }
 
     Root::Deps rootDeps;
@@ -238,7 +243,8 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
     ctxDeps.root = &root;
     ctxDeps.session = &*d->session;
     ctxDeps.client = &*d->client;
-    ctxDeps.platform = {d->settings.get(), d->secrets.get(), &d->notifier, &d->dialogs, &d->desktop};
+    ctxDeps.platform = {d->settings.get(), d->secrets.get(), &d->notifier, &d->dialogs, &d->desktop,
+                        d->backupFolder ? &*d->backupFolder : nullptr};
     ctxDeps.dialogHost = &d->dialogs;
     ctxDeps.hostCommands = &*d->hostCommands;
     d->context.emplace(ctxDeps);
@@ -318,6 +324,8 @@ void Program::finish()
         QTimer::singleShot(5000, &wait, &QEventLoop::quit);
         wait.exec();
     }
+    if (d->backups)
+        d->backups->flush();
     if (session.keepUnsent())
         qCWarning(lcHost) << "changes the service has not accepted are kept for the next start";
 }

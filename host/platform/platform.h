@@ -6,6 +6,7 @@ class SecretStore;
 class Notifier;
 class Dialogs;
 class Desktop;
+class BackupFolder;
 
 struct Platform {
     SettingsStore *settings = nullptr;
@@ -13,4 +14,5 @@ struct Platform {
     Notifier *notifier = nullptr;
     Dialogs *dialogs = nullptr;
     Desktop *desktop = nullptr;
+    BackupFolder *backups = nullptr;   // the automatic backups; none for a file looked at
 };

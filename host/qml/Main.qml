@@ -58,5 +58,8 @@ ApplicationWindow {
         onClicked: App.root.toggleTheme()
     }
 
+    // Undo and redo keys, and the line with "Отменить" after a slip-prone change.
+    UndoLayer { z: 1500 }
+
     DialogLayer { z: 2000 }
 }

@@ -1,9 +1,9 @@
 #include "service/document/merge.h"
 
+#include "service/document/recordchanges.h"
 #include "service/document/records.h"
 #include "service/json/diff.h"
 
-#include <QDate>
 #include <QHash>
 
 #include <algorithm>
@@ -19,23 +19,6 @@ using json::Member;
 using json::Members;
 using json::Value;
 
-constexpr RecordList kLists[] = {RecordList::Students, RecordList::Lessons, RecordList::Rooms,
-                                 RecordList::Groups,   RecordList::Leads,   RecordList::Transactions};
-
-// Members only the service writes: whatever this device holds of them is older.
-bool serviceMember(QStringView key)
-{
-    return key == u"version" || key == u"role" || key == u"teachers" || key == u"student_names";
-}
-
-std::optional<RecordList> recordList(QStringView key)
-{
-    for (RecordList list : kLists)
-        if (key == listName(list))
-            return list;
-    return std::nullopt;
-}
-
 // Absent members are a value of their own. Containers compare by storage first.
 bool same(const Value *a, const Value *b)
 {
@@ -45,132 +28,6 @@ bool same(const Value *a, const Value *b)
 }
 
 std::optional<Value> present(const Value *v) { return v ? std::optional<Value>(*v) : std::nullopt; }
-
-// ---- What one side changed in one list, relative to the base ----
-
-struct Side {
-    std::vector<Array::Run> runs;                    // stretches the side shares with the base
-    std::unordered_map<qint64, std::size_t> inBase;  // ids in the base's other stretches -> base index
-    std::unordered_map<qint64, std::size_t> inSide;  // ids in the side's other stretches -> side index
-    std::vector<std::size_t> looseSide;              // records there without a usable id
-    qint64 highest = 0;                              // the highest id in the side's other stretches
-
-    bool added(qint64 id) const { return inSide.count(id) && !inBase.count(id); }
-    // Where the side holds the base's record; nullopt when the side removed it.
-    std::optional<std::size_t> indexOf(qint64 id, std::size_t baseIndex) const
-    {
-        if (const auto it = inSide.find(id); it != inSide.end())
-            return it->second;
-        if (inBase.count(id))
-            return std::nullopt;
-        auto run = std::upper_bound(runs.begin(), runs.end(), baseIndex,
-                                    [](std::size_t i, const Array::Run &r) { return i < r.fromA; });
-        if (run == runs.begin())
-            return std::nullopt;
-        --run;
-        if (baseIndex >= run->fromA + run->count)
-            return std::nullopt;
-        return run->fromB + (baseIndex - run->fromA);
-    }
-};
-
-// What `side` changed against `base`. With `only`, just the records with those ids are
-// noted: the service's document read whole shares nothing with this device's, and only
-// the records this device touched need finding in it.
-Side changes(const Array &base, const Array &side, const std::unordered_set<qint64> *only = nullptr)
-{
-    Side s;
-    s.runs = Array::sharedRuns(base, side);
-    const auto wanted = [&](qint64 id) { return id > 0 && (!only || only->count(id)); };
-    const auto gap = [&](std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1) {
-        std::size_t i = a0;
-        for (auto it = base.begin() + std::ptrdiff_t(a0); i < a1; ++it, ++i)
-            if (const qint64 id = record::id(*it); wanted(id))
-                s.inBase.try_emplace(id, i);
-        std::size_t j = b0;
-        for (auto it = side.begin() + std::ptrdiff_t(b0); j < b1; ++it, ++j) {
-            const qint64 id = record::id(*it);
-            s.highest = std::max(s.highest, id);
-            if (wanted(id))
-                s.inSide.try_emplace(id, j);
-            else if (id <= 0 && !only)
-                s.looseSide.push_back(j);
-        }
-    };
-    std::size_t ia = 0, ib = 0;
-    for (const Array::Run &run : s.runs) {
-        gap(ia, run.fromA, ib, run.fromB);
-        ia = run.fromA + run.count;
-        ib = run.fromB + run.count;
-    }
-    gap(ia, base.size(), ib, side.size());
-    return s;
-}
-
-// ---- Naming records for the user ----
-
-struct Noun {
-    QString text;
-    bool feminine = false;
-};
-
-class Names {
-public:
-    Names(const AccountDocument &mine, const AccountDocument &theirs) : m_mine(mine), m_theirs(theirs) {}
-
-    Noun of(RecordList list, const Value &r)
-    {
-        const QString name = record::text(r[u"name"]);
-        switch (list) {
-        case RecordList::Students: return {QStringLiteral("Ученик «%1»").arg(name)};
-        case RecordList::Groups: return {QStringLiteral("Группа «%1»").arg(name), true};
-        case RecordList::Rooms: return {QStringLiteral("Кабинет «%1»").arg(name)};
-        case RecordList::Leads: return {QStringLiteral("Лид «%1»").arg(name)};
-        case RecordList::Transactions: {
-            QStringList parts;
-            for (const QString &p : {record::text(r[u"category"]), amount(r[u"amount"]), day(r[u"date"])})
-                if (!p.isEmpty())
-                    parts << p;
-            return {QStringLiteral("Операция «%1»").arg(parts.join(QStringLiteral(", "))), true};
-        }
-        case RecordList::Lessons: {
-            const std::optional<qint64> group = record::optionalInt(r[u"group_id"]);
-            const QString who = group ? nameIn(RecordList::Groups, *group)
-                                      : nameIn(RecordList::Students, r[u"student_id"].toInt());
-            QStringList parts;
-            for (const QString &p : {who, (day(r[u"date"]) + u' ' + record::text(r[u"time"])).trimmed()})
-                if (!p.isEmpty())
-                    parts << p;
-            return {QStringLiteral("Урок «%1»").arg(parts.join(QStringLiteral(", ")))};
-        }
-        }
-        return {};
-    }
-
-private:
-    static QString day(const Value &v)
-    {
-        const QString text = record::text(v);
-        const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-        return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : text;
-    }
-    static QString amount(const Value &v)
-    {
-        return v.isNumber() ? json::numberToString(v.toDouble()) + QStringLiteral(" ₽") : QString();
-    }
-    QString nameIn(RecordList list, qint64 id)
-    {
-        if (id <= 0)
-            return {};
-        for (const AccountDocument *doc : {&m_theirs, &m_mine})
-            if (const Value *r = doc->record(list, id))
-                return record::text((*r)[u"name"]);
-        return {};
-    }
-
-    const AccountDocument &m_mine;
-    const AccountDocument &m_theirs;
-};
 
 QString removedThere(const Noun &n)
 {
@@ -190,6 +47,25 @@ QString changedOnBoth(const Noun &n)
     return n.feminine
                ? QStringLiteral("%1 изменена на обоих устройствах — сохранены изменения этого устройства").arg(n.text)
                : QStringLiteral("%1 изменён на обоих устройствах — сохранены изменения этого устройства").arg(n.text);
+}
+
+// An undo keeps what changed after its step.
+QString changedSince(const Noun &n)
+{
+    return n.feminine ? QStringLiteral("%1 изменена после этого действия — оставлены более поздние изменения").arg(n.text)
+                      : QStringLiteral("%1 изменён после этого действия — оставлены более поздние изменения").arg(n.text);
+}
+
+QString removedSince(const Noun &n)
+{
+    return n.feminine ? QStringLiteral("%1 удалена после этого действия — удаление оставлено").arg(n.text)
+                      : QStringLiteral("%1 удалён после этого действия — удаление оставлено").arg(n.text);
+}
+
+QString keptChanged(const Noun &n)
+{
+    return n.feminine ? QStringLiteral("%1 изменена после этого действия — не удалена").arg(n.text)
+                      : QStringLiteral("%1 изменён после этого действия — не удалён").arg(n.text);
 }
 
 // ---- Fields ----
@@ -218,9 +94,9 @@ Value setMerge(const Value *base, const Value *mine, const Value *theirs)
 }
 
 // One member merged; nullopt when it is to be absent. `conflict` is set when both sides
-// changed it to different values and this device's value was taken.
+// changed it to different values: this device's value is taken, or with `laterWins` theirs.
 std::optional<Value> mergeField(std::optional<RecordList> list, QStringView key, const Value *b, const Value *m,
-                                const Value *t, bool *conflict)
+                                const Value *t, bool laterWins, bool *conflict)
 {
     if (same(b, m))
         return present(t);
@@ -235,10 +111,10 @@ std::optional<Value> mergeField(std::optional<RecordList> list, QStringView key,
         && listOrNone(b) && listOrNone(m) && listOrNone(t))
         return setMerge(b, m, t);
     *conflict = true;
-    return present(m);
+    return present(laterWins ? t : m);
 }
 
-Value mergeRecord(RecordList list, const Value &b, const Value &m, const Value &t, bool *conflict)
+Value mergeRecord(RecordList list, const Value &b, const Value &m, const Value &t, bool laterWins, bool *conflict)
 {
     if (same(&b, &m))
         return t;
@@ -248,11 +124,11 @@ Value mergeRecord(RecordList list, const Value &b, const Value &m, const Value &
         return m;
     Members out;
     for (const Member &f : t.toObject())
-        if (auto v = mergeField(list, f.first, b.find(f.first), m.find(f.first), &f.second, conflict))
+        if (auto v = mergeField(list, f.first, b.find(f.first), m.find(f.first), &f.second, laterWins, conflict))
             out.push_back({f.first, std::move(*v)});
     for (const Member &f : m.toObject())
         if (!t.find(f.first))
-            if (auto v = mergeField(list, f.first, b.find(f.first), &f.second, nullptr, conflict))
+            if (auto v = mergeField(list, f.first, b.find(f.first), &f.second, nullptr, laterWins, conflict))
                 out.push_back({f.first, std::move(*v)});
     return Value::object(std::move(out));
 }
@@ -311,8 +187,12 @@ struct ListWork {
 
 class Merger {
 public:
-    Merger(const AccountDocument &base, const AccountDocument &mine, const AccountDocument &theirs)
-        : m_base(base), m_mine(mine), m_theirs(theirs), m_names(mine, theirs)
+    // Undo: `mine` is what a step replaced and `base` what it made; theirs (the current
+    // document) holds whatever came after, and that stays.
+    enum class Mode { Sync, Undo };
+
+    Merger(const AccountDocument &base, const AccountDocument &mine, const AccountDocument &theirs, Mode mode)
+        : m_base(base), m_mine(mine), m_theirs(theirs), m_names(theirs, mine), m_mode(mode)
     {
     }
 
@@ -367,9 +247,12 @@ private:
         if (const auto list = recordList(key))
             return Value(mergeList(m_work[std::size_t(*list)]));
         bool conflict = false;
-        auto v = mergeField(std::nullopt, key, m_base.root().find(key), m_mine.root().find(key), theirs, &conflict);
+        auto v = mergeField(std::nullopt, key, m_base.root().find(key), m_mine.root().find(key), theirs, undoing(),
+                            &conflict);
         if (conflict)
-            m_notices << QStringLiteral("Данные «%1» изменены на обоих устройствах — сохранены изменения этого устройства").arg(key);
+            m_notices << (undoing() ? QStringLiteral("Данные «%1» изменены после этого действия — оставлены более поздние изменения")
+                                    : QStringLiteral("Данные «%1» изменены на обоих устройствах — сохранены изменения этого устройства"))
+                             .arg(key);
         return v;
     }
 
@@ -408,6 +291,9 @@ private:
         for (const auto &[id, at] : w.m.inSide) {
             if (w.m.inBase.count(id))
                 continue;
+            // A record an undo would bring back that is there again stays as it is there.
+            if (undoing() && w.t.added(id))
+                continue;
             // Already there: the same record the service took from an earlier save of
             // this device whose answer was lost.
             if (w.t.added(id) && w.theirs[w.t.inSide.at(id)] == w.mine[at])
@@ -424,7 +310,7 @@ private:
     void findDoubleDebits()
     {
         const ListWork &w = m_work[std::size_t(RecordList::Lessons)];
-        if (!w.mineTouched || !w.theirsTouched)
+        if (undoing() || !w.mineTouched || !w.theirsTouched)
             return;
         const auto held = [](const Value &l) { return record::text(l[u"status"]) == u"done"; };
         for (const auto &[id, baseAt] : w.m.inBase) {
@@ -498,7 +384,9 @@ private:
         for (const ListWork &w : m_work)
             for (const auto &[at, id] : w.created) {
                 next = std::max(next, id + 1);
-                if (id < m_theirs.nextId() || m_theirsCreated.count(id))
+                // An undo brings records back under their own ids, which the service gave
+                // out before; only an id taken since by another record moves.
+                if ((!undoing() && id < m_theirs.nextId()) || m_theirsCreated.count(id))
                     clashing.push_back(id);
             }
         std::sort(clashing.begin(), clashing.end());
@@ -531,8 +419,13 @@ private:
                 // Removed here.
                 if (!theirsAt)
                     continue;
-                if (!same(&b, &w.theirs[*theirsAt]))
+                if (!same(&b, &w.theirs[*theirsAt])) {
+                    if (undoing()) {
+                        m_notices << keptChanged(m_names.of(w.list, w.theirs[*theirsAt]));
+                        continue;
+                    }
                     m_notices << removedHere(m_names.of(w.list, w.theirs[*theirsAt]));
+                }
                 removed.push_back(*theirsAt);
                 continue;
             }
@@ -541,24 +434,28 @@ private:
                 continue;
             const Value mine = renumbered(m, m_moved);
             if (!theirsAt) {
-                m_notices << removedThere(m_names.of(w.list, mine));
+                m_notices << (undoing() ? removedSince(m_names.of(w.list, mine)) : removedThere(m_names.of(w.list, mine)));
                 continue;
             }
             bool conflict = false;
-            Value merged = mergeRecord(w.list, b, mine, w.theirs[*theirsAt], &conflict);
+            Value merged = mergeRecord(w.list, b, mine, w.theirs[*theirsAt], undoing(), &conflict);
             if (const auto refund = m_refunds.constFind({int(w.list), id}); refund != m_refunds.constEnd())
                 merged = withBalance(merged, count(merged.find(u"balance")) + *refund);
             out.set(*theirsAt, std::move(merged));
             if (conflict)
-                m_notices << changedOnBoth(m_names.of(w.list, mine));
+                m_notices << (undoing() ? changedSince(m_names.of(w.list, w.theirs[*theirsAt]))
+                                        : changedOnBoth(m_names.of(w.list, mine)));
         }
         // Records edited in place keep their places, so removals go last, from the end.
         std::sort(removed.begin(), removed.end(), std::greater<>());
         removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
         for (std::size_t at : removed)
             out.erase(at);
-        for (const auto &[at, id] : w.created)
-            out.push_back(renumbered(w.mine[at], m_moved));
+        if (undoing())
+            restoreInPlace(w, out);
+        else
+            for (const auto &[at, id] : w.created)
+                out.push_back(renumbered(w.mine[at], m_moved));
         // Records without an id cannot be matched: this device's new ones are added unless
         // the service holds the same already.
         for (std::size_t at : w.m.looseSide) {
@@ -570,8 +467,47 @@ private:
         return out;
     }
 
+    bool undoing() const { return m_mode == Mode::Undo; }
+
+    // Records an undo brings back go where they stood: after the nearest record before
+    // them that is still there (a deleted student returns to its place in the list).
+    void restoreInPlace(const ListWork &w, Array &out) const
+    {
+        if (w.created.empty())
+            return;
+        std::unordered_set<qint64> coming;
+        for (const auto &[at, id] : w.created)
+            coming.insert(id);
+        std::unordered_map<qint64, std::size_t> where;
+        std::size_t i = 0;
+        for (auto it = out.begin(); it != out.end(); ++it, ++i)
+            if (const qint64 id = record::id(*it); id > 0)
+                where.try_emplace(id, i);
+        std::vector<std::pair<std::size_t, Value>> inserts;   // position, in `mine`'s order
+        for (const auto &[at, id] : w.created) {
+            std::size_t pos = 0;
+            for (std::size_t k = at; k-- > 0;) {
+                const qint64 before = record::id(w.mine[k]);
+                if (coming.count(before))
+                    continue;
+                if (const auto it = where.find(before); it != where.end()) {
+                    pos = it->second + 1;
+                    break;
+                }
+            }
+            inserts.push_back({pos, renumbered(w.mine[at], m_moved)});
+        }
+        std::stable_sort(inserts.begin(), inserts.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        // From the end, so the positions still to come hold; those sharing a position go
+        // in last first, which leaves them in their order.
+        for (auto it = inserts.rbegin(); it != inserts.rend(); ++it)
+            out.insert(it->first, std::move(it->second));
+    }
+
     const AccountDocument &m_base, &m_mine, &m_theirs;
     Names m_names;
+    Mode m_mode;
     std::vector<ListWork> m_work;
     std::unordered_set<qint64> m_touched;          // ids of records this device changed or made
     std::unordered_set<qint64> m_theirsCreated;    // those of them the service holds as new
@@ -586,7 +522,12 @@ private:
 
 Result threeWay(const AccountDocument &base, const AccountDocument &mine, const AccountDocument &theirs)
 {
-    return Merger(base, mine, theirs).run();
+    return Merger(base, mine, theirs, Merger::Mode::Sync).run();
+}
+
+Result revert(const AccountDocument &before, const AccountDocument &after, const AccountDocument &current)
+{
+    return Merger(after, before, current, Merger::Mode::Undo).run();
 }
 
 QString message(const QStringList &notices)

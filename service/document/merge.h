@@ -36,6 +36,12 @@ struct Result {
 
 Result threeWay(const AccountDocument &base, const AccountDocument &mine, const AccountDocument &theirs);
 
+// The undo of one step (`before` -> `after`) made on `current`, by the same rules with the
+// step's reversal as this device's change: what the step changed goes back, balances are
+// given back as counts, records it removed return under their ids at their places, and
+// what changed after the step (here or on another device) stays, each such record named.
+Result revert(const AccountDocument &before, const AccountDocument &after, const AccountDocument &current);
+
 // The one message box for a merge's notices (a long list is cut); "" when there are none.
 QString message(const QStringList &notices);
 

@@ -5,6 +5,7 @@
 #include "host/platform/secretstore.h"
 #include "service/document/lessonindex.h"
 #include "service/document/merge.h"
+#include "service/document/steplabel.h"
 #include "service/json/diff.h"
 #include "service/session/pendingstore.h"
 
@@ -122,8 +123,10 @@ void Session::publish()
     }
     if (c.initialised)
         emit initialisedChanged();
-    if (c.token)
+    if (c.token) {
         emit tokenChanged();
+        emit historyChanged();
+    }
     if (c.document)
         emit documentChanged();
     if (c.sync)
@@ -183,6 +186,7 @@ void Session::signIn(const QString &token)
     m_secrets->write(encodeStoredToken(m_serviceKey, token));
     ++m_generation;
     std::vector<Done> abandoned = abandon();
+    m_history.clear();
     m_unsent = false;
     m_confirmed.reset();
     m_attempt.reset();
@@ -212,6 +216,7 @@ void Session::signOut()
     if (m_unsent)
         qCWarning(lcSync) << "signed out with changes the service has not accepted; they are dropped";
     forgetUnsent();
+    m_history.clear();
     m_confirmed.reset();
     m_attempt.reset();
     if (m_token) {
@@ -323,6 +328,57 @@ void Session::update(AccountDocument next, Done onDone)
             onDone();
         return;
     }
+    const bool step = m_document && m_history.record(*m_document, next);
+    save(std::move(next), std::move(onDone));
+    if (step) {
+        emit historyChanged();
+        if (!m_history.lastToast().isEmpty())
+            emit announced(m_history.lastToast());
+    }
+}
+
+void Session::updateAs(const QString &label, AccountDocument next, Done onDone)
+{
+    if (!m_token) {
+        update(std::move(next), std::move(onDone));
+        return;
+    }
+    const bool step = m_document && m_history.record(*m_document, next, label);
+    save(std::move(next), std::move(onDone));
+    if (step)
+        emit historyChanged();
+}
+
+QString Session::undoText() const { return steps::undoText(canUndo() ? m_history.undoLabel() : QString()); }
+QString Session::redoText() const { return steps::redoText(canRedo() ? m_history.redoLabel() : QString()); }
+
+void Session::undo()
+{
+    if (canUndo())
+        takeBack(m_history.undo(*m_document));
+}
+
+void Session::redo()
+{
+    if (canRedo())
+        takeBack(m_history.redo(*m_document));
+}
+
+void Session::takeBack(std::optional<History::Applied> applied)
+{
+    emit historyChanged();
+    if (!applied)
+        return;
+    // The label names records (a student): it stays out of the log.
+    qCInfo(lcSync) << "a step taken back;" << applied->notices.size() << "records kept as they are now";
+    if (applied->changed)
+        save(std::move(applied->document), {});
+    if (!applied->notices.isEmpty())
+        m_dialogs->message(merge::message(applied->notices));
+}
+
+void Session::save(AccountDocument next, Done onDone)
+{
     setDocument(std::move(next));
     m_unsent = true;
     switch (m_phase) {

@@ -5,6 +5,7 @@
 
 #include "service/client/serviceclient.h"
 #include "service/document/accountdocument.h"
+#include "service/session/history.h"
 #include "service/session/timer.h"
 
 #include <QObject>
@@ -32,6 +33,11 @@ class Session : public QObject {
     Q_PROPERTY(bool hasDocument READ hasDocument NOTIFY documentChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY syncStateChanged)
     Q_PROPERTY(SyncState syncState READ syncState NOTIFY syncStateChanged)
+    // The "Отменить: …" / "Повторить: …" pair of this device's changes.
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
+    Q_PROPERTY(QString undoText READ undoText NOTIFY historyChanged)
+    Q_PROPERTY(QString redoText READ redoText NOTIFY historyChanged)
 public:
     // Idle: nothing being saved. Saving: one save (or the merge after its conflict, or the
     // reload after its refusal) is under way. Waiting: a newer document is current and
@@ -73,6 +79,19 @@ public:
     // Makes `next` current at once and saves it. `onDone` runs exactly once, when the
     // save attempt has ended in any way (or at sign-out, if it is still pending).
     void update(AccountDocument next, Done onDone = {});
+    // The same, the undo pair naming the step as given ("восстановление копии от 12 марта").
+    void updateAs(const QString &label, AccountDocument next, Done onDone = {});
+
+    // Takes back this device's last change (or the last undo) as a new change on the
+    // current document, saved like any other; what was kept as it is now is told in a
+    // message box. Nothing happens when there is nothing to take back.
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    bool canUndo() const { return m_token && m_document && m_history.canUndo(); }
+    bool canRedo() const { return m_token && m_document && m_history.canRedo(); }
+    QString undoText() const;
+    QString redoText() const;
+    const History &history() const { return m_history; }
 
     bool initialised() const { return m_initialised; }
     bool hasToken() const { return m_token.has_value(); }
@@ -98,6 +117,10 @@ signals:
     void tokenChanged();
     void documentChanged();
     void syncStateChanged();
+    void historyChanged();
+    // A change easy to make by a slip was made here ("Удалено: Анна Петрова"): the window
+    // offers "Отменить" with it for a few seconds.
+    void announced(const QString &text);
 
 private:
     // Merging: the service's newer document is being fetched to merge this device's
@@ -113,6 +136,8 @@ private:
     };
 
     void setDocument(std::optional<AccountDocument> doc);
+    void save(AccountDocument next, Done onDone);
+    void takeBack(std::optional<History::Applied> applied);
     void setPhase(Phase phase);
     void publish();   // restarts the poll and emits what changed
     std::vector<Done> abandon();
@@ -167,6 +192,7 @@ private:
     std::optional<AccountDocument> m_confirmed;
     // The save under way, or the one whose answer never came (sent again before anything else).
     std::optional<Attempt> m_attempt;
+    History m_history;
 };
 
 } // namespace service

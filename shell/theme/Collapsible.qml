@@ -25,8 +25,10 @@ Surface {
     Keys.onEnterPressed: open = !open
     Keys.onSpacePressed: open = !open
 
-    // An answer opened near the window's edge is scrolled into view with its question.
-    onOpenChanged: if (open) Qt.callLater(reveal)
+    // An answer opened near the window's edge is scrolled into view with its question,
+    // once the page has laid the answer out and put its view back (PageFrame.keepScroll).
+    onOpenChanged: if (open) Qt.callLater(revealSoon)
+    function revealSoon() { Qt.callLater(reveal) }
     function reveal() {
         let view = entry.parent
         while (view && (view.contentY === undefined || view.contentItem === undefined))

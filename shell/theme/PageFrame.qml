@@ -37,7 +37,25 @@ ListView {
     // quick-start panel arrives, an empty state shows), a view at the top stays there
     // rather than keeping its old offset into the changed head.
     property bool showsTop: true
-    onContentYChanged: showsTop = contentY <= originY + 1
+    // How far down a page without rows is scrolled, and the head's height then: when the
+    // head changes (a question opens its answer), the view itself jumps back to the top of
+    // such a page; it is put back where the user had it.
+    property real scrolledBy: 0
+    property real headHeight: 0
+    property real keptAt: 0
+    onContentYChanged: {
+        // The view following a head that has just changed size: the head's handler decides.
+        if (headerItem && headerItem.height !== headHeight)
+            return
+        showsTop = contentY <= originY + 1
+        scrolledBy = contentY - originY
+    }
+    function keepScroll() {
+        // Only a view that went back to the top; one scrolled since (an answer revealing
+        // itself) stays where it was put.
+        if (count === 0 && contentY <= originY + 1)
+            contentY = Math.max(originY, Math.min(originY + keptAt, originY + contentHeight - height))
+    }
 
     // No current row: a current row would take the focus (the view is a focus scope) from
     // the head's fields whenever the rows change.
@@ -75,7 +93,15 @@ ListView {
         // no longer count as at the top when the head grows.
         height: Math.ceil(headBlock.implicitHeight)
         Component.onCompleted: headBlock.parent = headerItem
-        onHeightChanged: if (frame.showsTop) Qt.callLater(frame.positionViewAtBeginning)
+        onHeightChanged: {
+            frame.headHeight = height
+            if (frame.showsTop) {
+                Qt.callLater(frame.positionViewAtBeginning)
+            } else {
+                frame.keptAt = frame.scrolledBy
+                Qt.callLater(frame.keepScroll)
+            }
+        }
     }
     footer: Item {
         width: frame.width

@@ -43,6 +43,7 @@ Item {
                 color: Theme.mutedGrey
             }
         }
+        UndoPair { anchors.verticalCenter: parent.verticalCenter }
     }
     Row {
         id: buttons

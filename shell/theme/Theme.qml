@@ -216,4 +216,13 @@ QtObject {
     readonly property int themeFadeDuration: 300
     readonly property int hoverDuration: 180
     readonly property int progressDuration: 400
+
+    // The line with "Отменить" after a change easy to make by a slip.
+    readonly property QtObject undo: QtObject {
+        readonly property int toastDuration: 6000
+        readonly property int toastBelow: 24          // from the window's bottom edge
+        readonly property int toastBelowCompact: 96   // above the compact layout's buttons
+        readonly property int toastMaxWidth: 520
+        readonly property int pairMaxWidth: 280       // one button of the pair, text elided
+    }
 }

@@ -968,4 +968,95 @@ TEST_F(Difference, ANotAppliedDifferenceIsSentWholeAndAConflictIsAConflict)
     EXPECT_EQ(doc()[u"x_note"].toString(), QStringLiteral("b"));
 }
 
+// --- undo and redo ---------------------------------------------------------------------
+
+TEST_F(Difference, AnUndoIsSavedAsADifferenceAndARedoAgain)
+{
+    signedInWithDiff();
+    QStringList toasts;
+    QObject::connect(session.get(), &Session::announced, [&](const QString &t) { toasts << t; });
+    EXPECT_FALSE(session->canUndo());
+    EXPECT_EQ(session->undoText(), QStringLiteral("Отменить"));
+
+    session->update(session->document().removeRecord(RecordList::Students, 1));
+    net.answer(announced(R"({"version":6})"));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Удалено: a")});
+    EXPECT_TRUE(session->canUndo());
+    EXPECT_EQ(session->undoText(), QStringLiteral("Отменить: удаление ученика «a»"));
+
+    session->undo();
+    ASSERT_EQ(net.pendingCount(), 1);
+    json::Value body = sentBody(1);
+    EXPECT_EQ(body[u"version"].toInt(), 6);
+    EXPECT_FALSE(body.contains(u"data"));
+    EXPECT_EQ(json::stringify(doc()[u"students"]), R"([{"id":1,"name":"a"}])");
+    net.answer(announced(R"({"version":7})"));
+    EXPECT_FALSE(session->canUndo());
+    EXPECT_EQ(session->redoText(), QStringLiteral("Повторить: удаление ученика «a»"));
+    EXPECT_EQ(toasts.size(), 1);   // taking back announces nothing
+
+    session->redo();
+    EXPECT_TRUE(sentBody(2).contains(u"diff"));
+    net.answer(announced(R"({"version":8})"));
+    EXPECT_EQ(json::stringify(doc()[u"students"]), "[]");
+    EXPECT_TRUE(session->canUndo());
+    EXPECT_FALSE(session->canRedo());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(SessionTest, AnUndoAfterAChangeFromAnotherDeviceKeepsThatChange)
+{
+    signedIn(R"({"students":[{"id":1,"name":"Анна","note":""},{"id":2,"name":"Борис","note":""}],"version":5,"next_id":3})");
+    session->update(session->document().setRecordFields(RecordList::Students, 1, {{QStringLiteral("note"), json::Value("мой")}}));
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    // Another device writes the same note and Борис's.
+    clock.advance(Session::pollIntervalMs);
+    net.answer(FakeTransport::json(R"({"version":7})"));
+    net.answer(FakeTransport::json(
+        R"({"students":[{"id":1,"name":"Анна","note":"их"},{"id":2,"name":"Борис","note":"тоже"}],"version":7,"next_id":3})"));
+    ASSERT_EQ(version(), 7);
+
+    session->undo();
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral(
+                                 "message: Ученик «Анна» изменён после этого действия — оставлены более поздние изменения")});
+    // Nothing left to take back: nothing is sent, and the later document stays.
+    EXPECT_EQ(net.pendingCount(), 0);
+    EXPECT_EQ(json::stringify(doc()[u"students"]),
+              R"([{"id":1,"name":"Анна","note":"их"},{"id":2,"name":"Борис","note":"тоже"}])");
+    EXPECT_FALSE(session->canUndo());
+}
+
+TEST_F(SessionTest, AnUndoMeetingANewerVersionIsMergedLikeAnyChange)
+{
+    signedIn(R"({"students":[{"id":1,"name":"Анна","balance":5}],"lessons":[{"id":2,"student_id":1,"status":"scheduled"}],"version":5,"next_id":3})");
+    session->update(session->document()
+                        .setRecordFields(RecordList::Students, 1, {{QStringLiteral("balance"), json::Value(4)}})
+                        .setRecordFields(RecordList::Lessons, 2, {{QStringLiteral("status"), json::Value("done")}}));
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    session->undo();
+    // Another device debited Анна meanwhile: the undo gives the one lesson back on top of it.
+    net.answer(FakeTransport::json(R"({"version":7})", 409));
+    net.answer(FakeTransport::json(
+        R"({"students":[{"id":1,"name":"Анна","balance":3}],"lessons":[{"id":2,"student_id":1,"status":"done"}],"version":7,"next_id":3})"));
+    ASSERT_EQ(net.pendingCount(), 1);
+    EXPECT_EQ(json::stringify(sentBody(int(net.sent.size()) - 1)[u"data"][u"students"]),
+              R"([{"id":1,"name":"Анна","balance":4}])");
+    net.answer(FakeTransport::json(R"({"version":8})"));
+    EXPECT_EQ(doc()[u"lessons"][0][u"status"].toString(), QStringLiteral("scheduled"));
+}
+
+TEST_F(SessionTest, SignOutForgetsTheHistory)
+{
+    signedIn();
+    session->update(changed("x_note", "a"));
+    net.answer(FakeTransport::json(R"({"version":6})"));
+    EXPECT_TRUE(session->canUndo());
+    session->signOut();
+    EXPECT_FALSE(session->canUndo());
+    signedIn();
+    EXPECT_FALSE(session->canUndo());
+    session->undo();
+    EXPECT_EQ(net.pendingCount(), 0);
+}
+
 } // namespace
