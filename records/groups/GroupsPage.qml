@@ -21,6 +21,8 @@ PageFrame {
         text: "Группы"
         bottomPadding: spaceBelow
     }
+    // What Ctrl+Z and Ctrl+Shift+Z would do, under the title (the page head of other pages holds it).
+    UndoPair { bottomPadding: 12 }
     Sub {
         width: parent.width
         text: "Групповые занятия — пакет уроков списывается с баланса группы"

@@ -21,6 +21,8 @@ PageFrame {
         text: "Электронный журнал"
         bottomPadding: spaceBelow + 8
     }
+    // What Ctrl+Z and Ctrl+Shift+Z would do, under the title (the page head of other pages holds it).
+    UndoPair { bottomPadding: 12 }
 
     // `add-row`
     AddRow {

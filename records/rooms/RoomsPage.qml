@@ -20,6 +20,8 @@ PageFrame {
         text: "Кабинеты"
         bottomPadding: spaceBelow
     }
+    // What Ctrl+Z and Ctrl+Shift+Z would do, under the title (the page head of other pages holds it).
+    UndoPair { bottomPadding: 12 }
     Sub {
         width: parent.width
         text: "Учебные комнаты студии — привязывайте их к урокам в расписании"

@@ -601,6 +601,21 @@ private slots:
                      QStringLiteral("Напоминания по почте отправляет сервер студии с настроенной почтой"));
     }
 
+    // Pages whose head is a bare title show the undo pair too: a room added, then taken
+    // back by the pair's button.
+    void undoPairOnRooms()
+    {
+        QQuickItem *name = showPage(QStringLiteral("rooms"), QStringLiteral("roomName"));
+        click(name);
+        typeText(QStringLiteral("Зал для пробы"));
+        click(item(QStringLiteral("addRoomButton")));
+        QTRY_VERIFY(savedDocument().contains(QStringLiteral("Зал для пробы")));
+        QQuickItem *undo = nullptr;
+        QTRY_VERIFY((undo = firstNamed(QStringLiteral("undoButton"))) && undo->isVisible());
+        click(undo);
+        QTRY_VERIFY(!savedDocument().contains(QStringLiteral("Зал для пробы")));
+    }
+
     // A list longer than its popup scrolls under the wheel, and an entry first out of
     // view is chosen by a click once scrolled to.
     void longListScrolls()
