@@ -179,7 +179,7 @@ std::optional<std::vector<json::Value>> buildRecords(const AccountDocument &doc,
 {
     if (!mapping[Field::Name])
         return std::nullopt;
-    int col[6];
+    std::array<int, kFields.size()> col{};
     for (Field f : kFields)
         col[int(f)] = columnOf(sheet, mapping, f);
     auto cell = [&](const std::vector<sheet::Cell> &row, Field f) -> const sheet::Cell & {

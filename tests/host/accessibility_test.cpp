@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QQuickItem>
+#include <QImage>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QtGui/private/qguiapplication_p.h>
@@ -232,7 +233,20 @@ private:
     }
 
     // Lets what moved come to rest: rows slide in, pages fade.
-    void settle() { QTest::qWait(500); }
+    // The window at rest: rows and boxes done sliding and fading in. Two pictures alike a
+    // moment apart, or three seconds at most (a slow machine takes longer than a fixed wait).
+    void settle()
+    {
+        QTest::qWait(300);
+        QImage last = w->grabWindow();
+        for (int i = 0; i < 30; ++i) {
+            QTest::qWait(100);
+            const QImage now = w->grabWindow();
+            if (now == last)
+                break;
+            last = now;
+        }
+    }
 
     bool showPage(const QString &page)
     {

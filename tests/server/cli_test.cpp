@@ -109,6 +109,9 @@ struct RunningServer {
 // resident size returns to near what it was idle, and stays there for the next one.
 TEST(Cli, MemoryOfALargeBodyGoesBackOnceItIsAnswered)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds memory and descriptors of its own";
+#endif
     RunningServer server;
     ASSERT_TRUE(server.base.isValid());
     HttpClient client(server.base);

@@ -160,6 +160,9 @@ qint64 cpuMs(qint64 pid)
 // them it accepts and answers the one that waited.
 TEST(Descriptors, OutOfDescriptorsTheServiceWaitsIdleAndServesAgainOnceConnectionsClose)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds memory and descriptors of its own";
+#endif
     QTemporaryDir dir;
     QProcess p;
     p.setChildProcessModifier([] {
