@@ -1,0 +1,25 @@
+#pragma once
+// Texts several pages show (the add and delete buttons, a dialog's cancel): views read
+// them from the `Texts` singleton, page dumps from `CommonTexts::get()`, so a change
+// here reaches every page and its dump at once. A page's own texts sit in its folder's
+// `…texts.h`, the same way.
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class CommonTexts : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Texts)
+    QML_SINGLETON
+    Q_PROPERTY(QString add MEMBER add CONSTANT)
+    Q_PROPERTY(QString remove MEMBER remove CONSTANT)
+    Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
+public:
+    using QObject::QObject;
+    static const CommonTexts &get();
+
+    QString add = QStringLiteral("Добавить");
+    QString remove = QStringLiteral("Удалить");
+    QString cancel = QStringLiteral("Отмена");
+};
