@@ -106,7 +106,7 @@ PageFrame {
         }
         Btn {
             objectName: "addButton"
-            text: "Добавить"
+            text: Texts.add
             onClicked: finance.add()
         }
     }
@@ -138,7 +138,7 @@ PageFrame {
             Btn {
                 objectName: "delete" + row.transactionId
                 variant: "ghost"
-                text: "Удалить"
+                text: Texts.remove
                 onClicked: finance.remove(row.transactionId)
             }
         ]

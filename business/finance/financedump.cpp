@@ -1,6 +1,7 @@
 // The Finance page as data (page id `finance`), for `--month` or the current UTC month.
 
 #include "business/finance/finance.h"
+#include "shell/kit/commontexts.h"
 
 namespace finance {
 
@@ -12,7 +13,7 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &option
         cardRows.push_back(pagedump::row({c.value, c.label}, {{QStringLiteral("tone"), json::Value(c.tone)}}));
     json::Array rows;
     for (const Row &r : finance::rows(doc, month))
-        rows.push_back(pagedump::row({r.title, r.sub, r.amount, QStringLiteral("Удалить")},
+        rows.push_back(pagedump::row({r.title, r.sub, r.amount, CommonTexts::get().remove},
                                      {{QStringLiteral("id"), json::Value(r.id)},
                                       {QStringLiteral("income"), json::Value(r.income)}}));
     const bool empty = rows.empty();
@@ -24,7 +25,7 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &option
         // The form as it opens: an income of the first category.
         pagedump::section(QStringLiteral("add-row"),
                           {kinds.first(), categories(QStringLiteral("income")).first(), QStringLiteral("Сумма ₽"),
-                           QStringLiteral("Комментарий (аренда зала, реклама)"), QStringLiteral("Добавить")}),
+                           QStringLiteral("Комментарий (аренда зала, реклама)"), CommonTexts::get().add}),
         pagedump::section(QStringLiteral("list"), empty ? QStringList{noRows()} : QStringList{}, std::move(rows), true),
     });
 }

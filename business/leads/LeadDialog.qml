@@ -97,7 +97,7 @@ Modal {
             objectName: "deleteLeadButton"
             variant: "ghost"
             focusPolicy: Qt.StrongFocus
-            text: "Удалить"
+            text: Texts.remove
             onClicked: dialog.model.deleteLead()
         }
         Btn {

@@ -95,7 +95,7 @@ PageFrame {
                 Btn {
                     id: addButton
                     objectName: "addLeadButton"
-                    text: "Добавить"
+                    text: Texts.add
                     onClicked: leads.add()
                 }
             }

@@ -106,7 +106,7 @@ PageFrame {
         actions: Btn {
             objectName: "removeTeacher_" + row.teacherId
             variant: "ghost"
-            text: "Удалить"
+            text: Texts.remove
             onClicked: teachers.remove(row.teacherId)
         }
     }

@@ -146,7 +146,7 @@ PageFrame {
                         objectName: "deleteGroup_" + row.groupId
                         visible: !groups.teacherRole
                         variant: "ghost"
-                        text: "Удалить"
+                        text: Texts.remove
                         onClicked: groups.deleteGroup(row.groupId)
                     }
                 }

@@ -1,6 +1,7 @@
 // The Groups page as data (page id `groups`), every member panel closed.
 
 #include "records/groups/groups.h"
+#include "shell/kit/commontexts.h"
 
 namespace groups {
 
@@ -27,7 +28,7 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &)
         }
         t << json::numberToString(kDefaultTopUp) << QStringLiteral("Пополнить") << QStringLiteral("Состав");
         if (!view.teacherRole)
-            t << QStringLiteral("Удалить");
+            t << CommonTexts::get().remove;
         rows.push_back(pagedump::row(t, {{QStringLiteral("id"), json::Value(r.id)},
                                          {QStringLiteral("tag"), json::Value(r.tagBad ? "bad" : "ok")}}));
     }

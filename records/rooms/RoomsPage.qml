@@ -41,7 +41,7 @@ PageFrame {
         }
         Btn {
             objectName: "addRoomButton"
-            text: "Добавить"
+            text: Texts.add
             onClicked: rooms.add()
         }
     }
@@ -67,7 +67,7 @@ PageFrame {
             objectName: "removeRoom_" + roomId
             visible: !App.root.teacher
             variant: "ghost"
-            text: "Удалить"
+            text: Texts.remove
             onClicked: rooms.remove(roomId)
         }
     }

@@ -1,6 +1,7 @@
 // The Rooms page as data (page id `rooms`).
 
 #include "records/rooms/rooms.h"
+#include "shell/kit/commontexts.h"
 
 namespace rooms {
 
@@ -8,14 +9,14 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &)
 {
     json::Array list;
     for (const Row &r : rows(doc))
-        list.push_back(pagedump::row({r.name, QStringLiteral("Удалить")}, {{QStringLiteral("id"), json::Value(r.id)}}));
+        list.push_back(pagedump::row({r.name, CommonTexts::get().remove}, {{QStringLiteral("id"), json::Value(r.id)}}));
     const bool empty = list.empty();
     return pagedump::page(QStringLiteral("rooms"), {
         pagedump::section(QStringLiteral("head"),
                           {QStringLiteral("Кабинеты"),
                            QStringLiteral("Учебные комнаты студии — привязывайте их к урокам в расписании")}),
         pagedump::section(QStringLiteral("add-row"),
-                          {QStringLiteral("Название кабинета (зал 1, класс вокала)"), QStringLiteral("Добавить")}),
+                          {QStringLiteral("Название кабинета (зал 1, класс вокала)"), CommonTexts::get().add}),
         pagedump::section(QStringLiteral("list"), empty ? QStringList{emptyListText()} : QStringList{},
                           std::move(list), true),
     });

@@ -208,19 +208,19 @@ Modal {
         leading: Btn {
             objectName: "editorDelete"
             variant: "danger"
-            text: "Удалить"
+            text: Texts.remove
             onClicked: editor.model.deleteEditorStudent()
         }
         Btn {
             objectName: "editorCancel"
             variant: "ghost"
-            text: "Отмена"
+            text: Texts.cancel
             onClicked: editor.model.closeEditor()
         }
         Btn {
             objectName: "editorSave"
             variant: "primary"
-            text: "Сохранить"
+            text: Texts.save
             onClicked: editor.model.saveEditor()
         }
     }

@@ -15,6 +15,7 @@ class CommonTexts : public QObject {
     Q_PROPERTY(QString add MEMBER add CONSTANT)
     Q_PROPERTY(QString remove MEMBER remove CONSTANT)
     Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
+    Q_PROPERTY(QString save MEMBER save CONSTANT)
 public:
     using QObject::QObject;
     static const CommonTexts &get();
@@ -22,4 +23,5 @@ public:
     QString add = QStringLiteral("Добавить");
     QString remove = QStringLiteral("Удалить");
     QString cancel = QStringLiteral("Отмена");
+    QString save = QStringLiteral("Сохранить");
 };
