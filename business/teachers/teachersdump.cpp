@@ -1,6 +1,7 @@
 // The Teachers page as data (page id `teachers`), with the invite form empty.
 
 #include "business/teachers/teachers.h"
+#include "business/teachers/teacherstexts.h"
 #include "shell/kit/commontexts.h"
 
 namespace teachers {
@@ -14,8 +15,8 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &)
     return pagedump::page(QStringLiteral("teachers"), {
         pagedump::section(QStringLiteral("head"), {heading(), explanation()}),
         pagedump::section(QStringLiteral("add-row"),
-                          {QStringLiteral("Имя преподавателя"), QStringLiteral("Логин для входа"),
-                           QStringLiteral("Пароль"), QStringLiteral("Пригласить")}),
+                          {texts.nameHint, texts.loginHint,
+                           texts.passwordHint, texts.invite}),
         pagedump::section(QStringLiteral("list"), empty ? QStringList{emptyList()} : QStringList{},
                           std::move(list), true),
     });

@@ -18,12 +18,12 @@ PageFrame {
 
     H1 {
         width: parent.width
-        text: "Группы"
+        text: groups.texts.title
         bottomPadding: spaceBelow
     }
     Sub {
         width: parent.width
-        text: "Групповые занятия — пакет уроков списывается с баланса группы"
+        text: groups.texts.intro
         bottomPadding: 16
     }
 
@@ -35,13 +35,13 @@ PageFrame {
             objectName: "groupName"
             readonly property bool addRowField: true
             width: addRow.fieldWidth
-            placeholderText: "Название группы (гитара-начальные)"
+            placeholderText: groups.texts.nameHint
             text: groups.newName
             onTextEdited: groups.newName = text
         }
         Select {
             objectName: "newGroupTeacher"
-            label: "Преподаватель"
+            label: groups.texts.teacher
             width: 220
             model: groups.newGroupTeachers
             currentIndex: groups.newTeacherIndex
@@ -49,7 +49,7 @@ PageFrame {
         }
         Btn {
             objectName: "createGroupButton"
-            text: "Создать группу"
+            text: groups.texts.create
             onClicked: groups.createGroup()
         }
     }
@@ -58,7 +58,7 @@ PageFrame {
         objectName: "emptyText"
         width: parent.width
         visible: groups.noGroups
-        text: "Пока нет групп — создайте первую!"
+        text: groups.texts.empty
     }
 
     model: groups.groups
@@ -114,7 +114,7 @@ PageFrame {
                     width: Math.min(naturalWidth, block.width)
                     Select {
                         objectName: "groupTeacher_" + row.groupId
-                        label: "Преподаватель"
+                        label: groups.texts.teacher
                         visible: !groups.teacherRole
                         width: 160
                         model: groups.rowTeachers
@@ -123,7 +123,7 @@ PageFrame {
                     }
                     Field {
                         objectName: "topUpAmount_" + row.groupId
-                        label: "Уроков в пакете"
+                        label: groups.texts.topUpLabel
                         width: 70
                         implicitWidth: 70
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
@@ -133,13 +133,13 @@ PageFrame {
                     }
                     Btn {
                         objectName: "topUp_" + row.groupId
-                        text: "Пополнить"
+                        text: groups.texts.topUp
                         onClicked: groups.topUp(row.groupId)
                     }
                     Btn {
                         objectName: "members_" + row.groupId
                         variant: "ghost"
-                        text: row.panelOpen ? "Готово" : "Состав"
+                        text: row.panelOpen ? groups.texts.done : groups.texts.members
                         onClicked: groups.togglePanel(row.groupId)
                     }
                     Btn {
@@ -156,7 +156,7 @@ PageFrame {
             Column {
                 visible: row.panelOpen
                 width: parent.width
-                Sub { width: parent.width; text: "Состав группы — крестик убирает ученика:" }
+                Sub { width: parent.width; text: groups.texts.membersNote }
                 TagRow {
                     width: parent.width
                     visible: row.memberList.length > 0
@@ -182,7 +182,7 @@ PageFrame {
                                     objectName: "removeMember_" + memberTag.modelData.studentId
                                     text: "×"
                                     Accessible.role: Accessible.Button
-                                    Accessible.name: "Убрать из группы: " + memberTag.modelData.name
+                                    Accessible.name: groups.texts.removeMemberName + memberTag.modelData.name
                                     Accessible.onPressAction: groups.removeMember(row.groupId, memberTag.modelData.studentId)
                                     activeFocusOnTab: true
                                     Keys.onReturnPressed: groups.removeMember(row.groupId, memberTag.modelData.studentId)
@@ -194,7 +194,7 @@ PageFrame {
                                     HoverHandler { id: crossHover; cursorShape: Qt.PointingHandCursor }
                                     TapHandler { onTapped: groups.removeMember(row.groupId, memberTag.modelData.studentId) }
                                     C.ToolTip.visible: crossHover.hovered
-                                    C.ToolTip.text: "Убрать из группы"
+                                    C.ToolTip.text: groups.texts.removeMember
                                     C.ToolTip.delay: 500
                                 }
                             }
@@ -204,15 +204,15 @@ PageFrame {
                 Sub {
                     visible: row.memberList.length === 0
                     width: parent.width
-                    text: "пока пусто — добавьте через поиск ниже"
+                    text: groups.texts.noMembers
                 }
                 Item { width: 1; height: 10 }
                 Field {
                     id: memberSearch
                     objectName: "memberSearch"
-                    label: "Добавить ученика"
+                    label: groups.texts.addMember
                     width: Math.min(360, parent.width)
-                    placeholderText: "🔍 Добавить ученика: начните печатать имя..."
+                    placeholderText: groups.texts.addMemberHint
                     text: row.panelOpen ? groups.search : ""
                     // The suggestion Enter adds: the first, or the one walked to with the arrows.
                     property int pick: 0
@@ -261,7 +261,7 @@ PageFrame {
                                     required property var modelData
                                     required property int index
                                     Accessible.role: Accessible.Button
-                                    Accessible.name: "Добавить: " + suggestion.modelData.name
+                                    Accessible.name: groups.texts.addMemberName + suggestion.modelData.name
                                     Accessible.onPressAction: groups.addMember(suggestion.modelData.studentId)
                                     width: list.width
                                     height: entry.implicitHeight

@@ -17,12 +17,12 @@ PageFrame {
 
     H1 {
         width: parent.width
-        text: "Кабинеты"
+        text: rooms.texts.title
         bottomPadding: spaceBelow
     }
     Sub {
         width: parent.width
-        text: "Учебные комнаты студии — привязывайте их к урокам в расписании"
+        text: rooms.texts.intro
         bottomPadding: 16
     }
 
@@ -35,7 +35,7 @@ PageFrame {
             objectName: "roomName"
             readonly property bool addRowField: true
             width: addRow.fieldWidth
-            placeholderText: "Название кабинета (зал 1, класс вокала)"
+            placeholderText: rooms.texts.nameHint
             text: rooms.name
             onTextEdited: rooms.name = text
         }

@@ -1,6 +1,7 @@
 // The Rooms page as data (page id `rooms`).
 
 #include "records/rooms/rooms.h"
+#include "records/rooms/roomstexts.h"
 #include "shell/kit/commontexts.h"
 
 namespace rooms {
@@ -13,10 +14,10 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &)
     const bool empty = list.empty();
     return pagedump::page(QStringLiteral("rooms"), {
         pagedump::section(QStringLiteral("head"),
-                          {QStringLiteral("Кабинеты"),
-                           QStringLiteral("Учебные комнаты студии — привязывайте их к урокам в расписании")}),
+                          {texts.title,
+                           texts.intro}),
         pagedump::section(QStringLiteral("add-row"),
-                          {QStringLiteral("Название кабинета (зал 1, класс вокала)"), CommonTexts::get().add}),
+                          {texts.nameHint, CommonTexts::get().add}),
         pagedump::section(QStringLiteral("list"), empty ? QStringList{emptyListText()} : QStringList{},
                           std::move(list), true),
     });
