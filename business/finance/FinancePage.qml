@@ -23,14 +23,14 @@ PageFrame {
             objectName: "monthBack"
             variant: "ghost"
             text: finance.texts.prevMonth
-            Accessible.name: finance.texts.prevMonthName
+            Accessible.name: Texts.previousMonth
             onClicked: finance.shiftMonth(-1)
         }
         Field {
             objectName: "monthField"
-            label: finance.texts.month
+            label: Texts.month
             implicitWidth: 140
-            placeholderText: finance.texts.monthHint
+            placeholderText: Texts.monthHint
             text: finance.month
             inputMethodHints: Qt.ImhDigitsOnly
             validator: RegularExpressionValidator { regularExpression: /^(\d{0,4}|\d{4}-\d{0,2})$/ }
@@ -40,7 +40,7 @@ PageFrame {
             objectName: "monthForward"
             variant: "ghost"
             text: finance.texts.nextMonth
-            Accessible.name: finance.texts.nextMonthName
+            Accessible.name: Texts.nextMonth
             onClicked: finance.shiftMonth(1)
         }
     }

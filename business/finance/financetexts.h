@@ -11,11 +11,7 @@ struct Texts {
     Q_GADGET
     Q_PROPERTY(QString title MEMBER title CONSTANT)
     Q_PROPERTY(QString prevMonth MEMBER prevMonth CONSTANT)
-    Q_PROPERTY(QString prevMonthName MEMBER prevMonthName CONSTANT)
-    Q_PROPERTY(QString month MEMBER month CONSTANT)
-    Q_PROPERTY(QString monthHint MEMBER monthHint CONSTANT)
     Q_PROPERTY(QString nextMonth MEMBER nextMonth CONSTANT)
-    Q_PROPERTY(QString nextMonthName MEMBER nextMonthName CONSTANT)
     Q_PROPERTY(QString kind MEMBER kind CONSTANT)
     Q_PROPERTY(QString income MEMBER income CONSTANT)
     Q_PROPERTY(QString expense MEMBER expense CONSTANT)
@@ -28,11 +24,7 @@ struct Texts {
 public:
     QString title = QStringLiteral("Финансы");
     QString prevMonth = QStringLiteral("‹");
-    QString prevMonthName = QStringLiteral("Предыдущий месяц");   // read aloud for ‹
-    QString month = QStringLiteral("Месяц");   // the month field's label
-    QString monthHint = QStringLiteral("ГГГГ-ММ");
     QString nextMonth = QStringLiteral("›");
-    QString nextMonthName = QStringLiteral("Следующий месяц");   // read aloud for ›
     QString kind = QStringLiteral("Тип");
     QString income = QStringLiteral("Доход");
     QString expense = QStringLiteral("Расход");

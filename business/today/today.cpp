@@ -1,4 +1,5 @@
 #include "business/today/today.h"
+#include "business/today/todaytexts.h"
 
 #include "business/figures.h"
 #include "service/document/lessonindex.h"
@@ -114,8 +115,8 @@ View derive(const AccountDocument &doc, const QDateTime &now)
     return v;
 }
 
-QString heading() { return QStringLiteral("Сегодня"); }
-QString testButton() { return QStringLiteral("🔔 Тест уведомлений"); }
+QString heading() { return texts.title; }
+QString testButton() { return texts.testNotification; }
 QString scheduleHeading() { return QStringLiteral("Расписание на сегодня"); }
 QString noLessons() { return QStringLiteral("Сегодня уроков нет 🎉"); }
 QString debtorsHeading() { return QStringLiteral("💸 Должники — напомни об оплате"); }

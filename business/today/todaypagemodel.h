@@ -3,6 +3,7 @@
 // debtors and expiring packages (with their headings as rows), derived from the current
 // document at the program's clock; and the test notification.
 
+#include "business/today/todaytexts.h"
 #include "business/today/today.h"
 #include "shell/kit/daywatch.h"
 #include "shell/kit/pagemodel.h"
@@ -21,8 +22,10 @@ class TodayPageModel : public PageModel {
     // Rows of kind "heading" (a section's title), "empty" (no lessons today), "lesson",
     // "debtor" and "expiring", in the order the page shows them.
     Q_PROPERTY(RowsModel *rows READ rows CONSTANT)
+    Q_PROPERTY(today::Texts texts READ texts CONSTANT)
 public:
     explicit TodayPageModel(QObject *parent = nullptr);
+    today::Texts texts() const { return today::texts; }
 
     QString dateLine() const { return m_dateLine; }
     QVariantList counters() const { return m_counters; }

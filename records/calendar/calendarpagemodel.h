@@ -2,6 +2,7 @@
 // The week calendar page: the week offset and the room filter (page state only), and the
 // week they pick out of the current document, as the grid draws it.
 
+#include "records/calendar/calendartexts.h"
 #include "records/calendar/calendar.h"
 #include "shell/kit/daywatch.h"
 #include "shell/kit/pagemodel.h"
@@ -28,8 +29,10 @@ class CalendarPageModel : public PageModel {
     // Fourteen rows (roles label, cells): cells holds seven lists of events {eventId,
     // who, detail, status}, in document order. A row changes only where its events do.
     Q_PROPERTY(RowsModel *hours READ hours CONSTANT)
+    Q_PROPERTY(calendar::Texts texts READ texts CONSTANT)
 public:
     explicit CalendarPageModel(QObject *parent = nullptr);
+    calendar::Texts texts() const { return calendar::texts; }
 
     int weekOffset() const { return m_offset; }
     void setWeekOffset(int offset);

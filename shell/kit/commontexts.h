@@ -16,6 +16,10 @@ class CommonTexts : public QObject {
     Q_PROPERTY(QString remove MEMBER remove CONSTANT)
     Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
     Q_PROPERTY(QString save MEMBER save CONSTANT)
+    Q_PROPERTY(QString month MEMBER month CONSTANT)
+    Q_PROPERTY(QString monthHint MEMBER monthHint CONSTANT)
+    Q_PROPERTY(QString previousMonth MEMBER previousMonth CONSTANT)
+    Q_PROPERTY(QString nextMonth MEMBER nextMonth CONSTANT)
 public:
     using QObject::QObject;
     static const CommonTexts &get();
@@ -24,4 +28,8 @@ public:
     QString remove = QStringLiteral("Удалить");
     QString cancel = QStringLiteral("Отмена");
     QString save = QStringLiteral("Сохранить");
+    QString month = QStringLiteral("Месяц");              // a month field's label
+    QString monthHint = QStringLiteral("ГГГГ-ММ");        // its placeholder
+    QString previousMonth = QStringLiteral("Предыдущий месяц");   // the month arrows' names
+    QString nextMonth = QStringLiteral("Следующий месяц");
 };
