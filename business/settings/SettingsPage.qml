@@ -53,7 +53,7 @@ PageFrame {
         Btn {
             objectName: "calendarRevokeButton"
             variant: "ghost"
-            text: settings.texts.revokeLink
+            text: Texts.revokeLink
             onClicked: settings.revokeCalendarLink()
         }
     }

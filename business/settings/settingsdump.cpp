@@ -3,6 +3,7 @@
 
 #include "business/settings/export.h"
 #include "business/settings/settingstexts.h"
+#include "shell/kit/commontexts.h"
 
 namespace exports {
 
@@ -17,7 +18,7 @@ json::Value dumpPage(const AccountDocument &, const pagedump::Options &)
         pagedump::section(QStringLiteral("export"),
                           {texts.exportTitle, texts.exportNote, texts.exportJson, texts.exportCsv}),
         pagedump::section(QStringLiteral("calendar"),
-                          {texts.calendarTitle, texts.calendarNote, texts.copyLink, texts.revokeLink}),
+                          {texts.calendarTitle, texts.calendarNote, texts.copyLink, CommonTexts::get().revokeLink}),
         pagedump::section(QStringLiteral("questions"), {texts.questionsTitle}, std::move(questionRows), true),
         pagedump::section(QStringLiteral("support"),
                           {texts.supportTitle, links.mailText, texts.offer, texts.privacy, texts.supportNote}),

@@ -17,7 +17,6 @@ struct Texts {
     Q_PROPERTY(QString calendarTitle MEMBER calendarTitle CONSTANT)
     Q_PROPERTY(QString calendarNote MEMBER calendarNote CONSTANT)
     Q_PROPERTY(QString copyLink MEMBER copyLink CONSTANT)
-    Q_PROPERTY(QString revokeLink MEMBER revokeLink CONSTANT)
     Q_PROPERTY(QString remindersTitle MEMBER remindersTitle CONSTANT)
     Q_PROPERTY(QString remindersIntro MEMBER remindersIntro CONSTANT)
     Q_PROPERTY(QString questionsTitle MEMBER questionsTitle CONSTANT)
@@ -34,7 +33,6 @@ public:
     QString calendarTitle = QStringLiteral("📅 Календарь в телефоне");
     QString calendarNote = QStringLiteral("Уроки в календаре телефона: скопируй ссылку и добавь её как подписку — новые уроки появятся там сами.");
     QString copyLink = QStringLiteral("📋 Скопировать ссылку");
-    QString revokeLink = QStringLiteral("Отозвать ссылку");
     QString remindersTitle = QStringLiteral("✉️ Напоминания ученикам");
     QString remindersIntro = QStringLiteral("Письмо ученику и родителю перед каждым занятием — тем, у кого в карточке включено «Напоминать о занятиях по почте».");
     QString questionsTitle = QStringLiteral("❓ Частые вопросы");

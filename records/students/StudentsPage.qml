@@ -133,6 +133,7 @@ PageFrame {
     delegate: StudentCard {
         x: page.columnX
         width: page.columnWidth
+        balanceUnit: students.texts.balanceUnit
         onOpened: (id) => students.openEditor(id)
     }
 

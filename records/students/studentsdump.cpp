@@ -34,7 +34,7 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &)
             t << c.lessons;
         if (!c.note.isEmpty())
             t << c.note;
-        t << c.balance << QStringLiteral("урок.");
+        t << c.balance << texts.balanceUnit;
         cards.push_back(pagedump::row(t, {{QStringLiteral("id"), json::Value(c.id)},
                                           {QStringLiteral("state"), json::Value(balanceStateName(c.state))}}));
     }

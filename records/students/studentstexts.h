@@ -2,6 +2,8 @@
 // The Students page's fixed texts: its view reads them as `students.texts.…`, its dump by
 // name, so the two cannot drift apart.
 
+#include "records/import/importtexts.h"
+
 #include <QObject>
 #include <QString>
 
@@ -29,10 +31,32 @@ struct Texts {
     Q_PROPERTY(QString notFoundText MEMBER notFoundText CONSTANT)
     Q_PROPERTY(QString addFirst MEMBER addFirst CONSTANT)
     Q_PROPERTY(QString importFirst MEMBER importFirst CONSTANT)
+    Q_PROPERTY(QString fieldName MEMBER fieldName CONSTANT)
+    Q_PROPERTY(QString nameHint MEMBER nameHint CONSTANT)
+    Q_PROPERTY(QString fieldBalance MEMBER fieldBalance CONSTANT)
+    Q_PROPERTY(QString fieldTags MEMBER fieldTags CONSTANT)
+    Q_PROPERTY(QString newTag MEMBER newTag CONSTANT)
+    Q_PROPERTY(QString newTagHint MEMBER newTagHint CONSTANT)
+    Q_PROPERTY(QString addTag MEMBER addTag CONSTANT)
+    Q_PROPERTY(QString fieldNote MEMBER fieldNote CONSTANT)
+    Q_PROPERTY(QString noteHint MEMBER noteHint CONSTANT)
+    Q_PROPERTY(QString fieldLink MEMBER fieldLink CONSTANT)
+    Q_PROPERTY(QString fieldPhone MEMBER fieldPhone CONSTANT)
+    Q_PROPERTY(QString phoneHint MEMBER phoneHint CONSTANT)
+    Q_PROPERTY(QString fieldEmail MEMBER fieldEmail CONSTANT)
+    Q_PROPERTY(QString emailHint MEMBER emailHint CONSTANT)
+    Q_PROPERTY(QString fieldParentEmail MEMBER fieldParentEmail CONSTANT)
+    Q_PROPERTY(QString parentEmailHint MEMBER parentEmailHint CONSTANT)
+    Q_PROPERTY(QString remindByMail MEMBER remindByMail CONSTANT)
+    Q_PROPERTY(QString fieldTeacher MEMBER fieldTeacher CONSTANT)
+    Q_PROPERTY(QString cabinet MEMBER cabinet CONSTANT)
+    Q_PROPERTY(QString openCabinet MEMBER openCabinet CONSTANT)
+    Q_PROPERTY(QString cabinetName MEMBER cabinetName CONSTANT)
+    Q_PROPERTY(QString balanceUnit MEMBER balanceUnit CONSTANT)
 public:
     QString title = QStringLiteral("Ученики");
     QString importSign = QStringLiteral("📥");   // the head's import button
-    QString importName = QStringLiteral("Импорт из Excel");   // its tip and the name read for it
+    QString importName = studentimport::texts.name;   // its tip and the name read for it
     QString newStudent = QStringLiteral("+ Новый ученик");
     QString searchHint = QStringLiteral("Имя, теги, заметка, баланс...");
     QString sorting = QStringLiteral("Сортировка");   // the sort chips' group, read aloud
@@ -49,7 +73,29 @@ public:
     QString notFoundTitle = QStringLiteral("Никого не нашли");
     QString notFoundText = QStringLiteral("Попробуйте другой запрос");
     QString addFirst = QStringLiteral("+ Добавить ученика");
-    QString importFirst = QStringLiteral("📥 Импорт из Excel");
+    QString importFirst = studentimport::texts.title;
+    QString fieldName = QStringLiteral("Имя");   // the editor's fields, each label once above the field and once read for it
+    QString nameHint = QStringLiteral("Иван Иванов");
+    QString fieldBalance = QStringLiteral("Баланс (уроков)");
+    QString fieldTags = QStringLiteral("Теги");
+    QString newTag = QStringLiteral("Новый тег");
+    QString newTagHint = QStringLiteral("Добавить тег + Enter");
+    QString addTag = QStringLiteral("Добавить тег");
+    QString fieldNote = QStringLiteral("Заметка");
+    QString noteHint = QStringLiteral("Особенности, контакты...");
+    QString fieldLink = QStringLiteral("Ссылка (Zoom/Telegram)");
+    QString fieldPhone = QStringLiteral("Телефон");
+    QString phoneHint = QStringLiteral("+7 900 000-00-00");
+    QString fieldEmail = QStringLiteral("Email");
+    QString emailHint = QStringLiteral("student@example.ru");
+    QString fieldParentEmail = QStringLiteral("Email родителя");
+    QString parentEmailHint = QStringLiteral("parent@example.ru");
+    QString remindByMail = QStringLiteral("Напоминать о занятиях по почте");
+    QString fieldTeacher = QStringLiteral("Преподаватель");
+    QString cabinet = QStringLiteral("Личный кабинет ученика");
+    QString openCabinet = QStringLiteral("🔗 Кабинет");
+    QString cabinetName = QStringLiteral("Ссылка на личный кабинет");   // read aloud for 🔗 Кабинет
+    QString balanceUnit = QStringLiteral("урок.");   // under a card's balance
 };
 
 inline const Texts texts;

@@ -20,6 +20,7 @@ class CommonTexts : public QObject {
     Q_PROPERTY(QString monthHint MEMBER monthHint CONSTANT)
     Q_PROPERTY(QString previousMonth MEMBER previousMonth CONSTANT)
     Q_PROPERTY(QString nextMonth MEMBER nextMonth CONSTANT)
+    Q_PROPERTY(QString revokeLink MEMBER revokeLink CONSTANT)
 public:
     using QObject::QObject;
     static const CommonTexts &get();
@@ -32,4 +33,5 @@ public:
     QString monthHint = QStringLiteral("ГГГГ-ММ");        // its placeholder
     QString previousMonth = QStringLiteral("Предыдущий месяц");   // the month arrows' names
     QString nextMonth = QStringLiteral("Следующий месяц");
+    QString revokeLink = QStringLiteral("Отозвать ссылку");      // the calendar feed's and a student's link
 };
