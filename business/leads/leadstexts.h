@@ -18,6 +18,9 @@ struct Texts {
     Q_PROPERTY(QString board MEMBER board CONSTANT)
     Q_PROPERTY(QString emptyColumn MEMBER emptyColumn CONSTANT)
     Q_PROPERTY(QString deleteQuestion MEMBER deleteQuestion CONSTANT)
+    Q_PROPERTY(QString noteTitle MEMBER noteTitle CONSTANT)
+    Q_PROPERTY(QString note MEMBER note CONSTANT)
+    Q_PROPERTY(QString stageTitle MEMBER stageTitle CONSTANT)
 public:
     QString title = QStringLiteral("Воронка лидов");
     QString newLead = QStringLiteral("+ Новый лид");
@@ -28,6 +31,9 @@ public:
     QString board = QStringLiteral("Доска воронки");   // the board, read aloud
     QString emptyColumn = QStringLiteral("пусто");   // a stage without cards
     QString deleteQuestion = QStringLiteral("Удалить лида?");
+    QString noteTitle = QStringLiteral("Заметка:");   // the lead dialog
+    QString note = QStringLiteral("Заметка");
+    QString stageTitle = QStringLiteral("Стадия:");
 };
 
 inline const Texts texts;

@@ -40,7 +40,7 @@ Modal {
             anchors.right: parent.right
             anchors.top: parent.top
             text: "✕"
-            tip: importModel.texts.close
+            tip: Texts.close
             textColor: Theme.textSub
             plate: true
             onClicked: dialog.closed()

@@ -11,7 +11,6 @@ struct Texts {
     Q_GADGET
     Q_PROPERTY(QString title MEMBER title CONSTANT)
     Q_PROPERTY(QString name MEMBER name CONSTANT)
-    Q_PROPERTY(QString close MEMBER close CONSTANT)
     Q_PROPERTY(QString chooseNote MEMBER chooseNote CONSTANT)
     Q_PROPERTY(QString chooseFile MEMBER chooseFile CONSTANT)
     Q_PROPERTY(QString templateFile MEMBER templateFile CONSTANT)
@@ -20,7 +19,6 @@ struct Texts {
 public:
     QString title = QStringLiteral("📥 Импорт из Excel");   // also the Students page's button that opens it
     QString name = QStringLiteral("Импорт из Excel");   // the dialog and that button, read aloud
-    QString close = QStringLiteral("Закрыть");
     QString chooseNote = QStringLiteral("Выберите файл .xlsx, .xls или .csv с учениками");
     QString chooseFile = QStringLiteral("Выбрать файл");
     QString templateFile = QStringLiteral("📄 Скачать шаблон");

@@ -21,6 +21,7 @@ class CommonTexts : public QObject {
     Q_PROPERTY(QString previousMonth MEMBER previousMonth CONSTANT)
     Q_PROPERTY(QString nextMonth MEMBER nextMonth CONSTANT)
     Q_PROPERTY(QString revokeLink MEMBER revokeLink CONSTANT)
+    Q_PROPERTY(QString close MEMBER close CONSTANT)
 public:
     using QObject::QObject;
     static const CommonTexts &get();
@@ -33,5 +34,6 @@ public:
     QString monthHint = QStringLiteral("ГГГГ-ММ");        // its placeholder
     QString previousMonth = QStringLiteral("Предыдущий месяц");   // the month arrows' names
     QString nextMonth = QStringLiteral("Следующий месяц");
+    QString close = QStringLiteral("Закрыть");                  // a dialog's close button
     QString revokeLink = QStringLiteral("Отозвать ссылку");      // the calendar feed's and a student's link
 };
