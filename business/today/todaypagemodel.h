@@ -5,7 +5,6 @@
 
 #include "business/today/todaytexts.h"
 #include "business/today/today.h"
-#include "shell/kit/daywatch.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 
@@ -40,16 +39,12 @@ signals:
 protected:
     void onDocumentChanged() override
     {
-        // Left open past midnight, the page moves on to the new day by itself.
-        if (!m_day.isActive() && app())
-            m_day.start(app()->timers(), [this] { rederive(); });
+        followDay([this] { rederive(); });
         rederive();
     }
 
 private:
     void rederive();
-
-    DayWatch m_day;
 
     QString m_dateLine;
     QVariantList m_counters;

@@ -4,7 +4,6 @@
 
 #include "records/calendar/calendartexts.h"
 #include "records/calendar/calendar.h"
-#include "shell/kit/daywatch.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 
@@ -56,16 +55,12 @@ signals:
 protected:
     void onDocumentChanged() override
     {
-        // Left open past midnight, the page moves on to the new day by itself.
-        if (!m_day.isActive() && app())
-            m_day.start(app()->timers(), [this] { rederive(); });
+        followDay([this] { rederive(); });
         rederive();
     }
 
 private:
     void rederive();
-
-    DayWatch m_day;
 
     int m_offset = 0;
     qint64 m_room = calendar::kAllRooms;
