@@ -122,4 +122,23 @@ QString noLessons() { return QStringLiteral("Сегодня уроков нет 
 QString debtorsHeading() { return QStringLiteral("💸 Должники — напомни об оплате"); }
 QString expiringHeading() { return QStringLiteral("⏳ Пакеты заканчиваются — предложи пополнить"); }
 
+std::vector<Row> rows(const View &v)
+{
+    std::vector<Row> out;
+    out.push_back({kScheduleHeading, QStringLiteral("heading"), scheduleHeading(), {}, {}, {}});
+    if (v.lessons.empty())
+        out.push_back({kNoLessons, QStringLiteral("empty"), noLessons(), {}, {}, {}});
+    for (const LessonRow &l : v.lessons)
+        out.push_back({l.id, QStringLiteral("lesson"), l.title, l.sub, l.tag, l.done ? QStringLiteral("ok") : QString()});
+    if (!v.debtors.empty())
+        out.push_back({kDebtorsHeading, QStringLiteral("heading"), debtorsHeading(), {}, {}, {}});
+    for (const StudentRow &s : v.debtors)
+        out.push_back({s.id, QStringLiteral("debtor"), s.name, {}, s.tag, QStringLiteral("bad")});
+    if (!v.expiring.empty())
+        out.push_back({kExpiringHeading, QStringLiteral("heading"), expiringHeading(), {}, {}, {}});
+    for (const StudentRow &s : v.expiring)
+        out.push_back({s.id, QStringLiteral("expiring"), s.name, {}, s.tag, {}});
+    return out;
+}
+
 } // namespace today
