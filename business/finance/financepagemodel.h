@@ -2,8 +2,8 @@
 // The Finance page: the month shown, the form's state, the four totals and the month's
 // transactions derived from the current document, and adding and deleting a transaction.
 
-#include "business/finance/financetexts.h"
 #include "business/finance/finance.h"
+#include "business/finance/financetexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 

@@ -2,8 +2,8 @@
 // The Leads page: counters, the new-lead form, the six columns of the board and the lead
 // card dialog, over the current document; add, set stage, save note and delete.
 
-#include "business/leads/leadstexts.h"
 #include "business/leads/leads.h"
+#include "business/leads/leadstexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 

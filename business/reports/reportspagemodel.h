@@ -2,8 +2,8 @@
 // The Reports page: the month shown, its four figures and the per-student rows derived
 // from the current document, and the month's report file saved through the save flow.
 
-#include "business/reports/reportstexts.h"
 #include "business/reports/reports.h"
+#include "business/reports/reportstexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 

@@ -3,8 +3,8 @@
 // the current document lists them. Accounts are created and deleted on the service; the
 // list the service then returns is written back into the document.
 
-#include "business/teachers/teacherstexts.h"
 #include "business/teachers/teachers.h"
+#include "business/teachers/teacherstexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 

@@ -3,8 +3,8 @@
 // debtors and expiring packages (with their headings as rows), derived from the current
 // document at the program's clock; and the test notification.
 
-#include "business/today/todaytexts.h"
 #include "business/today/today.h"
+#include "business/today/todaytexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 

@@ -2,8 +2,8 @@
 // The week calendar page: the week offset and the room filter (page state only), and the
 // week they pick out of the current document, as the grid draws it.
 
-#include "records/calendar/calendartexts.h"
 #include "records/calendar/calendar.h"
+#include "records/calendar/calendartexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 

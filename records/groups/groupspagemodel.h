@@ -3,8 +3,8 @@
 // group's name and teacher, each group's top-up amount, the one open member panel and its
 // search), and the actions that hand a new document to the session.
 
-#include "records/groups/groupstexts.h"
 #include "records/groups/groups.h"
+#include "records/groups/groupstexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 

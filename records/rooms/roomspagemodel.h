@@ -1,8 +1,8 @@
 #pragma once
 // The Rooms page: the rooms of the current document, the name being typed, add and remove.
 
-#include "records/rooms/roomstexts.h"
 #include "records/rooms/rooms.h"
+#include "records/rooms/roomstexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 

@@ -3,8 +3,8 @@
 // the current document as a lazy list, the homework being edited, and the actions that
 // hand a new document to the session.
 
-#include "records/schedule/scheduletexts.h"
 #include "records/schedule/schedule.h"
+#include "records/schedule/scheduletexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 

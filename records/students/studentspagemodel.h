@@ -3,8 +3,8 @@
 // dialog), the cards derived from the current document for that state, and the actions
 // that hand a new document to the session. A fresh model is made each time the page opens.
 
-#include "records/students/studentstexts.h"
 #include "records/students/students.h"
+#include "records/students/studentstexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/recordeditor.h"
 #include "shell/kit/rowsmodel.h"
