@@ -15,22 +15,22 @@ PageFrame {
         app: App
     }
 
-    PageHead { title: "Финансы" }
+    PageHead { title: finance.texts.title }
 
     // The month picker: YYYY-MM, or empty for all time.
     AddRow {
         Btn {
             objectName: "monthBack"
             variant: "ghost"
-            text: "‹"
-            Accessible.name: "Предыдущий месяц"
+            text: finance.texts.prevMonth
+            Accessible.name: Texts.previousMonth
             onClicked: finance.shiftMonth(-1)
         }
         Field {
             objectName: "monthField"
-            label: "Месяц"
+            label: Texts.month
             implicitWidth: 140
-            placeholderText: "ГГГГ-ММ"
+            placeholderText: Texts.monthHint
             text: finance.month
             inputMethodHints: Qt.ImhDigitsOnly
             validator: RegularExpressionValidator { regularExpression: /^(\d{0,4}|\d{4}-\d{0,2})$/ }
@@ -39,8 +39,8 @@ PageFrame {
         Btn {
             objectName: "monthForward"
             variant: "ghost"
-            text: "›"
-            Accessible.name: "Следующий месяц"
+            text: finance.texts.nextMonth
+            Accessible.name: Texts.nextMonth
             onClicked: finance.shiftMonth(1)
         }
     }
@@ -67,17 +67,17 @@ PageFrame {
         Select {
             id: kindSelect
             objectName: "kindSelect"
-            label: "Тип"
+            label: finance.texts.kind
             implicitWidth: 130
             textRole: "label"
             valueRole: "value"
-            model: [{ value: "income", label: "Доход" }, { value: "expense", label: "Расход" }]
+            model: [{ value: "income", label: finance.texts.income }, { value: "expense", label: finance.texts.expense }]
             currentIndex: finance.kind === "expense" ? 1 : 0
             onActivated: finance.kind = currentValue
         }
         Select {
             objectName: "categorySelect"
-            label: "Категория"
+            label: finance.texts.category
             implicitWidth: 150
             model: finance.categories
             currentIndex: finance.categories.indexOf(finance.category)
@@ -87,8 +87,8 @@ PageFrame {
             objectName: "amountField"
             implicitWidth: 120
             width: 120
-            placeholderText: "Сумма ₽"
-            label: "Сумма, ₽"
+            placeholderText: finance.texts.amountHint
+            label: finance.texts.amount
             text: finance.amount
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             onTextEdited: finance.amount = text
@@ -98,15 +98,15 @@ PageFrame {
             objectName: "noteField"
             property bool addRowField: true
             width: parent.fieldWidth
-            placeholderText: "Комментарий (аренда зала, реклама)"
-            label: "Комментарий"
+            placeholderText: finance.texts.commentHint
+            label: finance.texts.comment
             text: finance.note
             onTextEdited: finance.note = text
             onAccepted: finance.add()
         }
         Btn {
             objectName: "addButton"
-            text: "Добавить"
+            text: Texts.add
             onClicked: finance.add()
         }
     }
@@ -115,7 +115,7 @@ PageFrame {
         objectName: "noRows"
         width: parent.width
         visible: finance.empty
-        text: "За этот месяц операций нет (уроки считаются автоматически)"
+        text: finance.texts.empty
     }
 
     model: finance.rows
@@ -138,7 +138,7 @@ PageFrame {
             Btn {
                 objectName: "delete" + row.transactionId
                 variant: "ghost"
-                text: "Удалить"
+                text: Texts.remove
                 onClicked: finance.remove(row.transactionId)
             }
         ]

@@ -1,4 +1,5 @@
 #include "business/finance/finance.h"
+#include "business/finance/financetexts.h"
 
 #include "shell/kit/numbers.h"
 
@@ -97,7 +98,7 @@ AccountDocument deleteTransaction(const AccountDocument &doc, qint64 id)
     return doc.removeRecord(RecordList::Transactions, id);
 }
 
-QString heading() { return QStringLiteral("Финансы"); }
-QString noRows() { return QStringLiteral("За этот месяц операций нет (уроки считаются автоматически)"); }
+QString heading() { return texts.title; }
+QString noRows() { return texts.empty; }
 
 } // namespace finance

@@ -1,6 +1,8 @@
 // The Finance page as data (page id `finance`), for `--month` or the current UTC month.
 
 #include "business/finance/finance.h"
+#include "business/finance/financetexts.h"
+#include "shell/kit/commontexts.h"
 
 namespace finance {
 
@@ -12,19 +14,19 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &option
         cardRows.push_back(pagedump::row({c.value, c.label}, {{QStringLiteral("tone"), json::Value(c.tone)}}));
     json::Array rows;
     for (const Row &r : finance::rows(doc, month))
-        rows.push_back(pagedump::row({r.title, r.sub, r.amount, QStringLiteral("Удалить")},
+        rows.push_back(pagedump::row({r.title, r.sub, r.amount, CommonTexts::get().remove},
                                      {{QStringLiteral("id"), json::Value(r.id)},
                                       {QStringLiteral("income"), json::Value(r.income)}}));
     const bool empty = rows.empty();
-    const QStringList kinds{QStringLiteral("Доход"), QStringLiteral("Расход")};
+    const QStringList kinds{texts.income, texts.expense};
     return pagedump::page(QStringLiteral("finance"), {
         pagedump::section(QStringLiteral("head"), {heading()}),
-        pagedump::section(QStringLiteral("month"), {QStringLiteral("‹"), month, QStringLiteral("›")}),
+        pagedump::section(QStringLiteral("month"), {texts.prevMonth, month, texts.nextMonth}),
         pagedump::section(QStringLiteral("cards"), {}, std::move(cardRows), true),
         // The form as it opens: an income of the first category.
         pagedump::section(QStringLiteral("add-row"),
-                          {kinds.first(), categories(QStringLiteral("income")).first(), QStringLiteral("Сумма ₽"),
-                           QStringLiteral("Комментарий (аренда зала, реклама)"), QStringLiteral("Добавить")}),
+                          {kinds.first(), categories(QStringLiteral("income")).first(), texts.amountHint,
+                           texts.commentHint, CommonTexts::get().add}),
         pagedump::section(QStringLiteral("list"), empty ? QStringList{noRows()} : QStringList{}, std::move(rows), true),
     });
 }

@@ -3,6 +3,7 @@
 // transactions derived from the current document, and adding and deleting a transaction.
 
 #include "business/finance/finance.h"
+#include "business/finance/financetexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 
@@ -25,8 +26,10 @@ class FinancePageModel : public PageModel {
     Q_PROPERTY(QVariantList cards READ cards NOTIFY viewChanged)
     Q_PROPERTY(RowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool empty READ empty NOTIFY viewChanged)
+    Q_PROPERTY(finance::Texts texts READ texts CONSTANT)
 public:
     explicit FinancePageModel(QObject *parent = nullptr);
+    finance::Texts texts() const { return finance::texts; }
 
     QString month() const { return m_month; }
     void setMonth(const QString &month);

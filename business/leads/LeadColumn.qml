@@ -10,6 +10,7 @@ Surface {
     property string title: ""
     property int count: 0
     property var cards: null
+    property string emptyText: ""
     property real maxBodyHeight: 600
     // The height the head and the cards ask for.
     readonly property real naturalHeight: head.height + (count === 0 ? emptyText.implicitHeight : body.height)
@@ -90,7 +91,7 @@ Surface {
         topPadding: 24
         bottomPadding: 24
         horizontalAlignment: Text.AlignHCenter
-        text: "пусто"
+        text: column.emptyText
         color: Theme.textMuted
         font.pixelSize: Theme.leadsBoard.subFont
         font.italic: true

@@ -46,11 +46,11 @@ Modal {
         wrapMode: Text.Wrap
     }
 
-    Sub { width: parent.width; topPadding: 12; text: "Заметка:" }
+    Sub { width: parent.width; topPadding: 12; text: dialog.model.texts.noteTitle }
     FieldArea {
         id: noteField
         objectName: "noteField"
-        label: "Заметка"
+        label: dialog.model.texts.note
         inModal: true
         width: parent.width
         // Filled once when the dialog opens; typing is not overwritten by later changes.
@@ -58,7 +58,7 @@ Modal {
         onActiveFocusChanged: if (!activeFocus && dialog.model.dialogOpen) dialog.model.saveNote(text)
     }
 
-    Sub { width: parent.width; topPadding: 12; text: "Стадия:" }
+    Sub { width: parent.width; topPadding: 12; text: dialog.model.texts.stageTitle }
     TagRow {
         width: parent.width
         Repeater {
@@ -97,13 +97,13 @@ Modal {
             objectName: "deleteLeadButton"
             variant: "ghost"
             focusPolicy: Qt.StrongFocus
-            text: "Удалить"
+            text: Texts.remove
             onClicked: dialog.model.deleteLead()
         }
         Btn {
             objectName: "closeLeadButton"
             focusPolicy: Qt.StrongFocus
-            text: "Закрыть"
+            text: Texts.close
             onClicked: dialog.model.closeDialog()
         }
     }

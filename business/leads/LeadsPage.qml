@@ -15,7 +15,7 @@ PageFrame {
         app: App
     }
 
-    PageHead { title: "Воронка лидов" }
+    PageHead { title: leads.texts.title }
 
     Cards {
         objectName: "leadCards"
@@ -34,7 +34,7 @@ PageFrame {
     AddRow {
         Btn {
             objectName: "newLeadButton"
-            text: "+ Новый лид"
+            text: leads.texts.newLead
             onClicked: leads.toggleForm()
         }
     }
@@ -60,7 +60,7 @@ PageFrame {
                     id: nameField
                     objectName: "leadName"
                     width: 200
-                    placeholderText: "Имя"
+                    placeholderText: leads.texts.nameHint
                     text: leads.name
                     onTextEdited: leads.name = text
                     onAccepted: leads.add()
@@ -68,7 +68,7 @@ PageFrame {
                 Field {
                     objectName: "leadPhone"
                     width: 180
-                    placeholderText: "Телефон"
+                    placeholderText: leads.texts.phoneHint
                     inputMethodHints: Qt.ImhDialableCharactersOnly
                     text: leads.phone
                     onTextEdited: leads.phone = text
@@ -76,7 +76,7 @@ PageFrame {
                 }
                 Select {
                     objectName: "leadSource"
-                    label: "Источник"
+                    label: leads.texts.source
                     width: 170
                     textRole: "label"
                     valueRole: "value"
@@ -87,7 +87,7 @@ PageFrame {
                 Field {
                     objectName: "leadNote"
                     width: Math.max(200, formLine.width - 200 - 180 - 170 - addButton.implicitWidth - 4 * 8)
-                    placeholderText: "Комментарий"
+                    placeholderText: leads.texts.commentHint
                     text: leads.note
                     onTextEdited: leads.note = text
                     onAccepted: leads.add()
@@ -95,7 +95,7 @@ PageFrame {
                 Btn {
                     id: addButton
                     objectName: "addLeadButton"
-                    text: "Добавить"
+                    text: Texts.add
                     onClicked: leads.add()
                 }
             }
@@ -110,7 +110,7 @@ PageFrame {
             id: kanban
             objectName: "kanban"
             Accessible.role: Accessible.Pane
-            Accessible.name: "Доска воронки"
+            Accessible.name: leads.texts.board
             x: 2
             y: 4
             width: parent.width - 4
@@ -162,6 +162,7 @@ PageFrame {
                         title: modelData.text
                         count: leads.columns[index].count
                         cards: leads.columnRows(index)
+                        emptyText: leads.texts.emptyColumn
                         height: columns.tallest
                         // Long columns scroll inside the window's height.
                         maxBodyHeight: Math.max(Theme.leadsBoard.columnMinHeight, page.height - 200)

@@ -1,4 +1,5 @@
 #include "business/leads/leads.h"
+#include "business/leads/leadstexts.h"
 
 #include "business/figures.h"
 
@@ -112,9 +113,9 @@ AccountDocument deleteLead(const AccountDocument &doc, qint64 id)
     return doc.removeRecord(RecordList::Leads, id);
 }
 
-QString heading() { return QStringLiteral("Воронка лидов"); }
-QString newLeadButton() { return QStringLiteral("+ Новый лид"); }
-QString emptyColumn() { return QStringLiteral("пусто"); }
-QString deleteQuestion() { return QStringLiteral("Удалить лида?"); }
+QString heading() { return texts.title; }
+QString newLeadButton() { return texts.newLead; }
+QString emptyColumn() { return texts.emptyColumn; }
+QString deleteQuestion() { return texts.deleteQuestion; }
 
 } // namespace leads

@@ -3,6 +3,7 @@
 // card dialog, over the current document; add, set stage, save note and delete.
 
 #include "business/leads/leads.h"
+#include "business/leads/leadstexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 
@@ -37,8 +38,10 @@ class LeadsPageModel : public PageModel {
     Q_PROPERTY(QString dialogStage READ dialogStage NOTIFY dialogChanged)
     // The stage buttons: maps of key and text ("{icon} {label}").
     Q_PROPERTY(QVariantList stages READ stages CONSTANT)
+    Q_PROPERTY(leads::Texts texts READ texts CONSTANT)
 public:
     explicit LeadsPageModel(QObject *parent = nullptr);
+    leads::Texts texts() const { return leads::texts; }
 
     QVariantList counters() const { return m_counters; }
     bool formOpen() const { return m_formOpen; }

@@ -16,16 +16,16 @@ PageFrame {
         app: App
     }
 
-    PageHead { title: "Отчёты" }
+    PageHead { title: reports.texts.title }
 
     AddRow {
         // The month: YYYY-MM, or empty for all time.
         Field {
             objectName: "monthField"
-            label: "Месяц"
+            label: Texts.month
             implicitWidth: Theme.reportsPage.monthFieldWidth
             width: Theme.reportsPage.monthFieldWidth
-            placeholderText: "ГГГГ-ММ"
+            placeholderText: Texts.monthHint
             text: reports.month
             inputMethodHints: Qt.ImhDigitsOnly
             validator: RegularExpressionValidator { regularExpression: /^(\d{0,4}|\d{4}-\d{0,2})$/ }
@@ -33,7 +33,7 @@ PageFrame {
         }
         Btn {
             objectName: "downloadButton"
-            text: "Скачать Excel"
+            text: reports.texts.download
             onClicked: reports.download()
         }
     }
@@ -55,7 +55,7 @@ PageFrame {
         width: parent.width
         topPadding: Theme.reportsPage.sectionAbove - 20
         bottomPadding: Theme.reportsPage.sectionBelow
-        text: "По ученикам"
+        text: reports.texts.rowsTitle
         Accessible.role: Accessible.Heading
         Accessible.name: text
         font.pixelSize: Theme.reportsPage.sectionFont
@@ -66,7 +66,7 @@ PageFrame {
         objectName: "noRows"
         width: parent.width
         visible: reports.empty
-        text: "За этот месяц уроков не было"
+        text: reports.texts.empty
     }
 
     model: reports.rows

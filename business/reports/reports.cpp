@@ -1,4 +1,5 @@
 #include "business/reports/reports.h"
+#include "business/reports/reportstexts.h"
 
 #include "business/figures.h"
 #include "service/document/lessonindex.h"
@@ -120,9 +121,9 @@ QString rowPaid(const StudentRow &row) { return figures::plain(row.paid) + QStri
 QString rowBalance(const StudentRow &row) { return QStringLiteral("пакет: ") + figures::plain(row.balance); }
 bool rowBalanceLow(const StudentRow &row) { return row.balance <= 2; }
 
-QString heading() { return QStringLiteral("Отчёты"); }
-QString downloadButton() { return QStringLiteral("Скачать Excel"); }
-QString rowsHeading() { return QStringLiteral("По ученикам"); }
-QString noRows() { return QStringLiteral("За этот месяц уроков не было"); }
+QString heading() { return texts.title; }
+QString downloadButton() { return texts.download; }
+QString rowsHeading() { return texts.rowsTitle; }
+QString noRows() { return texts.empty; }
 
 } // namespace reports

@@ -1,6 +1,7 @@
 // The Reports page as data (page id `reports`), for `--month` or the current UTC month.
 
 #include "business/reports/reports.h"
+#include "shell/kit/commontexts.h"
 
 namespace reports {
 
@@ -20,7 +21,7 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &option
         pagedump::section(QStringLiteral("head"), {heading()}),
         // The month field shows its placeholder when the month is empty (all time).
         pagedump::section(QStringLiteral("add-row"),
-                          {v.month.isEmpty() ? QStringLiteral("ГГГГ-ММ") : v.month, downloadButton()}),
+                          {v.month.isEmpty() ? CommonTexts::get().monthHint : v.month, downloadButton()}),
         pagedump::section(QStringLiteral("cards"), {}, std::move(cardRows), true),
         pagedump::section(QStringLiteral("list"), empty ? QStringList{rowsHeading(), noRows()} : QStringList{rowsHeading()},
                           std::move(rows), true),

@@ -3,6 +3,7 @@
 // from the current document, and the month's report file saved through the save flow.
 
 #include "business/reports/reports.h"
+#include "business/reports/reportstexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 
@@ -19,8 +20,10 @@ class ReportsPageModel : public PageModel {
     Q_PROPERTY(QVariantList cards READ cards NOTIFY viewChanged)
     Q_PROPERTY(RowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool empty READ empty NOTIFY viewChanged)
+    Q_PROPERTY(reports::Texts texts READ texts CONSTANT)
 public:
     explicit ReportsPageModel(QObject *parent = nullptr);
+    reports::Texts texts() const { return reports::texts; }
 
     QString month() const { return m_view.month; }
     void setMonth(const QString &month);

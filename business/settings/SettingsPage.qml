@@ -13,10 +13,10 @@ PageFrame {
         app: App
     }
 
-    PageHead { title: "⚙️ Настройки" }
+    PageHead { title: settings.texts.title }
 
-    H2 { width: parent.width; text: "💾 Экспорт и резервные копии"; bottomPadding: spaceBelow }
-    Sub { width: parent.width; text: "Твои данные — твои. Скачай полную копию в любой момент." }
+    H2 { width: parent.width; text: settings.texts.exportTitle; bottomPadding: spaceBelow }
+    Sub { width: parent.width; text: settings.texts.exportNote }
     Flow {
         width: parent.width
         spacing: 8
@@ -24,23 +24,23 @@ PageFrame {
         bottomPadding: 20
         Btn {
             objectName: "backupButton"
-            text: "📦 Скачать всё (JSON)"
+            text: settings.texts.exportJson
             onClicked: settings.saveBackup()
         }
         Btn {
             objectName: "studentsButton"
             variant: "ghost"
-            text: "📄 Ученики в Excel (CSV)"
+            text: settings.texts.exportCsv
             onClicked: settings.saveStudents()
         }
     }
 
     BackupsSection {}
 
-    H2 { width: parent.width; text: "📅 Календарь в телефоне"; bottomPadding: spaceBelow }
+    H2 { width: parent.width; text: settings.texts.calendarTitle; bottomPadding: spaceBelow }
     Sub {
         width: parent.width
-        text: "Уроки в календаре телефона: скопируй ссылку и добавь её как подписку — новые уроки появятся там сами."
+        text: settings.texts.calendarNote
     }
     Flow {
         width: parent.width
@@ -49,13 +49,13 @@ PageFrame {
         bottomPadding: 20
         Btn {
             objectName: "calendarCopyButton"
-            text: "📋 Скопировать ссылку"
+            text: settings.texts.copyLink
             onClicked: settings.copyCalendarLink()
         }
         Btn {
             objectName: "calendarRevokeButton"
             variant: "ghost"
-            text: "Отозвать ссылку"
+            text: Texts.revokeLink
             onClicked: settings.revokeCalendarLink()
         }
     }
@@ -64,13 +64,13 @@ PageFrame {
     H2 {
         width: parent.width
         visible: settings.remindersShown
-        text: "✉️ Напоминания ученикам"
+        text: settings.texts.remindersTitle
         bottomPadding: spaceBelow
     }
     Sub {
         width: parent.width
         visible: settings.remindersShown
-        text: "Письмо ученику и родителю перед каждым занятием — тем, у кого в карточке включено «Напоминать о занятиях по почте»."
+        text: settings.texts.remindersIntro
     }
     Select {
         objectName: "reminderMode"
@@ -103,7 +103,7 @@ PageFrame {
         }
     }
 
-    H2 { width: parent.width; text: "❓ Частые вопросы"; topPadding: spaceAbove; bottomPadding: spaceBelow + 4 }
+    H2 { width: parent.width; text: settings.texts.questionsTitle; topPadding: spaceAbove; bottomPadding: spaceBelow + 4 }
     RowList {
         objectName: "questions"
         width: parent.width
@@ -119,7 +119,7 @@ PageFrame {
         }
     }
 
-    H2 { width: parent.width; text: "📮 Поддержка"; topPadding: spaceAbove; bottomPadding: spaceBelow + 4 }
+    H2 { width: parent.width; text: settings.texts.supportTitle; topPadding: spaceAbove; bottomPadding: spaceBelow + 4 }
     Flow {
         width: parent.width
         spacing: 8
@@ -131,19 +131,19 @@ PageFrame {
         Btn {
             objectName: "offerButton"
             variant: "ghost"
-            text: "Оферта"
+            text: settings.texts.offer
             onClicked: settings.openOffer()
         }
         Btn {
             objectName: "privacyButton"
             variant: "ghost"
-            text: "Политика конфиденциальности"
+            text: settings.texts.privacy
             onClicked: settings.openPrivacy()
         }
     }
     Sub {
         width: parent.width
         topPadding: 12
-        text: "Отвечаем в течение дня. В письме укажи логин и опиши проблему."
+        text: settings.texts.supportNote
     }
 }

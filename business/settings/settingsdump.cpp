@@ -2,6 +2,8 @@
 // default support address.
 
 #include "business/settings/export.h"
+#include "business/settings/settingstexts.h"
+#include "shell/kit/commontexts.h"
 
 namespace exports {
 
@@ -12,21 +14,14 @@ json::Value dumpPage(const AccountDocument &, const pagedump::Options &)
         questionRows.push_back(pagedump::row({q.question}));
     const SupportLinks links = supportLinks({}, defaultSupportEmail());
     return pagedump::page(QStringLiteral("settings"), {
-        pagedump::section(QStringLiteral("head"), {QStringLiteral("⚙️ Настройки")}),
+        pagedump::section(QStringLiteral("head"), {texts.title}),
         pagedump::section(QStringLiteral("export"),
-                          {QStringLiteral("💾 Экспорт и резервные копии"),
-                           QStringLiteral("Твои данные — твои. Скачай полную копию в любой момент."),
-                           QStringLiteral("📦 Скачать всё (JSON)"), QStringLiteral("📄 Ученики в Excel (CSV)")}),
+                          {texts.exportTitle, texts.exportNote, texts.exportJson, texts.exportCsv}),
         pagedump::section(QStringLiteral("calendar"),
-                          {QStringLiteral("📅 Календарь в телефоне"),
-                           QStringLiteral("Уроки в календаре телефона: скопируй ссылку и добавь её как подписку — "
-                                          "новые уроки появятся там сами."),
-                           QStringLiteral("📋 Скопировать ссылку"), QStringLiteral("Отозвать ссылку")}),
-        pagedump::section(QStringLiteral("questions"), {QStringLiteral("❓ Частые вопросы")}, std::move(questionRows), true),
+                          {texts.calendarTitle, texts.calendarNote, texts.copyLink, CommonTexts::get().revokeLink}),
+        pagedump::section(QStringLiteral("questions"), {texts.questionsTitle}, std::move(questionRows), true),
         pagedump::section(QStringLiteral("support"),
-                          {QStringLiteral("📮 Поддержка"), links.mailText, QStringLiteral("Оферта"),
-                           QStringLiteral("Политика конфиденциальности"),
-                           QStringLiteral("Отвечаем в течение дня. В письме укажи логин и опиши проблему.")}),
+                          {texts.supportTitle, links.mailText, texts.offer, texts.privacy, texts.supportNote}),
     });
 }
 

@@ -2,6 +2,7 @@
 // The Settings page: the two exports through the save flow, the questions, and the
 // support links (the mail address is the `support_email` setting).
 
+#include "business/settings/settingstexts.h"
 #include "shell/kit/pagemodel.h"
 #include "service/json/value.h"
 
@@ -26,8 +27,10 @@ class SettingsPageModel : public PageModel {
     Q_PROPERTY(QStringList reminderModes READ reminderModes CONSTANT)
     Q_PROPERTY(int reminderModeIndex READ reminderModeIndex NOTIFY remindersChanged)
     Q_PROPERTY(QVariantList recentReminders READ recentReminders NOTIFY remindersChanged)
+    Q_PROPERTY(exports::Texts texts READ texts CONSTANT)
 public:
     explicit SettingsPageModel(QObject *parent = nullptr);
+    exports::Texts texts() const { return exports::texts; }
 
     QVariantList questions() const;
     QString mailText() const;

@@ -14,10 +14,10 @@ PageFrame {
         app: App
     }
 
-    PageHead { title: "Преподаватели" }
+    PageHead { title: teachers.texts.title }
     Sub {
         width: parent.width
-        text: "преподаватель входит со своим логином и видит только своих учеников"
+        text: teachers.texts.intro
         bottomPadding: 16
     }
 
@@ -29,7 +29,7 @@ PageFrame {
         hoverLift: false
         // A form, not a record: its fields are read on their own.
         Accessible.role: Accessible.Grouping
-        spokenName: "Пригласить преподавателя"
+        spokenName: teachers.texts.inviteName
         AddRow {
             id: form
             Layout.fillWidth: true
@@ -38,7 +38,7 @@ PageFrame {
                 objectName: "teacherName"
                 readonly property bool addRowField: true
                 width: Theme.compactLayout ? form.width : form.fieldWidth
-                placeholderText: "Имя преподавателя"
+                placeholderText: teachers.texts.nameHint
                 text: teachers.name
                 onTextEdited: teachers.name = text
                 onAccepted: teachers.invite()
@@ -47,7 +47,7 @@ PageFrame {
                 objectName: "teacherLogin"
                 readonly property bool addRowField: true
                 width: Theme.compactLayout ? form.width : form.fieldWidth
-                placeholderText: "Логин для входа"
+                placeholderText: teachers.texts.loginHint
                 text: teachers.login
                 onTextEdited: teachers.login = text
                 onAccepted: teachers.invite()
@@ -56,7 +56,7 @@ PageFrame {
                 objectName: "teacherPassword"
                 readonly property bool addRowField: true
                 width: Theme.compactLayout ? form.width : form.fieldWidth
-                placeholderText: "Пароль"
+                placeholderText: teachers.texts.passwordHint
                 echoMode: TextInput.Password
                 passwordCharacter: "•"
                 inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
@@ -66,7 +66,7 @@ PageFrame {
             }
             Btn {
                 objectName: "inviteButton"
-                text: "Пригласить"
+                text: teachers.texts.invite
                 onClicked: teachers.invite()
             }
         }
@@ -90,7 +90,7 @@ PageFrame {
         objectName: "noTeachers"
         width: parent.width
         visible: teachers.empty
-        text: "Пока нет преподавателей — пригласите первого!"
+        text: teachers.texts.empty
     }
 
     model: teachers.rows
@@ -106,7 +106,7 @@ PageFrame {
         actions: Btn {
             objectName: "removeTeacher_" + row.teacherId
             variant: "ghost"
-            text: "Удалить"
+            text: Texts.remove
             onClicked: teachers.remove(row.teacherId)
         }
     }

@@ -1,4 +1,5 @@
 #include "business/teachers/teachers.h"
+#include "business/teachers/teacherstexts.h"
 
 #include "service/client/serviceclient.h"
 
@@ -83,8 +84,8 @@ void remove(service::ServiceClient &client, const QString &token, qint64 id, std
     });
 }
 
-QString heading() { return QStringLiteral("Преподаватели"); }
-QString explanation() { return QStringLiteral("преподаватель входит со своим логином и видит только своих учеников"); }
-QString emptyList() { return QStringLiteral("Пока нет преподавателей — пригласите первого!"); }
+QString heading() { return texts.title; }
+QString explanation() { return texts.intro; }
+QString emptyList() { return texts.empty; }
 
 } // namespace teachers

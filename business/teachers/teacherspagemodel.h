@@ -4,6 +4,7 @@
 // list the service then returns is written back into the document.
 
 #include "business/teachers/teachers.h"
+#include "business/teachers/teacherstexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 
@@ -21,8 +22,10 @@ class TeachersPageModel : public PageModel {
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
     Q_PROPERTY(RowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool empty READ empty NOTIFY emptyChanged)
+    Q_PROPERTY(teachers::Texts texts READ texts CONSTANT)
 public:
     explicit TeachersPageModel(QObject *parent = nullptr);
+    teachers::Texts texts() const { return teachers::texts; }
 
     QString name() const { return m_form.name; }
     void setName(const QString &name);

@@ -17,10 +17,10 @@ PageFrame {
     }
 
     PageHead {
-        title: "Сегодня"
+        title: today.texts.title
         Btn {
             objectName: "testButton"
-            text: "🔔 Тест уведомлений"
+            text: today.texts.testNotification
             onClicked: today.testNotification()
         }
     }

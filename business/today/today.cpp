@@ -1,4 +1,5 @@
 #include "business/today/today.h"
+#include "business/today/todaytexts.h"
 
 #include "business/figures.h"
 #include "service/document/lessonindex.h"
@@ -114,11 +115,30 @@ View derive(const AccountDocument &doc, const QDateTime &now)
     return v;
 }
 
-QString heading() { return QStringLiteral("Сегодня"); }
-QString testButton() { return QStringLiteral("🔔 Тест уведомлений"); }
+QString heading() { return texts.title; }
+QString testButton() { return texts.testNotification; }
 QString scheduleHeading() { return QStringLiteral("Расписание на сегодня"); }
 QString noLessons() { return QStringLiteral("Сегодня уроков нет 🎉"); }
 QString debtorsHeading() { return QStringLiteral("💸 Должники — напомни об оплате"); }
 QString expiringHeading() { return QStringLiteral("⏳ Пакеты заканчиваются — предложи пополнить"); }
+
+std::vector<Row> rows(const View &v)
+{
+    std::vector<Row> out;
+    out.push_back({kScheduleHeading, QStringLiteral("heading"), scheduleHeading(), {}, {}, {}});
+    if (v.lessons.empty())
+        out.push_back({kNoLessons, QStringLiteral("empty"), noLessons(), {}, {}, {}});
+    for (const LessonRow &l : v.lessons)
+        out.push_back({l.id, QStringLiteral("lesson"), l.title, l.sub, l.tag, l.done ? QStringLiteral("ok") : QString()});
+    if (!v.debtors.empty())
+        out.push_back({kDebtorsHeading, QStringLiteral("heading"), debtorsHeading(), {}, {}, {}});
+    for (const StudentRow &s : v.debtors)
+        out.push_back({s.id, QStringLiteral("debtor"), s.name, {}, s.tag, QStringLiteral("bad")});
+    if (!v.expiring.empty())
+        out.push_back({kExpiringHeading, QStringLiteral("heading"), expiringHeading(), {}, {}, {}});
+    for (const StudentRow &s : v.expiring)
+        out.push_back({s.id, QStringLiteral("expiring"), s.name, {}, s.tag, {}});
+    return out;
+}
 
 } // namespace today

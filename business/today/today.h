@@ -51,6 +51,20 @@ struct View {
 
 View derive(const AccountDocument &doc, const QDateTime &now);
 
+// One row of the page's list, as the page draws it and its dump writes it: the schedule's
+// heading (and the empty line when no lesson), the lessons, then each non-empty student
+// list under its heading. Headings and the empty line use ids below 0, which no record has.
+struct Row {
+    qint64 id = 0;
+    QString kind;    // "heading", "empty", "lesson", "debtor", "expiring"
+    QString title;
+    QString sub;
+    QString tag;
+    QString tone;    // the tag's kind: "", "ok", "bad"
+};
+constexpr qint64 kScheduleHeading = -1, kNoLessons = -2, kDebtorsHeading = -3, kExpiringHeading = -4;
+std::vector<Row> rows(const View &v);
+
 // The weekday, day and month of the local date in Russian words: "четверг, 2 мая".
 QString longDate(const QDate &date);
 

@@ -4,7 +4,7 @@
 // document at the program's clock; and the test notification.
 
 #include "business/today/today.h"
-#include "shell/kit/daywatch.h"
+#include "business/today/todaytexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 
@@ -21,8 +21,10 @@ class TodayPageModel : public PageModel {
     // Rows of kind "heading" (a section's title), "empty" (no lessons today), "lesson",
     // "debtor" and "expiring", in the order the page shows them.
     Q_PROPERTY(RowsModel *rows READ rows CONSTANT)
+    Q_PROPERTY(today::Texts texts READ texts CONSTANT)
 public:
     explicit TodayPageModel(QObject *parent = nullptr);
+    today::Texts texts() const { return today::texts; }
 
     QString dateLine() const { return m_dateLine; }
     QVariantList counters() const { return m_counters; }
@@ -37,16 +39,12 @@ signals:
 protected:
     void onDocumentChanged() override
     {
-        // Left open past midnight, the page moves on to the new day by itself.
-        if (!m_day.isActive() && app())
-            m_day.start(app()->timers(), [this] { rederive(); });
+        followDay([this] { rederive(); });
         rederive();
     }
 
 private:
     void rederive();
-
-    DayWatch m_day;
 
     QString m_dateLine;
     QVariantList m_counters;

@@ -55,7 +55,7 @@ Item {
                     objectName: "messageCancel"
                     visible: dialogLayer.kind === "confirm"
                     variant: "ghost"
-                    text: "Отмена"
+                    text: Texts.cancel
                     onClicked: dialogLayer.answer(false)
                 }
             }

@@ -15,7 +15,8 @@ Item {
     readonly property bool cancelled: status === "cancelled"
 
     objectName: "calEvent_" + eventId
-    // Read as one: who, time and room, and what became of it.
+    // Read as one: who, time and room, and what became of it (words of this reading only;
+    // the Today page's "проведён" is its own text).
     Accessible.role: Accessible.ListItem
     Accessible.name: Speech.on ? ScreenReader.joined([who, detail, done ? "проведён" : cancelled ? "отменён" : ""]) : ""
     implicitHeight: lines.implicitHeight + 2 * Theme.calendar.cellPadV + 4

@@ -34,7 +34,7 @@ PageFrame {
 
     H1 {
         width: parent.width
-        text: "Календарь"
+        text: cal.texts.title
         bottomPadding: spaceBelow + 8
     }
     // What Ctrl+Z and Ctrl+Shift+Z would do, under the title (the page head of other pages holds it).
@@ -46,26 +46,26 @@ PageFrame {
         Btn {
             objectName: "previousWeek"
             variant: "ghost"
-            text: "← Неделя"
-            Accessible.name: "Предыдущая неделя"
+            text: cal.texts.previousWeek
+            Accessible.name: cal.texts.previousWeekName
             onClicked: cal.previousWeek()
         }
         Btn {
             objectName: "thisWeek"
             variant: "ghost"
-            text: "Сегодня"
+            text: cal.texts.today
             onClicked: cal.thisWeek()
         }
         Btn {
             objectName: "nextWeek"
             variant: "ghost"
-            text: "Неделя →"
-            Accessible.name: "Следующая неделя"
+            text: cal.texts.nextWeek
+            Accessible.name: cal.texts.nextWeekName
             onClicked: cal.nextWeek()
         }
         Select {
             objectName: "roomFilter"
-            label: "Кабинет"
+            label: cal.texts.room
             readonly property bool addRowField: true
             width: controls.fieldWidth
             model: cal.roomOptions

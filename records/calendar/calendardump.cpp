@@ -2,6 +2,7 @@
 // hour rows and their events.
 
 #include "records/calendar/calendar.h"
+#include "records/calendar/calendartexts.h"
 
 namespace calendar {
 
@@ -17,7 +18,7 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &option
     }
     json::Value controls = pagedump::section(
         QStringLiteral("controls"),
-        {QStringLiteral("← Неделя"), QStringLiteral("Сегодня"), QStringLiteral("Неделя →"), chosen});
+        {texts.previousWeek, texts.today, texts.nextWeek, chosen});
     controls = controls.with(QStringLiteral("room"), pagedump::texts(filter));
 
     json::Array days;
@@ -36,7 +37,7 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &option
                                                {QStringLiteral("hours"), json::Value(std::move(hours))}}));
     }
     return pagedump::page(QStringLiteral("calendar"), {
-        pagedump::section(QStringLiteral("head"), {QStringLiteral("Календарь")}),
+        pagedump::section(QStringLiteral("head"), {texts.title}),
         controls,
         pagedump::section(QStringLiteral("grid"), {}, std::move(days), true),
     });

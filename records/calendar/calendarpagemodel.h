@@ -3,7 +3,7 @@
 // week they pick out of the current document, as the grid draws it.
 
 #include "records/calendar/calendar.h"
-#include "shell/kit/daywatch.h"
+#include "records/calendar/calendartexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 
@@ -29,8 +29,10 @@ class CalendarPageModel : public PageModel {
     // who, detail, status}, in document order. A row changes only where its events do,
     // and is made only when the grid shows it (a busy week's hour holds hundreds).
     Q_PROPERTY(LazyRowsModel *hours READ hours CONSTANT)
+    Q_PROPERTY(calendar::Texts texts READ texts CONSTANT)
 public:
     explicit CalendarPageModel(QObject *parent = nullptr);
+    calendar::Texts texts() const { return calendar::texts; }
 
     int weekOffset() const { return m_offset; }
     void setWeekOffset(int offset);
@@ -54,16 +56,12 @@ signals:
 protected:
     void onDocumentChanged() override
     {
-        // Left open past midnight, the page moves on to the new day by itself.
-        if (!m_day.isActive() && app())
-            m_day.start(app()->timers(), [this] { rederive(); });
+        followDay([this] { rederive(); });
         rederive();
     }
 
 private:
     void rederive();
-
-    DayWatch m_day;
 
     int m_offset = 0;
     qint64 m_room = calendar::kAllRooms;

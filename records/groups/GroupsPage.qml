@@ -18,14 +18,14 @@ PageFrame {
 
     H1 {
         width: parent.width
-        text: "Группы"
+        text: groups.texts.title
         bottomPadding: spaceBelow
     }
     // What Ctrl+Z and Ctrl+Shift+Z would do, under the title (the page head of other pages holds it).
     UndoPair { bottomPadding: 12 }
     Sub {
         width: parent.width
-        text: "Групповые занятия — пакет уроков списывается с баланса группы"
+        text: groups.texts.intro
         bottomPadding: 16
     }
 
@@ -37,13 +37,13 @@ PageFrame {
             objectName: "groupName"
             readonly property bool addRowField: true
             width: addRow.fieldWidth
-            placeholderText: "Название группы (гитара-начальные)"
+            placeholderText: groups.texts.nameHint
             text: groups.newName
             onTextEdited: groups.newName = text
         }
         Select {
             objectName: "newGroupTeacher"
-            label: "Преподаватель"
+            label: groups.texts.teacher
             width: 220
             model: groups.newGroupTeachers
             currentIndex: groups.newTeacherIndex
@@ -51,7 +51,7 @@ PageFrame {
         }
         Btn {
             objectName: "createGroupButton"
-            text: "Создать группу"
+            text: groups.texts.create
             onClicked: groups.createGroup()
         }
     }
@@ -60,7 +60,7 @@ PageFrame {
         objectName: "emptyText"
         width: parent.width
         visible: groups.noGroups
-        text: "Пока нет групп — создайте первую!"
+        text: groups.texts.empty
     }
 
     model: groups.groups
@@ -116,7 +116,7 @@ PageFrame {
                     width: Math.min(naturalWidth, block.width)
                     Select {
                         objectName: "groupTeacher_" + row.groupId
-                        label: "Преподаватель"
+                        label: groups.texts.teacher
                         visible: !groups.teacherRole
                         width: 160
                         model: groups.rowTeachers
@@ -125,7 +125,7 @@ PageFrame {
                     }
                     Field {
                         objectName: "topUpAmount_" + row.groupId
-                        label: "Уроков в пакете"
+                        label: groups.texts.topUpLabel
                         width: 70
                         implicitWidth: 70
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
@@ -135,20 +135,20 @@ PageFrame {
                     }
                     Btn {
                         objectName: "topUp_" + row.groupId
-                        text: "Пополнить"
+                        text: groups.texts.topUp
                         onClicked: groups.topUp(row.groupId)
                     }
                     Btn {
                         objectName: "members_" + row.groupId
                         variant: "ghost"
-                        text: row.panelOpen ? "Готово" : "Состав"
+                        text: row.panelOpen ? groups.texts.done : groups.texts.members
                         onClicked: groups.togglePanel(row.groupId)
                     }
                     Btn {
                         objectName: "deleteGroup_" + row.groupId
                         visible: !groups.teacherRole
                         variant: "ghost"
-                        text: "Удалить"
+                        text: Texts.remove
                         onClicked: groups.deleteGroup(row.groupId)
                     }
                 }
@@ -158,7 +158,7 @@ PageFrame {
             Column {
                 visible: row.panelOpen
                 width: parent.width
-                Sub { width: parent.width; text: "Состав группы — крестик убирает ученика:" }
+                Sub { width: parent.width; text: groups.texts.membersNote }
                 TagRow {
                     width: parent.width
                     visible: row.memberList.length > 0
@@ -184,7 +184,7 @@ PageFrame {
                                     objectName: "removeMember_" + memberTag.modelData.studentId
                                     text: "×"
                                     Accessible.role: Accessible.Button
-                                    Accessible.name: "Убрать из группы: " + memberTag.modelData.name
+                                    Accessible.name: groups.texts.removeMemberName + memberTag.modelData.name
                                     Accessible.onPressAction: groups.removeMember(row.groupId, memberTag.modelData.studentId)
                                     activeFocusOnTab: true
                                     Keys.onReturnPressed: groups.removeMember(row.groupId, memberTag.modelData.studentId)
@@ -196,7 +196,7 @@ PageFrame {
                                     HoverHandler { id: crossHover; cursorShape: Qt.PointingHandCursor }
                                     TapHandler { onTapped: groups.removeMember(row.groupId, memberTag.modelData.studentId) }
                                     C.ToolTip.visible: crossHover.hovered
-                                    C.ToolTip.text: "Убрать из группы"
+                                    C.ToolTip.text: groups.texts.removeMember
                                     C.ToolTip.delay: 500
                                 }
                             }
@@ -206,15 +206,15 @@ PageFrame {
                 Sub {
                     visible: row.memberList.length === 0
                     width: parent.width
-                    text: "пока пусто — добавьте через поиск ниже"
+                    text: groups.texts.noMembers
                 }
                 Item { width: 1; height: 10 }
                 Field {
                     id: memberSearch
                     objectName: "memberSearch"
-                    label: "Добавить ученика"
+                    label: groups.texts.addMember
                     width: Math.min(360, parent.width)
-                    placeholderText: "🔍 Добавить ученика: начните печатать имя..."
+                    placeholderText: groups.texts.addMemberHint
                     text: row.panelOpen ? groups.search : ""
                     // The suggestion Enter adds: the first, or the one walked to with the arrows.
                     property int pick: 0
@@ -263,7 +263,7 @@ PageFrame {
                                     required property var modelData
                                     required property int index
                                     Accessible.role: Accessible.Button
-                                    Accessible.name: "Добавить: " + suggestion.modelData.name
+                                    Accessible.name: groups.texts.addMemberName + suggestion.modelData.name
                                     Accessible.onPressAction: groups.addMember(suggestion.modelData.studentId)
                                     width: list.width
                                     height: entry.implicitHeight

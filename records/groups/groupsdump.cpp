@@ -1,6 +1,8 @@
 // The Groups page as data (page id `groups`), every member panel closed.
 
 #include "records/groups/groups.h"
+#include "records/groups/groupstexts.h"
+#include "shell/kit/commontexts.h"
 
 namespace groups {
 
@@ -9,11 +11,11 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &)
     const PageView view = derive(doc);
     json::Array sections{pagedump::section(
         QStringLiteral("head"),
-        {QStringLiteral("Группы"), QStringLiteral("Групповые занятия — пакет уроков списывается с баланса группы")})};
+        {texts.title, texts.intro})};
     if (!view.teacherRole)
         sections.push_back(pagedump::section(QStringLiteral("add-row"),
-                                             {QStringLiteral("Название группы (гитара-начальные)"),
-                                              view.newGroupTeachers.front().text, QStringLiteral("Создать группу")}));
+                                             {texts.nameHint,
+                                              view.newGroupTeachers.front().text, texts.create}));
     json::Array rows;
     for (const Row &r : view.rows) {
         QStringList t{r.name, r.members, r.tag};
@@ -25,15 +27,15 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &)
             }
             t << teacher;
         }
-        t << json::numberToString(kDefaultTopUp) << QStringLiteral("Пополнить") << QStringLiteral("Состав");
+        t << json::numberToString(kDefaultTopUp) << texts.topUp << texts.members;
         if (!view.teacherRole)
-            t << QStringLiteral("Удалить");
+            t << CommonTexts::get().remove;
         rows.push_back(pagedump::row(t, {{QStringLiteral("id"), json::Value(r.id)},
                                          {QStringLiteral("tag"), json::Value(r.tagBad ? "bad" : "ok")}}));
     }
     const bool empty = rows.empty();
     sections.push_back(pagedump::section(QStringLiteral("list"),
-                                         empty ? QStringList{QStringLiteral("Пока нет групп — создайте первую!")}
+                                         empty ? QStringList{texts.empty}
                                                       : QStringList{},
                                          std::move(rows), true));
     return pagedump::page(QStringLiteral("groups"), std::move(sections));

@@ -6,7 +6,7 @@
 
 namespace {
 
-QStringList texts(const std::vector<groups::Option> &options)
+QStringList optionTexts(const std::vector<groups::Option> &options)
 {
     QStringList out;
     for (const groups::Option &o : options)
@@ -77,8 +77,8 @@ void GroupsPageModel::setNewTeacherIndex(int index)
     emit newTeacherIndexChanged();
 }
 
-QStringList GroupsPageModel::newGroupTeachers() const { return texts(m_view.newGroupTeachers); }
-QStringList GroupsPageModel::rowTeachers() const { return texts(m_view.rowTeachers); }
+QStringList GroupsPageModel::newGroupTeachers() const { return optionTexts(m_view.newGroupTeachers); }
+QStringList GroupsPageModel::rowTeachers() const { return optionTexts(m_view.rowTeachers); }
 
 void GroupsPageModel::setSearch(const QString &search)
 {

@@ -4,6 +4,7 @@
 // search), and the actions that hand a new document to the session.
 
 #include "records/groups/groups.h"
+#include "records/groups/groupstexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 
@@ -29,8 +30,10 @@ class GroupsPageModel : public PageModel {
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY panelChanged)
     Q_PROPERTY(QVariantList suggestions READ suggestions NOTIFY panelChanged)
     Q_PROPERTY(QString nothingFound READ nothingFound NOTIFY panelChanged)
+    Q_PROPERTY(groups::Texts texts READ texts CONSTANT)
 public:
     explicit GroupsPageModel(QObject *parent = nullptr);
+    groups::Texts texts() const { return groups::texts; }
 
     QString newName() const { return m_newName; }
     void setNewName(const QString &name);

@@ -11,7 +11,7 @@ Modal {
     signal closed()
 
     objectName: "importDialog"
-    Accessible.name: "Импорт из Excel"
+    Accessible.name: importModel.texts.name
     maxWidth: Theme.importSheet.maxWidth
     onBackdropClicked: dialog.closed()
 
@@ -31,7 +31,7 @@ Modal {
         H2 {
             id: title
             width: parent.width - close.width - 8
-            text: "📥 Импорт из Excel"
+            text: importModel.texts.title
             color: dialog.boxText
         }
         IconButton {
@@ -40,7 +40,7 @@ Modal {
             anchors.right: parent.right
             anchors.top: parent.top
             text: "✕"
-            tip: "Закрыть"
+            tip: Texts.close
             textColor: Theme.textSub
             plate: true
             onClicked: dialog.closed()
@@ -55,7 +55,7 @@ Modal {
         spacing: 16
         BodyText {
             width: parent.width
-            text: "Выберите файл .xlsx, .xls или .csv с учениками"
+            text: importModel.texts.chooseNote
             color: dialog.boxText
         }
         Flow {
@@ -64,19 +64,19 @@ Modal {
             Btn {
                 objectName: "chooseFile"
                 variant: "primary"
-                text: "Выбрать файл"
+                text: importModel.texts.chooseFile
                 onClicked: importModel.chooseFile()
             }
             Btn {
                 objectName: "downloadTemplate"
                 variant: "ghost"
-                text: "📄 Скачать шаблон"
+                text: importModel.texts.templateFile
                 onClicked: importModel.downloadTemplate()
             }
         }
         PlainText {
             width: parent.width
-            text: "Поддерживаются форматы: Excel (.xlsx, .xls) и CSV (.csv)"
+            text: importModel.texts.formats
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             wrapMode: Text.Wrap
@@ -175,7 +175,7 @@ Modal {
             leading: Btn {
                 objectName: "importBack"
                 variant: "ghost"
-                text: "← Назад"
+                text: importModel.texts.back
                 onClicked: importModel.back()
             }
             Btn {

@@ -3,6 +3,7 @@
 // step `preview` (map the columns, see the first rows and the duplicate estimate, import).
 // A fresh model is made each time the dialog opens.
 
+#include "records/import/importtexts.h"
 #include "records/import/studentimport.h"
 #include "shell/kit/pagemodel.h"
 
@@ -27,8 +28,10 @@ class ImportDialogModel : public PageModel {
     Q_PROPERTY(QString moreRowsText READ moreRowsText NOTIFY stepChanged)
     Q_PROPERTY(QString duplicatesWarning READ duplicatesWarning NOTIFY stepChanged)
     Q_PROPERTY(QString importButtonText READ importButtonText NOTIFY stepChanged)
+    Q_PROPERTY(studentimport::Texts texts READ texts CONSTANT)
 public:
     explicit ImportDialogModel(QObject *parent = nullptr);
+    studentimport::Texts texts() const { return studentimport::texts; }
 
     QString step() const;
     int rowCount() const;

@@ -18,7 +18,7 @@ PageFrame {
 
     H1 {
         width: parent.width
-        text: "Электронный журнал"
+        text: journal.texts.title
         bottomPadding: spaceBelow + 8
     }
     // What Ctrl+Z and Ctrl+Shift+Z would do, under the title (the page head of other pages holds it).
@@ -29,7 +29,7 @@ PageFrame {
         id: addRow
         Select {
             objectName: "studentChoice"
-            label: "Ученик"
+            label: journal.texts.student
             readonly property bool addRowField: true
             width: addRow.fieldWidth
             model: journal.students
@@ -39,7 +39,7 @@ PageFrame {
         Btn {
             objectName: "reportButton"
             visible: journal.studentExists
-            text: "📋 Отчёт родителю"
+            text: journal.texts.report
             onClicked: journal.copyReport()
         }
     }
@@ -128,7 +128,7 @@ PageFrame {
                             readonly property int n: index + 1
                             readonly property bool on: n <= row.grade
                             objectName: "star_" + row.lessonId + "_" + n
-                            Accessible.name: "Оценка " + n
+                            Accessible.name: journal.texts.grade + n
                             Accessible.onPressAction: star.clicked()
                             // Set once the button is complete: it writes its own state then.
                             property bool made: false
@@ -140,7 +140,7 @@ PageFrame {
                             implicitWidth: implicitContentWidth + leftPadding + rightPadding
                             implicitHeight: implicitContentHeight + topPadding + bottomPadding
                             contentItem: PlainText {
-                                text: "★"
+                                text: journal.texts.star
                                 font.pixelSize: Theme.journal.starFont
                                 color: star.on ? Theme.journal.starOn
                                      : star.hovered ? Theme.textSub : Theme.journal.starOff
@@ -156,9 +156,9 @@ PageFrame {
             Field {
                 id: topicField
                 objectName: "topic_" + row.lessonId
-                label: "Тема урока"
+                label: journal.texts.topic
                 width: parent.width
-                placeholderText: "Тема урока (аккорды, гаммы, вокал)..."
+                placeholderText: journal.texts.topicHint
                 onActiveFocusChanged: if (!activeFocus && journal) journal.setTopic(row.lessonId, text)
             }
         }

@@ -97,6 +97,14 @@ QStringList topicsCovered(const std::vector<Entry> &entries)
 PageView derive(const AccountDocument &doc, qint64 studentId)
 {
     PageView v;
+    v.choices << texts.choose;
+    v.choiceIds.push_back(0);
+    for (const Student &s : doc.students()) {
+        if (v.chosen == 0 && studentId != 0 && s.id == studentId)
+            v.chosen = int(v.choices.size());
+        v.choices << s.name;
+        v.choiceIds.push_back(s.id);
+    }
     v.studentExists = studentId != 0 && doc.record(RecordList::Students, studentId) != nullptr;
     if (!v.studentExists)
         return v;

@@ -3,6 +3,7 @@
 // topics covered, the parent report, and the builders for grade and topic.
 
 #include "service/document/accountdocument.h"
+#include "records/journal/journaltexts.h"
 #include "shell/dump/pagedump.h"
 
 #include <QString>
@@ -39,6 +40,10 @@ struct Card {
 };
 
 struct PageView {
+    // The selector: "Выберите ученика" (id 0), then every student by name.
+    QStringList choices;
+    std::vector<qint64> choiceIds;
+    int chosen = 0;              // the index of the chosen student; 0 while none
     bool studentExists = false;
     std::vector<Card> cards;     // lessons held, average, topics covered
     std::vector<Entry> entries;

@@ -8,19 +8,12 @@ namespace journal {
 json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &options)
 {
     const PageView view = derive(doc, options.student);
-    QStringList choices{QStringLiteral("Выберите ученика")};
-    QString chosen = choices.front();
-    for (const Student &s : doc.students()) {
-        choices << s.name;
-        if (view.studentExists && s.id == options.student)
-            chosen = s.name;
-    }
-    QStringList addRow{chosen};
+    QStringList addRow{view.choices[view.studentExists ? view.chosen : 0]};
     if (view.studentExists)
-        addRow << QStringLiteral("📋 Отчёт родителю");
+        addRow << texts.report;
     json::Array sections{
-        pagedump::section(QStringLiteral("head"), {QStringLiteral("Электронный журнал")}),
-        pagedump::section(QStringLiteral("add-row"), addRow).with(QStringLiteral("student"), pagedump::texts(choices)),
+        pagedump::section(QStringLiteral("head"), {texts.title}),
+        pagedump::section(QStringLiteral("add-row"), addRow).with(QStringLiteral("student"), pagedump::texts(view.choices)),
     };
     if (view.studentExists) {
         QStringList cards;
@@ -31,8 +24,8 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &option
         for (const Entry &e : view.entries) {
             QStringList t{e.when, e.topicLine};
             for (int n = 1; n <= 5; ++n)
-                t << QStringLiteral("★");
-            t << (e.topic.isEmpty() ? QStringLiteral("Тема урока (аккорды, гаммы, вокал)...") : e.topic);
+                t << texts.star;
+            t << (e.topic.isEmpty() ? texts.topicHint : e.topic);
             rows.push_back(pagedump::row(t, {{QStringLiteral("id"), json::Value(e.id)},
                                              {QStringLiteral("grade"), json::Value(e.grade)}}));
         }

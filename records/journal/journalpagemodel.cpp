@@ -33,39 +33,22 @@ void JournalPageModel::setStudentId(qint64 id)
     rederive();
 }
 
-QStringList JournalPageModel::students() const
-{
-    return QStringList{QStringLiteral("Выберите ученика")} + m_studentNames;
-}
-
 int JournalPageModel::studentIndex() const
 {
     if (m_studentId == 0)
         return 0;
-    for (std::size_t i = 0; i < m_studentIds.size(); ++i) {
-        if (m_studentIds[i] == m_studentId)
-            return int(i) + 1;
-    }
-    return -1;
+    return m_view.chosen > 0 ? m_view.chosen : -1;
 }
 
 void JournalPageModel::setStudentIndex(int index)
 {
-    if (index == 0)
-        setStudentId(0);
-    else if (index > 0 && index <= int(m_studentIds.size()))
-        setStudentId(m_studentIds[std::size_t(index - 1)]);
+    if (index >= 0 && index < int(m_view.choiceIds.size()))
+        setStudentId(m_view.choiceIds[std::size_t(index)]);
 }
 
 void JournalPageModel::rederive()
 {
     const AccountDocument &doc = document();
-    m_studentIds.clear();
-    m_studentNames.clear();
-    for (const Student &s : doc.students()) {
-        m_studentIds.push_back(s.id);
-        m_studentNames << s.name;
-    }
     m_view = journal::derive(doc, m_studentId);
     QVariantList cards;
     for (const journal::Card &c : m_view.cards)

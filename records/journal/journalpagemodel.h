@@ -28,12 +28,13 @@ class JournalPageModel : public PageModel {
     Q_PROPERTY(RowsModel *lessons READ lessons CONSTANT)
     Q_PROPERTY(bool noLessons READ noLessons NOTIFY viewChanged)
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
+    Q_PROPERTY(journal::Texts texts READ texts CONSTANT)
 public:
     explicit JournalPageModel(QObject *parent = nullptr);
 
     qint64 studentId() const { return m_studentId; }
     void setStudentId(qint64 id);
-    QStringList students() const;
+    QStringList students() const { return m_view.choices; }
     int studentIndex() const;
     void setStudentIndex(int index);
     bool studentExists() const { return m_view.studentExists; }
@@ -42,6 +43,7 @@ public:
     RowsModel *lessons() const { return m_lessons; }
     bool noLessons() const { return m_view.entries.empty(); }
     QString emptyText() const { return journal::emptyListText(); }
+    journal::Texts texts() const { return journal::texts; }
 
     // Star n of a lesson: its grade becomes n (1..5).
     Q_INVOKABLE void setGrade(qint64 lessonId, int n);
@@ -64,8 +66,6 @@ private:
 
     qint64 m_studentId = 0;
     QString m_message;
-    std::vector<qint64> m_studentIds;   // in selector order, after the first entry
-    QStringList m_studentNames;
     journal::PageView m_view;
     QVariantList m_cards;
     RowsModel *m_lessons;

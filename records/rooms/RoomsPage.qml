@@ -17,14 +17,14 @@ PageFrame {
 
     H1 {
         width: parent.width
-        text: "Кабинеты"
+        text: rooms.texts.title
         bottomPadding: spaceBelow
     }
     // What Ctrl+Z and Ctrl+Shift+Z would do, under the title (the page head of other pages holds it).
     UndoPair { bottomPadding: 12 }
     Sub {
         width: parent.width
-        text: "Учебные комнаты студии — привязывайте их к урокам в расписании"
+        text: rooms.texts.intro
         bottomPadding: 16
     }
 
@@ -37,13 +37,13 @@ PageFrame {
             objectName: "roomName"
             readonly property bool addRowField: true
             width: addRow.fieldWidth
-            placeholderText: "Название кабинета (зал 1, класс вокала)"
+            placeholderText: rooms.texts.nameHint
             text: rooms.name
             onTextEdited: rooms.name = text
         }
         Btn {
             objectName: "addRoomButton"
-            text: "Добавить"
+            text: Texts.add
             onClicked: rooms.add()
         }
     }
@@ -69,7 +69,7 @@ PageFrame {
             objectName: "removeRoom_" + roomId
             visible: !App.root.teacher
             variant: "ghost"
-            text: "Удалить"
+            text: Texts.remove
             onClicked: rooms.remove(roomId)
         }
     }

@@ -1,4 +1,5 @@
 #include "records/rooms/rooms.h"
+#include "records/rooms/roomstexts.h"
 
 namespace rooms {
 
@@ -10,7 +11,7 @@ std::vector<Row> rows(const AccountDocument &doc)
     return out;
 }
 
-QString emptyListText() { return QStringLiteral("Пока нет кабинетов — добавьте первый!"); }
+QString emptyListText() { return texts.empty; }
 
 std::optional<AccountDocument> addRoom(const AccountDocument &doc, const QString &name)
 {

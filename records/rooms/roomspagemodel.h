@@ -2,6 +2,7 @@
 // The Rooms page: the rooms of the current document, the name being typed, add and remove.
 
 #include "records/rooms/rooms.h"
+#include "records/rooms/roomstexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 
@@ -15,8 +16,10 @@ class RoomsPageModel : public PageModel {
     Q_PROPERTY(RowsModel *rooms READ rooms CONSTANT)
     Q_PROPERTY(bool noRooms READ noRooms NOTIFY noRoomsChanged)
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
+    Q_PROPERTY(rooms::Texts texts READ texts CONSTANT)
 public:
     explicit RoomsPageModel(QObject *parent = nullptr);
+    rooms::Texts texts() const { return rooms::texts; }
 
     QString name() const { return m_name; }
     void setName(const QString &name);

@@ -15,14 +15,14 @@ PageFrame {
         app: App
     }
 
-    PageHead { title: "Расписание" }
+    PageHead { title: schedule.texts.title }
 
     // `add-row`
     AddRow {
         id: addRow
         Select {
             objectName: "whoSelect"
-            label: "Кто"
+            label: schedule.texts.who
             textRole: "text"
             readonly property bool addRowField: true
             width: addRow.fieldWidth
@@ -32,7 +32,7 @@ PageFrame {
         }
         Select {
             objectName: "roomSelect"
-            label: "Кабинет"
+            label: schedule.texts.room
             textRole: "text"
             readonly property bool addRowField: true
             width: addRow.fieldWidth
@@ -48,10 +48,10 @@ PageFrame {
             Field {
                 id: dateField
                 objectName: "dateField"
-                label: "Дата"
+                label: schedule.texts.date
                 width: parent.width
                 rightPadding: calendarButton.width + 8
-                placeholderText: "ДД.ММ.ГГГГ"
+                placeholderText: schedule.texts.dateHint
                 inputMethodHints: Qt.ImhPreferNumbers
                 text: schedule.date
                 onTextEdited: schedule.date = text
@@ -64,7 +64,7 @@ PageFrame {
                     anchors.rightMargin: 2
                     anchors.verticalCenter: parent.verticalCenter
                     text: "📅"
-                    tip: "Выбрать в календаре"
+                    tip: schedule.texts.pickDate
                     focusPolicy: Qt.NoFocus
                     onClicked: datePicker.opened ? datePicker.close() : datePicker.open()
                 }
@@ -86,10 +86,10 @@ PageFrame {
         }
         Field {
             objectName: "timeField"
-            label: "Время"
+            label: schedule.texts.time
             readonly property bool addRowField: true
             width: addRow.fieldWidth
-            placeholderText: "ЧЧ:ММ"
+            placeholderText: schedule.texts.timeHint
             inputMethodHints: Qt.ImhDigitsOnly
             validator: RegularExpressionValidator { regularExpression: /^\d{0,2}(:\d{0,2})?$/ }
             text: schedule.time
@@ -100,29 +100,29 @@ PageFrame {
         Row {
             spacing: 6
             // Read through the fields' names, not as loose words between them.
-            Sub { anchors.verticalCenter: parent.verticalCenter; text: "Длительность:"; Accessible.ignored: true }
+            Sub { anchors.verticalCenter: parent.verticalCenter; text: schedule.texts.duration; Accessible.ignored: true }
             ScheduleNumber {
                 objectName: "hoursField"
-                label: "Длительность, часов"
+                label: schedule.texts.hoursLabel
                 text: schedule.hours
                 onTextEdited: schedule.hours = text
                 onStep: (direction) => schedule.stepHours(direction)
                 onAccepted: schedule.add()
             }
-            Sub { anchors.verticalCenter: parent.verticalCenter; text: "ч"; Accessible.ignored: true }
+            Sub { anchors.verticalCenter: parent.verticalCenter; text: schedule.texts.hours; Accessible.ignored: true }
             ScheduleNumber {
                 objectName: "minutesField"
-                label: "Длительность, минут"
+                label: schedule.texts.minutesLabel
                 text: schedule.minutes
                 onTextEdited: schedule.minutes = text
                 onStep: (direction) => schedule.stepMinutes(direction)
                 onAccepted: schedule.add()
             }
-            Sub { anchors.verticalCenter: parent.verticalCenter; text: "мин"; Accessible.ignored: true }
+            Sub { anchors.verticalCenter: parent.verticalCenter; text: schedule.texts.minutes; Accessible.ignored: true }
         }
         Field {
             objectName: "priceField"
-            label: "Цена, ₽"
+            label: schedule.texts.price
             readonly property bool addRowField: true
             width: addRow.fieldWidth
             inputMethodHints: Qt.ImhFormattedNumbersOnly
@@ -133,10 +133,10 @@ PageFrame {
         }
         Row {
             spacing: 6
-            Sub { anchors.verticalCenter: parent.verticalCenter; text: "Повторять недель:"; Accessible.ignored: true }
+            Sub { anchors.verticalCenter: parent.verticalCenter; text: schedule.texts.repeat; Accessible.ignored: true }
             ScheduleNumber {
                 objectName: "repeatField"
-                label: "Повторять недель"
+                label: schedule.texts.repeatLabel
                 text: schedule.repeat
                 onTextEdited: schedule.repeat = text
                 onStep: (direction) => schedule.stepRepeat(direction)
@@ -145,7 +145,7 @@ PageFrame {
         }
         Btn {
             objectName: "addButton"
-            text: "Добавить"
+            text: Texts.add
             enabled: !schedule.adding
             onClicked: schedule.add()
         }
@@ -196,7 +196,7 @@ PageFrame {
             objectName: "homework_" + row.lessonId
             Layout.fillWidth: true
             visible: row.homework !== "" && !row.editing
-            text: "📚 " + row.homework
+            text: schedule.texts.homeworkSign + row.homework
         }
         // `hw-edit`
         Column {
@@ -207,10 +207,10 @@ PageFrame {
             FieldArea {
                 id: homeworkArea
                 objectName: "homeworkEditor"
-                label: "Домашнее задание"
+                label: schedule.texts.homework
                 width: parent.width
                 lines: 2
-                placeholderText: "Домашнее задание..."
+                placeholderText: schedule.texts.homeworkHint
                 text: row.editing ? schedule.homeworkText : ""
                 onTextChanged: if (row.editing) schedule.homeworkText = text
                 Keys.onEscapePressed: schedule.closeHomework()
@@ -226,13 +226,13 @@ PageFrame {
                 width: parent.width
                 Btn {
                     objectName: "saveHomework"
-                    text: "Сохранить"
+                    text: Texts.save
                     onClicked: schedule.saveHomework()
                 }
                 Btn {
                     objectName: "cancelHomework"
                     variant: "ghost"
-                    text: "Отмена"
+                    text: Texts.cancel
                     onClicked: schedule.closeHomework()
                 }
             }
@@ -249,33 +249,33 @@ PageFrame {
                 objectName: "held_" + row.lessonId
                 visible: row.scheduled
                 variant: "ghost"
-                text: "Проведён"
+                text: schedule.texts.held
                 onClicked: schedule.markHeld(row.lessonId)
             },
             Btn {
                 objectName: "cancel_" + row.lessonId
                 visible: row.scheduled
                 variant: "ghost"
-                text: "Отмена"
+                text: Texts.cancel
                 onClicked: schedule.cancelLesson(row.lessonId)
             },
             Btn {
                 objectName: "paid_" + row.lessonId
                 variant: row.paid ? "paid" : "ghost"
-                text: row.paid ? "Оплачено" : "Не оплачено"
+                text: row.paid ? schedule.texts.paid : schedule.texts.unpaid
                 onClicked: schedule.togglePaid(row.lessonId)
             },
             Btn {
                 objectName: "editHomework_" + row.lessonId
                 variant: "ghost"
-                text: "📚 ДЗ"
-                Accessible.name: "Домашнее задание"
+                text: schedule.texts.homeworkButton
+                Accessible.name: schedule.texts.homework
                 onClicked: schedule.editHomework(row.lessonId)
             },
             Btn {
                 objectName: "delete_" + row.lessonId
                 variant: "ghost"
-                text: "Удалить"
+                text: Texts.remove
                 onClicked: schedule.remove(row.lessonId)
             }
         ]

@@ -1,6 +1,8 @@
 // The Schedule page as data (page id `schedule`), at the form's defaults.
 
 #include "records/schedule/schedule.h"
+#include "records/schedule/scheduletexts.h"
+#include "shell/kit/commontexts.h"
 
 namespace schedule {
 
@@ -8,12 +10,12 @@ QStringList rowTexts(const Row &r)
 {
     QStringList t{r.name, r.detail};
     if (!r.homework.isEmpty())
-        t << QStringLiteral("📚 ") + r.homework;
+        t << texts.homeworkSign + r.homework;
     t << r.statusLabel;
     if (r.scheduled)
-        t << QStringLiteral("Проведён") << QStringLiteral("Отмена");
-    t << (r.paid ? QStringLiteral("Оплачено") : QStringLiteral("Не оплачено"))
-      << QStringLiteral("📚 ДЗ") << QStringLiteral("Удалить");
+        t << texts.held << CommonTexts::get().cancel;
+    t << (r.paid ? texts.paid : texts.unpaid)
+      << texts.homeworkButton << CommonTexts::get().remove;
     return t;
 }
 
@@ -29,9 +31,9 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &)
     json::Value addRow = pagedump::section(
         QStringLiteral("add-row"),
         {whoOptions(doc).front().text, roomOptions(doc).front().text, form.date, form.time,
-         QStringLiteral("Длительность:"), QString::number(form.hours), QStringLiteral("ч"),
-         QString::number(form.minutes), QStringLiteral("мин"), json::numberToString(form.price),
-         QStringLiteral("Повторять недель:"), QString::number(form.repeat), QStringLiteral("Добавить")});
+         texts.duration, QString::number(form.hours), texts.hours,
+         QString::number(form.minutes), texts.minutes, json::numberToString(form.price),
+         texts.repeat, QString::number(form.repeat), CommonTexts::get().add});
     addRow = addRow.with(QStringLiteral("who"), choices(whoOptions(doc)))
                  .with(QStringLiteral("room"), choices(roomOptions(doc)));
 
@@ -45,7 +47,7 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &)
                                                    {QStringLiteral("paid"), json::Value(r.paid)}}));
     }
     return pagedump::page(QStringLiteral("schedule"), {
-        pagedump::section(QStringLiteral("head"), {QStringLiteral("Расписание")}),
+        pagedump::section(QStringLiteral("head"), {texts.title}),
         addRow,
         pagedump::section(QStringLiteral("list"), list.size() == 0 ? QStringList{emptyListText()} : QStringList{},
                           std::move(rows), true),

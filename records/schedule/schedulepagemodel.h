@@ -4,6 +4,7 @@
 // hand a new document to the session.
 
 #include "records/schedule/schedule.h"
+#include "records/schedule/scheduletexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/rowsmodel.h"
 
@@ -51,8 +52,10 @@ class SchedulePageModel : public PageModel {
     // The lesson whose homework is open in the editor (0: none), and the edited text.
     Q_PROPERTY(qint64 homeworkLesson READ homeworkLesson NOTIFY homeworkChanged)
     Q_PROPERTY(QString homeworkText READ homeworkText WRITE setHomeworkText NOTIFY homeworkChanged)
+    Q_PROPERTY(schedule::Texts texts READ texts CONSTANT)
 public:
     explicit SchedulePageModel(QObject *parent = nullptr);
+    schedule::Texts texts() const { return schedule::texts; }
     ~SchedulePageModel() override;
 
     QVariantList whoOptions() const { return m_whoList; }

@@ -15,13 +15,14 @@ ShadowBox {
     required property string note
     required property string balance
     required property string balanceState
+    property string balanceUnit: ""
     signal opened(var id)
 
     // Read as one item: name, tags, lessons, note and balance; opened from the keyboard too.
     readonly property bool readsAsOne: true
     Accessible.role: Accessible.ListItem
     Accessible.name: Speech.on ? ScreenReader.joined([name, Array.from(tags).join(", "), lessons, note,
-                                                      "баланс " + balance + " урок."]) : ""
+                                                      "баланс " + balance + " " + balanceUnit]) : ""
     Accessible.onPressAction: card.opened(card.studentId)
     activeFocusOnTab: true
     Keys.onReturnPressed: card.opened(card.studentId)
@@ -138,7 +139,7 @@ ShadowBox {
             }
             PlainText {
                 anchors.right: parent.right
-                text: "урок."
+                text: card.balanceUnit
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.students.balanceLabelFont
                 color: Theme.mutedGrey

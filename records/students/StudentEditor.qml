@@ -14,22 +14,22 @@ Modal {
     onBackdropClicked: editor.model.closeEditor()
     Component.onCompleted: nameField.forceActiveFocus()
 
-    ModalLabel { text: "Имя" }
+    ModalLabel { text: editor.model.texts.fieldName }
     Field {
         id: nameField
         objectName: "editorName"
-        label: "Имя"
+        label: editor.model.texts.fieldName
         inModal: true
         width: parent.width
-        placeholderText: "Иван Иванов"
+        placeholderText: editor.model.texts.nameHint
         text: editor.model.editorName
         onTextEdited: editor.model.editorName = text
     }
 
-    ModalLabel { text: "Баланс (уроков)" }
+    ModalLabel { text: editor.model.texts.fieldBalance }
     Field {
         objectName: "editorBalance"
-        label: "Баланс (уроков)"
+        label: editor.model.texts.fieldBalance
         inModal: true
         width: parent.width
         text: editor.model.editorBalanceText
@@ -38,18 +38,18 @@ Modal {
         onTextEdited: editor.model.setEditorBalanceText(text)
     }
 
-    ModalLabel { text: "Теги" }
+    ModalLabel { text: editor.model.texts.fieldTags }
     // `te-row`
     RowLayout {
         width: parent.width
         spacing: 8
         Field {
             objectName: "editorTagField"
-            label: "Новый тег"
+            label: editor.model.texts.newTag
             inModal: true
             Layout.fillWidth: true
             implicitWidth: 0
-            placeholderText: "Добавить тег + Enter"
+            placeholderText: editor.model.texts.newTagHint
             text: editor.model.tagDraft
             onTextEdited: editor.model.tagDraft = text
             onAccepted: editor.model.addEditorTag()
@@ -57,7 +57,7 @@ Modal {
         Btn {
             objectName: "editorTagAdd"
             text: "+"
-            Accessible.name: "Добавить тег"
+            Accessible.name: editor.model.texts.addTag
             onClicked: editor.model.addEditorTag()
         }
     }
@@ -78,22 +78,22 @@ Modal {
         }
     }
 
-    ModalLabel { text: "Заметка" }
+    ModalLabel { text: editor.model.texts.fieldNote }
     FieldArea {
         objectName: "editorNote"
-        label: "Заметка"
+        label: editor.model.texts.fieldNote
         inModal: true
         width: parent.width
         lines: 3
-        placeholderText: "Особенности, контакты..."
+        placeholderText: editor.model.texts.noteHint
         text: editor.model.editorNote
         onTextChanged: editor.model.editorNote = text
     }
 
-    ModalLabel { text: "Ссылка (Zoom/Telegram)" }
+    ModalLabel { text: editor.model.texts.fieldLink }
     Field {
         objectName: "editorLink"
-        label: "Ссылка (Zoom/Telegram)"
+        label: editor.model.texts.fieldLink
         inModal: true
         width: parent.width
         placeholderText: "https://..."
@@ -103,22 +103,22 @@ Modal {
 
     // Contacts and reminders by mail. The check box works only with a service that mails
     // reminders; elsewhere it is shown disabled with the reason.
-    ModalLabel { text: "Телефон" }
+    ModalLabel { text: editor.model.texts.fieldPhone }
     Field {
         objectName: "editorPhone"
         inModal: true
         width: parent.width
-        placeholderText: "+7 900 000-00-00"
+        placeholderText: editor.model.texts.phoneHint
         inputMethodHints: Qt.ImhDialableCharactersOnly
         text: editor.model.editorPhone
         onTextEdited: editor.model.editorPhone = text
     }
-    ModalLabel { text: "Email" }
+    ModalLabel { text: editor.model.texts.fieldEmail }
     Field {
         objectName: "editorEmail"
         inModal: true
         width: parent.width
-        placeholderText: "student@example.ru"
+        placeholderText: editor.model.texts.emailHint
         inputMethodHints: Qt.ImhEmailCharactersOnly
         text: editor.model.editorEmail
         onTextEdited: editor.model.editorEmail = text
@@ -130,12 +130,12 @@ Modal {
         color: Theme.dangerText
         text: editor.model.editorEmailError !== "" ? editor.model.editorEmailError : editor.model.editorEmailUndelivered
     }
-    ModalLabel { text: "Email родителя" }
+    ModalLabel { text: editor.model.texts.fieldParentEmail }
     Field {
         objectName: "editorParentEmail"
         inModal: true
         width: parent.width
-        placeholderText: "parent@example.ru"
+        placeholderText: editor.model.texts.parentEmailHint
         inputMethodHints: Qt.ImhEmailCharactersOnly
         text: editor.model.editorParentEmail
         onTextEdited: editor.model.editorParentEmail = text
@@ -155,7 +155,7 @@ Modal {
         enabled: editor.model.remindAvailable || editor.model.editorRemind
         checked: editor.model.editorRemind
         onToggled: editor.model.editorRemind = checked
-        text: "Напоминать о занятиях по почте"
+        text: editor.model.texts.remindByMail
         Accessible.description: editor.model.remindAvailable ? "" : editor.model.remindReason
         contentItem: BodyText {
             leftPadding: remindBox.indicator.width + remindBox.spacing
@@ -171,10 +171,10 @@ Modal {
     }
 
     // The owner's choice of the student's teacher.
-    ModalLabel { text: "Преподаватель"; visible: editor.model.teacherChoice }
+    ModalLabel { text: editor.model.texts.fieldTeacher; visible: editor.model.teacherChoice }
     Select {
         objectName: "editorTeacher"
-        label: "Преподаватель"
+        label: editor.model.texts.fieldTeacher
         inModal: true
         visible: editor.model.teacherChoice
         width: parent.width
@@ -184,21 +184,21 @@ Modal {
     }
 
     // The student's own page, by a secret link: the owner's only.
-    ModalLabel { text: "Личный кабинет ученика"; visible: editor.model.linkOffered }
+    ModalLabel { text: editor.model.texts.cabinet; visible: editor.model.linkOffered }
     Flow {
         width: parent.width
         visible: editor.model.linkOffered
         spacing: 8
         Btn {
             objectName: "editorShareLink"
-            text: "🔗 Кабинет"
-            Accessible.name: "Ссылка на личный кабинет"
+            text: editor.model.texts.openCabinet
+            Accessible.name: editor.model.texts.cabinetName
             onClicked: editor.model.shareLink()
         }
         Btn {
             objectName: "editorRevokeLink"
             variant: "ghost"
-            text: "Отозвать ссылку"
+            text: Texts.revokeLink
             onClicked: editor.model.revokeLink()
         }
     }
@@ -208,19 +208,19 @@ Modal {
         leading: Btn {
             objectName: "editorDelete"
             variant: "danger"
-            text: "Удалить"
+            text: Texts.remove
             onClicked: editor.model.deleteEditorStudent()
         }
         Btn {
             objectName: "editorCancel"
             variant: "ghost"
-            text: "Отмена"
+            text: Texts.cancel
             onClicked: editor.model.closeEditor()
         }
         Btn {
             objectName: "editorSave"
             variant: "primary"
-            text: "Сохранить"
+            text: Texts.save
             onClicked: editor.model.saveEditor()
         }
     }

@@ -19,29 +19,29 @@ PageFrame {
 
     // `s-head`
     PageHead {
-        title: "Ученики"
+        title: students.texts.title
         count: students.total
         Btn {
             objectName: "importButton"
             variant: "ghost"
-            text: "📥"
-            Accessible.name: "Импорт из Excel"
+            text: students.texts.importSign
+            Accessible.name: students.texts.importName
             C.ToolTip.visible: hovered
-            C.ToolTip.text: "Импорт из Excel"
+            C.ToolTip.text: students.texts.importName
             C.ToolTip.delay: 500
             onClicked: students.openImport()
         }
         Btn {
             objectName: "newStudentButton"
             variant: "primary"
-            text: "+ Новый ученик"
+            text: students.texts.newStudent
             onClicked: students.createStudent()
         }
     }
 
     // `s-search`
     SearchBox {
-        placeholder: "Имя, теги, заметка, баланс..."
+        placeholder: students.texts.searchHint
         text: students.search
         onEdited: (text) => students.search = text
         Component.onCompleted: focusField()
@@ -56,16 +56,16 @@ PageFrame {
         Row {
             spacing: 6
             Accessible.role: Accessible.Grouping
-            Accessible.name: "Сортировка"
+            Accessible.name: students.texts.sorting
             PlainText {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Сорт:"
+                text: students.texts.sort
                 font.pixelSize: Theme.compactLayout ? Theme.fontPage : Theme.chipFont
                 color: Theme.mutedGrey
             }
             Repeater {
-                model: [{ key: "name", label: "Имя" }, { key: "balance", label: "Баланс" },
-                        { key: "lessons", label: "Уроки" }]
+                model: [{ key: "name", label: students.texts.sortName }, { key: "balance", label: students.texts.sortBalance },
+                        { key: "lessons", label: students.texts.sortLessons }]
                 Chip {
                     required property var modelData
                     objectName: "sort_" + modelData.key
@@ -81,7 +81,7 @@ PageFrame {
     Flow {
         objectName: "tagRow"
         Accessible.role: Accessible.Grouping
-        Accessible.name: "Фильтр по тегу"
+        Accessible.name: students.texts.tagFilter
         width: parent.width
         visible: students.tags.length > 0
         spacing: 6
@@ -89,7 +89,7 @@ PageFrame {
         Chip {
             objectName: "tagAll"
             kind: "tag"
-            text: "Все"
+            text: students.texts.allTags
             on: !students.tagFilterSet
             onClicked: students.clearTagFilter()
         }
@@ -109,21 +109,21 @@ PageFrame {
     EmptyState {
         objectName: "emptyState"
         visible: students.nothingFound
-        icon: students.noStudents ? "👥" : "🔍"
-        title: students.noStudents ? "Пока никого нет" : "Никого не нашли"
-        text: students.noStudents ? "Добавьте первого ученика или импортируйте из Excel"
-                                  : "Попробуйте другой запрос"
+        icon: students.noStudents ? students.texts.emptyIcon : students.texts.notFoundIcon
+        title: students.noStudents ? students.texts.emptyTitle : students.texts.notFoundTitle
+        text: students.noStudents ? students.texts.emptyText
+                                  : students.texts.notFoundText
         showActions: students.noStudents
         Btn {
             objectName: "addFirstButton"
             variant: "primary"
-            text: "+ Добавить ученика"
+            text: students.texts.addFirst
             onClicked: students.createStudent()
         }
         Btn {
             objectName: "importFirstButton"
             variant: "ghost"
-            text: "📥 Импорт из Excel"
+            text: students.texts.importFirst
             onClicked: students.openImport()
         }
     }
@@ -133,6 +133,7 @@ PageFrame {
     delegate: StudentCard {
         x: page.columnX
         width: page.columnWidth
+        balanceUnit: students.texts.balanceUnit
         onOpened: (id) => students.openEditor(id)
     }
 

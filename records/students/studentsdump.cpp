@@ -2,6 +2,7 @@
 // every tag.
 
 #include "records/students/students.h"
+#include "records/students/studentstexts.h"
 
 namespace students {
 
@@ -9,20 +10,20 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &)
 {
     const PageView view = derivePage(doc, PageState{});
     json::Array sections{
-        pagedump::section(QStringLiteral("head"), {QStringLiteral("Ученики"), QString::number(view.total),
-                                                   QStringLiteral("📥"), QStringLiteral("+ Новый ученик")}),
-        pagedump::section(QStringLiteral("search"), {QStringLiteral("Имя, теги, заметка, баланс...")}),
+        pagedump::section(QStringLiteral("head"), {texts.title, QString::number(view.total),
+                                                   texts.importSign, texts.newStudent}),
+        pagedump::section(QStringLiteral("search"), {texts.searchHint}),
         pagedump::section(QStringLiteral("sort"),
-                          {QStringLiteral("Сорт:"), QStringLiteral("Имя"), QStringLiteral("Баланс"), QStringLiteral("Уроки")})
+                          {texts.sort, texts.sortName, texts.sortBalance, texts.sortLessons})
             .with(QStringLiteral("sort"), json::Value(sortKeyId(SortKey::Name))),
     };
     if (!view.tags.isEmpty())
-        sections.push_back(pagedump::section(QStringLiteral("tags"), QStringList{QStringLiteral("Все")} + view.tags));
+        sections.push_back(pagedump::section(QStringLiteral("tags"), QStringList{texts.allTags} + view.tags));
     if (view.noStudents()) {
         sections.push_back(pagedump::section(QStringLiteral("empty"),
-                                             {QStringLiteral("👥"), QStringLiteral("Пока никого нет"),
-                                              QStringLiteral("Добавьте первого ученика или импортируйте из Excel"),
-                                              QStringLiteral("+ Добавить ученика"), QStringLiteral("📥 Импорт из Excel")}));
+                                             {texts.emptyIcon, texts.emptyTitle,
+                                              texts.emptyText,
+                                              texts.addFirst, texts.importFirst}));
     }
     json::Array cards;
     for (int i = 0; i < view.count(); ++i) {
@@ -33,7 +34,7 @@ json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &)
             t << c.lessons;
         if (!c.note.isEmpty())
             t << c.note;
-        t << c.balance << QStringLiteral("урок.");
+        t << c.balance << texts.balanceUnit;
         cards.push_back(pagedump::row(t, {{QStringLiteral("id"), json::Value(c.id)},
                                           {QStringLiteral("state"), json::Value(balanceStateName(c.state))}}));
     }

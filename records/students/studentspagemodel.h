@@ -4,6 +4,7 @@
 // that hand a new document to the session. A fresh model is made each time the page opens.
 
 #include "records/students/students.h"
+#include "records/students/studentstexts.h"
 #include "shell/kit/pagemodel.h"
 #include "shell/kit/recordeditor.h"
 #include "shell/kit/rowsmodel.h"
@@ -62,8 +63,10 @@ class StudentsPageModel : public PageModel {
     // The mail server refused the address the student (or the parent) still has.
     Q_PROPERTY(QString editorEmailUndelivered READ editorEmailUndelivered NOTIFY undeliveredChanged)
     Q_PROPERTY(QString editorParentEmailUndelivered READ editorParentEmailUndelivered NOTIFY undeliveredChanged)
+    Q_PROPERTY(students::Texts texts READ texts CONSTANT)
 public:
     explicit StudentsPageModel(QObject *parent = nullptr);
+    students::Texts texts() const { return students::texts; }
     ~StudentsPageModel() override;
 
     QString search() const { return m_state.search; }

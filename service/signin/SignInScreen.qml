@@ -120,6 +120,7 @@ Rectangle {
                         objectName: "passwordField"
                         Layout.fillWidth: true
                         visible: model.mode !== "forgot"
+                        // The sign-in screen's own word; the teacher form's "Пароль" only coincides.
                         placeholderText: "Пароль"
                         echoMode: TextInput.Password
                         text: model.password

@@ -145,6 +145,7 @@ Item {
                     objectName: "financeButton"
                     visible: home.offers("finance")
                     Accessible.onPressAction: financeButton.clicked()
+                    // Named like the page it opens; the page table's label only coincides.
                     Accessible.name: "Финансы"
                     topPadding: 10
                     bottomPadding: 10
@@ -180,6 +181,8 @@ Item {
             columnSpacing: 10
             rowSpacing: 10
             Repeater {
+                // The quick actions' own words; where one reads like a page's label or a
+                // mail's field ("Журнал", "Урок") that is a coincidence, not a shared text.
                 model: [
                     { icon: "➕", label: "Ученик", page: "students" },
                     { icon: "📅", label: "Урок", page: "schedule" },

@@ -204,6 +204,7 @@ Rectangle {
                     color: Theme.text
                 }
                 Repeater {
+                    // The profile panel's entry; the page table's "Настройки" only coincides.
                     model: layout.panel === "notifications" ? layout.shell.notifications
                          : layout.panel === "profile" ? [{ icon: "⚙️", text: "Настройки", page: "settings" }] : []
                     PanelEntry {

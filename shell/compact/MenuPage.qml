@@ -14,6 +14,7 @@ Item {
         width: menu.width - 32
         spacing: 8
         PlainText {
+            // The menu's heading; the page table's "Меню" tab only coincides.
             text: "Меню"
             Accessible.role: Accessible.Heading
             Accessible.name: text

@@ -1,6 +1,7 @@
 #include "shell/kit/pagemodel.h"
 
 #include "host/platform/dialogs.h"
+#include "shell/kit/daywatch.h"
 #include "service/session/session.h"
 
 namespace {
@@ -68,4 +69,13 @@ void PageModel::message(const QString &text) const
 {
     if (m_app && m_app->platform().dialogs)
         m_app->platform().dialogs->message(text);
+}
+
+void PageModel::followDay(std::function<void()> changed)
+{
+    if (!m_app || (m_day && m_day->isActive()))
+        return;
+    if (!m_day)
+        m_day = std::make_unique<DayWatch>();
+    m_day->start(m_app->timers(), std::move(changed));
 }

@@ -21,6 +21,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
+
+class DayWatch;
 
 class PageModel : public QObject {
     Q_OBJECT
@@ -55,9 +58,14 @@ signals:
 protected:
     // Runs once the app is set and after every change of the current document.
     virtual void onDocumentChanged() {}
+    // For a page that shows today: from the first call on (once the app is set), `changed`
+    // runs again on the first minute of a new day, so a page left open past midnight moves
+    // on by itself.
+    void followDay(std::function<void()> changed);
 
 private:
     void handleDocumentChanged();
 
     QPointer<AppContext> m_app;
+    std::unique_ptr<DayWatch> m_day;
 };

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as C
 import QtQuick.Templates as T
 import Kavri
+import Kavri.Core
 
 // A month of days to choose one from, under the field that opened it. `date` (YYYY-MM-DD)
 // is marked and gives the month shown first; the arrows go a month back or forth. The
@@ -59,7 +60,7 @@ T.Popup {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 text: "‹"
-                tip: "Предыдущий месяц"
+                tip: Texts.previousMonth
                 onClicked: picker.step(-1)
             }
             PlainText {
@@ -76,7 +77,7 @@ T.Popup {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: "›"
-                tip: "Следующий месяц"
+                tip: Texts.nextMonth
                 onClicked: picker.step(1)
             }
         }
