@@ -4,6 +4,8 @@
 // here reaches every page and its dump at once. A page's own texts sit in its folder's
 // `…texts.h`, the same way.
 
+#include "service/document/steplabel.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -22,6 +24,7 @@ class CommonTexts : public QObject {
     Q_PROPERTY(QString nextMonth MEMBER nextMonth CONSTANT)
     Q_PROPERTY(QString revokeLink MEMBER revokeLink CONSTANT)
     Q_PROPERTY(QString close MEMBER close CONSTANT)
+    Q_PROPERTY(QString undo MEMBER undo CONSTANT)
 public:
     using QObject::QObject;
     static const CommonTexts &get();
@@ -35,5 +38,6 @@ public:
     QString previousMonth = QStringLiteral("Предыдущий месяц");   // the month arrows' names
     QString nextMonth = QStringLiteral("Следующий месяц");
     QString close = QStringLiteral("Закрыть");                  // a dialog's close button
+    QString undo = steps::undoText(QString());                  // the button after a change
     QString revokeLink = QStringLiteral("Отозвать ссылку");      // the calendar feed's and a student's link
 };

@@ -84,7 +84,7 @@ Item {
                 objectName: "undoToastButton"
                 anchors.verticalCenter: parent.verticalCenter
                 variant: "ghost"
-                text: "Отменить"
+                text: Texts.undo
                 Accessible.name: undoLayer.session.undoText
                 onClicked: undoLayer.undo()
             }
