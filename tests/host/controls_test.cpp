@@ -26,37 +26,12 @@
 #include <functional>
 #include <optional>
 
-class ControlsTest : public QObject {
+class ControlsTest : public QObject, private programwindow::Driver {
     Q_OBJECT
 
 private:
     Program program;
-    QQuickWindow *w = nullptr;
 
-    QQuickItem *item(const QString &name) const { return selftest::findItem(w, name.toUtf8().constData()); }
-    // The first visible item whose name starts with `prefix` (a row's or card's).
-    static QQuickItem *firstNamed(QQuickItem *under, const QString &prefix)
-    {
-        if (!under->isVisible())
-            return nullptr;
-        if (under->objectName().startsWith(prefix) && under->width() > 0)
-            return under;
-        for (QQuickItem *child : under->childItems())
-            if (QQuickItem *found = firstNamed(child, prefix))
-                return found;
-        return nullptr;
-    }
-    QQuickItem *firstNamed(const QString &prefix) const { return firstNamed(w->contentItem(), prefix); }
-    // Types as a keyboard does, any script: one key event with its text per character.
-    void typeText(const QString &text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(w, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(w, &release);
-        }
-    }
     // The document as the service has confirmed it, once the saves on their way are done.
     QString savedDocument()
     {
@@ -65,37 +40,6 @@ private:
         return QString::fromUtf8(session->document().toJson());
     }
 
-    // Waits until an item has come to rest where it is drawn (pages and boxes slide in).
-    static QPointF restingCentre(QQuickItem *it)
-    {
-        auto centre = [it] { return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)); };
-        QPointF at = centre();
-        for (int i = 0; i < 100; ++i) {
-            QTest::qWait(20);
-            if (centre() == at)
-                break;
-            at = centre();
-        }
-        return at;
-    }
-    // Scrolls the page that holds `it` until it is in the window, as a user would first.
-    void bringIntoView(QQuickItem *it)
-    {
-        for (QQuickItem *view = it->parentItem(); view; view = view->parentItem()) {
-            if (!view->inherits("QQuickFlickable") || !view->property("interactive").toBool())
-                continue;
-            const QRectF r = it->mapRectToItem(view, QRectF(0, 0, it->width(), it->height()));
-            if (r.top() >= 0 && r.bottom() <= view->height())
-                continue;
-            const qreal y = view->property("contentY").toReal();
-            view->setProperty("contentY", y + r.top() - std::max<qreal>(0, (view->height() - r.height()) / 2));
-        }
-    }
-    void click(QQuickItem *it)
-    {
-        bringIntoView(it);
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, restingCentre(it).toPoint());
-    }
 
     QQuickItem *showPage(const QString &page, const QString &name)
     {

@@ -18,28 +18,14 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-class UndoWindowTest : public QObject {
+class UndoWindowTest : public QObject, private programwindow::Driver {
     Q_OBJECT
 
 private:
     Program program;
-    QQuickWindow *w = nullptr;
     QStringList copied;   // the students of today's backup: written at the first change
 
     service::Session &session() { return *program.root().session(); }
-    QQuickItem *item(const QString &name) const { return selftest::findItem(w, name.toUtf8().constData()); }
-    static QQuickItem *firstNamed(QQuickItem *under, const QString &prefix)
-    {
-        if (!under->isVisible())
-            return nullptr;
-        if (under->objectName().startsWith(prefix) && under->width() > 0)
-            return under;
-        for (QQuickItem *child : under->childItems())
-            if (QQuickItem *found = firstNamed(child, prefix))
-                return found;
-        return nullptr;
-    }
-    QQuickItem *firstNamed(const QString &prefix) const { return firstNamed(w->contentItem(), prefix); }
     // The topmost drawn in the window of the items so named (a list also keeps rows out of view).
     QQuickItem *topmostNamed(const QString &name) const
     {
@@ -60,36 +46,6 @@ private:
         return best;
     }
 
-    static QPointF restingCentre(QQuickItem *it)
-    {
-        auto centre = [it] { return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)); };
-        QPointF at = centre();
-        for (int i = 0; i < 100; ++i) {
-            QTest::qWait(20);
-            if (centre() == at)
-                break;
-            at = centre();
-        }
-        return at;
-    }
-    // Scrolls what holds `it` until it is in the window, as a person would first.
-    void bringIntoView(QQuickItem *it)
-    {
-        for (QQuickItem *view = it->parentItem(); view; view = view->parentItem()) {
-            if (!view->inherits("QQuickFlickable") || !view->property("interactive").toBool())
-                continue;
-            const QRectF r = it->mapRectToItem(view, QRectF(0, 0, it->width(), it->height()));
-            if (r.top() >= 0 && r.bottom() <= view->height())
-                continue;
-            const qreal y = view->property("contentY").toReal();
-            view->setProperty("contentY", y + r.top() - std::max<qreal>(0, (view->height() - r.height()) / 2));
-        }
-    }
-    void click(QQuickItem *it)
-    {
-        bringIntoView(it);
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, restingCentre(it).toPoint());
-    }
     void showPage(const QString &page, const QString &name)
     {
         program.root().goToPage(page);
