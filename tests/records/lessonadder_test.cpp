@@ -6,6 +6,7 @@
 #include "server/server.h"
 #include "service/client/serviceclient.h"
 #include "service/client/transport.h"
+#include "tests/support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,13 +20,7 @@ using namespace schedule;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms = 15'000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool waitUntil(const std::function<bool()> &done, int ms = 15'000) { return testwait::until(done, ms); }
 
 class AddAgainstService : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "service/client/serviceclient.h"
 #include "service/client/transport.h"
 #include "service/session/session.h"
+#include "tests/support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,13 +24,7 @@ using namespace service;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms = 15'000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool waitUntil(const std::function<bool()> &done, int ms = 15'000) { return testwait::until(done, ms); }
 
 // The network, with a record of what went out and what came back.
 class RecordingTransport final : public Transport {

@@ -12,6 +12,7 @@
 #include "service/client/transport.h"
 #include "service/session/pendingstore.h"
 #include "service/session/session.h"
+#include "tests/support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -28,13 +29,7 @@ using Fault = FaultProxy::Fault;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms = 20'000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool waitUntil(const std::function<bool()> &done, int ms = 20'000) { return testwait::until(done, ms); }
 
 // What both ends hold, without the members only the service writes.
 QByteArray content(const json::Value &doc)

@@ -13,6 +13,7 @@
 #include "service/client/transport.h"
 #include "service/session/pendingstore.h"
 #include "service/session/session.h"
+#include "tests/support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -31,13 +32,7 @@ using Fault = FaultProxy::Fault;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms = 20'000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool waitUntil(const std::function<bool()> &done, int ms = 20'000) { return testwait::until(done, ms); }
 
 json::Value object(json::Members m) { return json::Value::object(std::move(m)); }
 

@@ -3,6 +3,7 @@
 // peer times out, and a closed port is a failure with a text.
 
 #include "service/client/transport.h"
+#include "tests/support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -61,10 +62,7 @@ std::optional<Reply> run(NetworkTransport &t, const QUrl &url, int waitMs = 10'0
     std::optional<Reply> got;
     t.send("POST", url, {{"Content-Type", "application/json"}, {"Authorization", "Bearer z"}},
            R"({"a":1})", [&](Reply r) { got = r; });
-    QElapsedTimer clock;
-    clock.start();
-    while (!got && clock.elapsed() < waitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    testwait::until([&] { return got.has_value(); }, waitMs);
     return got;
 }
 
