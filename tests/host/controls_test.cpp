@@ -189,6 +189,7 @@ private slots:
         QTest::newRow("calendar: room filter") << "calendar" << "" << "roomFilter" << 1200;
         QTest::newRow("journal: student") << "journal" << "" << "studentChoice" << 1200;
         QTest::newRow("groups: new group's teacher") << "groups" << "" << "newGroupTeacher" << 1200;
+        QTest::newRow("groups: a group's teacher") << "groups" << "" << "groupTeacher_" << 1200;   // a name's start: the first row's
         QTest::newRow("finance: kind") << "finance" << "" << "kindSelect" << 1200;
         QTest::newRow("finance: category") << "finance" << "" << "categorySelect" << 1200;
         QTest::newRow("leads: source") << "leads" << "newLeadButton" << "leadSource" << 1200;
@@ -218,6 +219,9 @@ private slots:
         if (!opener.isEmpty()) {
             click(showPage(page, opener));
             QTRY_VERIFY((select = item(name)) && select->isVisible() && select->height() > 0);
+        } else if (name.endsWith(QLatin1Char('_'))) {
+            showPage(page, QStringLiteral("%1Page").arg(page));
+            QTRY_VERIFY((select = firstNamed(name)) && select->height() > 0);
         } else {
             select = showPage(page, name);
         }
