@@ -51,9 +51,9 @@ C.ComboBox {
     // titles. Enter opens on its release, as Space does: the list takes the release of an
     // Enter as a choice.
     property bool _openOnRelease: false
-    function _isSection(i) {
-        const m = select.model
-        const d = m && m.length !== undefined ? m[i] : undefined
+    // `entries`: the model read once per key (a long list crosses into script whole).
+    function _isSection(entries, i) {
+        const d = entries && entries.length !== undefined ? entries[i] : undefined
         return d !== null && typeof d === "object" && d.section === true
     }
     Keys.onPressed: (event) => {
@@ -63,8 +63,9 @@ C.ComboBox {
             if (event.key !== Qt.Key_Down && event.key !== Qt.Key_Up)
                 return
             const step = event.key === Qt.Key_Down ? 1 : -1
+            const entries = select.model
             let i = highlightedIndex + step
-            while (i >= 0 && i < count && _isSection(i))
+            while (i >= 0 && i < count && _isSection(entries, i))
                 i += step
             for (let n = 0; i >= 0 && i < count && highlightedIndex !== i && n < count; ++n) {
                 if (step > 0)
