@@ -18,6 +18,15 @@ struct Sink {
     int port = 0;
     QString cert() const { return dir.filePath(QStringLiteral("cert.pem")); }
 
+    // The sink's next line. What it printed may already wait in the buffer (read while a
+    // request's answer was awaited), and waiting for more would then wait in vain.
+    QByteArray nextLine()
+    {
+        while (!process.canReadLine() && process.waitForReadyRead(30000)) {
+        }
+        return process.canReadLine() ? process.readLine() : process.readAll();
+    }
+
     bool start()
     {
         const QString key = dir.filePath(QStringLiteral("key.pem"));
@@ -29,9 +38,7 @@ struct Sink {
         QDir(dir.path()).mkdir(QStringLiteral("out"));
         process.start(QStringLiteral("/usr/bin/python3"),
                       {kSinkScript, cert(), key, dir.filePath(QStringLiteral("out")), "kavri", "mail-secret"});
-        QByteArray line;
-        while (!line.contains('\n') && process.waitForReadyRead(30000))
-            line += process.readLine();
+        const QByteArray line = nextLine();
         const auto m = QRegularExpression(QStringLiteral("^port (\\d+)")).match(QString::fromLatin1(line));
         if (!m.hasMatch()) {
             ADD_FAILURE() << "the SMTP sink did not start: " << line.toStdString()
@@ -44,9 +51,7 @@ struct Sink {
     // The next message the sink received, or empty after 30 s.
     QByteArray next()
     {
-        QByteArray line;
-        while (!line.contains('\n') && process.waitForReadyRead(30000))
-            line += process.readLine();
+        const QByteArray line = nextLine();
         const auto m = QRegularExpression(QStringLiteral("^message (\\d+)")).match(QString::fromLatin1(line));
         if (!m.hasMatch())
             return {};
