@@ -163,6 +163,10 @@ bool transparent(QQuickItem *item)
 
 } // namespace
 
+// Generous: a teacher's invitation and sign-in hash a password at idle priority, which
+// a busy two-core machine gives little time.
+constexpr int kWaitMs = 30000;
+
 class AccessibilityTest : public QObject {
     Q_OBJECT
 
@@ -253,7 +257,7 @@ private:
         program.root().goToPage(page);
         if (program.root().page() != page)
             return false;   // not this role's page
-        [&] { QTRY_VERIFY(item(QStringLiteral("pageLoader")) || program.root().compact()); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("pageLoader")) || program.root().compact(), kWaitMs); }();
         settle();
         return true;
     }
@@ -352,7 +356,7 @@ private:
         auto restore = qScopeGuard([this] { w->resize(1200, 800); });
         for (const QString &layout : {QStringLiteral("desktop"), QStringLiteral("compact")}) {
             w->resize(layout == QLatin1String("compact") ? 390 : 1200, 800);
-            QTRY_COMPARE(program.root().view(), layout);
+            QTRY_COMPARE_WITH_TIMEOUT(program.root().view(), layout, kWaitMs);
             for (const QString &page : pageIds()) {
                 if (page == QLatin1String("more") && layout == QLatin1String("desktop"))
                     continue;
@@ -364,7 +368,7 @@ private:
             }
         }
         w->resize(1200, 800);
-        QTRY_COMPARE(program.root().view(), QStringLiteral("desktop"));
+        QTRY_COMPARE_WITH_TIMEOUT(program.root().view(), QStringLiteral("desktop"), kWaitMs);
     }
 
 private slots:
@@ -413,12 +417,12 @@ private slots:
     {
         QVERIFY(showPage(QStringLiteral("students")));
         QAccessibleInterface *card = nullptr;
-        QTRY_VERIFY((card = firstCard()));
+        QTRY_VERIFY_WITH_TIMEOUT((card = firstCard()), kWaitMs);
         QQuickItem *cardItem = itemOf(card);
         cardItem->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(w, Qt::Key_Return);
         QQuickItem *editor = nullptr;
-        QTRY_VERIFY((editor = item(QStringLiteral("studentEditor"))) && within(focused(), editor));
+        QTRY_VERIFY_WITH_TIMEOUT((editor = item(QStringLiteral("studentEditor"))) && within(focused(), editor), kWaitMs);
         QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(editor);
         QCOMPARE(dialog->role(), QAccessible::Dialog);
         QVERIFY(!dialog->text(QAccessible::Name).isEmpty());
@@ -439,17 +443,17 @@ private slots:
             QVERIFY(within(focused(), editor));
         }
         QTest::keyClick(w, Qt::Key_Escape);
-        QTRY_VERIFY(!item(QStringLiteral("studentEditor")));
-        QTRY_COMPARE(focused(), cardItem);
+        QTRY_VERIFY_WITH_TIMEOUT(!item(QStringLiteral("studentEditor")), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), cardItem, kWaitMs);
 
         // The import dialog, opened by its name, closed by "Закрыть".
         press(QStringLiteral("Импорт из Excel"));
-        QTRY_VERIFY(find(QAccessible::Dialog, QStringLiteral("Импорт из Excel")));
-        QTRY_VERIFY(within(focused(), item(QStringLiteral("importDialog"))));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QAccessible::Dialog, QStringLiteral("Импорт из Excel")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(within(focused(), item(QStringLiteral("importDialog"))), kWaitMs);
         settle();
         checkTree(QStringLiteral("owner import dialog"));
         press(QStringLiteral("Закрыть"));
-        QTRY_VERIFY(!item(QStringLiteral("importDialog")));
+        QTRY_VERIFY_WITH_TIMEOUT(!item(QStringLiteral("importDialog")), kWaitMs);
         QVERIFY(!find(QAccessible::Dialog, QStringLiteral("Импорт из Excel")));
     }
 
@@ -468,12 +472,12 @@ private slots:
             stars = all(QAccessible::Button, QStringLiteral("Оценка "));
         }
         checkTree(QStringLiteral("owner journal of a student"));
-        QTRY_VERIFY(!(stars = all(QAccessible::Button, QStringLiteral("Оценка "))).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!(stars = all(QAccessible::Button, QStringLiteral("Оценка "))).isEmpty(), kWaitMs);
         QCOMPARE(stars.size() % 5, 0);
         for (int n = 1; n <= 5; ++n)
             QCOMPARE(stars[n - 1]->text(QAccessible::Name), QStringLiteral("Оценка %1").arg(n));
         stars[3]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_VERIFY(stars[3]->state().checked);
+        QTRY_VERIFY_WITH_TIMEOUT(stars[3]->state().checked, kWaitMs);
         for (int n : {0, 1, 2, 4})
             QVERIFY2(!stars[n]->state().checked, qPrintable(QStringLiteral("Оценка %1 is checked too").arg(n + 1)));
 
@@ -481,7 +485,7 @@ private slots:
         QVERIFY(!find(QAccessible::AlertMessage, QString(), true));
         press(QStringLiteral("Отчёт родителю"));
         QAccessibleInterface *banner = nullptr;
-        QTRY_VERIFY((banner = find(QAccessible::AlertMessage, QString(), true)));
+        QTRY_VERIFY_WITH_TIMEOUT((banner = find(QAccessible::AlertMessage, QString(), true)), kWaitMs);
         QVERIFY(!banner->text(QAccessible::Name).isEmpty());
     }
 
@@ -492,12 +496,12 @@ private slots:
         QVERIFY(!find(QAccessible::EditableText, QStringLiteral("Домашнее задание")));
         QVERIFY(!find(QAccessible::Button, QStringLiteral("Сохранить")));
         press(QStringLiteral("Домашнее задание"));
-        QTRY_VERIFY(find(QAccessible::EditableText, QStringLiteral("Домашнее задание")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QAccessible::EditableText, QStringLiteral("Домашнее задание")), kWaitMs);
         QVERIFY(find(QAccessible::Button, QStringLiteral("Сохранить")));
         settle();
         checkTree(QStringLiteral("owner homework editor"));
         press(QStringLiteral("Отмена"));
-        QTRY_VERIFY(!find(QAccessible::EditableText, QStringLiteral("Домашнее задание")));
+        QTRY_VERIFY_WITH_TIMEOUT(!find(QAccessible::EditableText, QStringLiteral("Домашнее задание")), kWaitMs);
 
         // An answer in the help is read only once its question is open.
         QVERIFY(showPage(QStringLiteral("settings")));
@@ -507,9 +511,9 @@ private slots:
         QCOMPARE(question->role(), QAccessible::Button);
         QVERIFY(question->text(QAccessible::Description).isEmpty());
         question->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_VERIFY(!question->text(QAccessible::Description).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!question->text(QAccessible::Description).isEmpty(), kWaitMs);
         question->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_VERIFY(question->text(QAccessible::Description).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(question->text(QAccessible::Description).isEmpty(), kWaitMs);
     }
 
     // A teacher, invited by the owner and signed in through the sign-in screen by name.
@@ -520,34 +524,34 @@ private slots:
         type(QStringLiteral("Логин для входа"), QStringLiteral("olga"));
         type(QStringLiteral("Пароль"), QStringLiteral("olga-pass-2025"));
         press(QStringLiteral("Пригласить"));
-        QTRY_VERIFY(find(QAccessible::ListItem, QStringLiteral("Ольга Петровна"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QAccessible::ListItem, QStringLiteral("Ольга Петровна"), true), kWaitMs);
 
         // The owner gives a student to her in the student editor, by names alone.
         QVERIFY(showPage(QStringLiteral("students")));
         QAccessibleInterface *card = nullptr;
-        QTRY_VERIFY((card = firstCard()));
+        QTRY_VERIFY_WITH_TIMEOUT((card = firstCard()), kWaitMs);
         const QString student = card->text(QAccessible::Name).section(QLatin1Char(','), 0, 0);
         card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QAccessibleInterface *choice = nullptr;
-        QTRY_VERIFY((choice = find(QAccessible::ComboBox, QStringLiteral("Преподаватель: "), true)));
+        QTRY_VERIFY_WITH_TIMEOUT((choice = find(QAccessible::ComboBox, QStringLiteral("Преподаватель: "), true)), kWaitMs);
         QMetaObject::invokeMethod(itemOf(choice)->property("popup").value<QObject *>(), "open");
         press(QStringLiteral("Ольга Петровна"), QAccessible::ListItem);
-        QTRY_COMPARE(choice->text(QAccessible::Name), QStringLiteral("Преподаватель: Ольга Петровна"));
+        QTRY_COMPARE_WITH_TIMEOUT(choice->text(QAccessible::Name), QStringLiteral("Преподаватель: Ольга Петровна"), kWaitMs);
         press(QStringLiteral("Сохранить"));
-        QTRY_VERIFY(!item(QStringLiteral("studentEditor")));
-        [&] { QTRY_VERIFY(!program.root().session()->saving()); }();
+        QTRY_VERIFY_WITH_TIMEOUT(!item(QStringLiteral("studentEditor")), kWaitMs);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!program.root().session()->saving(), kWaitMs); }();
 
         press(QStringLiteral("Выйти"));
-        QTRY_COMPARE(program.root().view(), QStringLiteral("signin"));
+        QTRY_COMPARE_WITH_TIMEOUT(program.root().view(), QStringLiteral("signin"), kWaitMs);
         settle();
         checkTree(QStringLiteral("sign-in"));
         type(QStringLiteral("Логин"), QStringLiteral("olga"));
         type(QStringLiteral("Пароль"), QStringLiteral("olga-pass-2025"));
         press(QStringLiteral("Войти"));
         QTRY_COMPARE_WITH_TIMEOUT(program.root().view(), QStringLiteral("desktop"), 20000);
-        QTRY_VERIFY(program.root().teacher());
+        QTRY_VERIFY_WITH_TIMEOUT(program.root().teacher(), kWaitMs);
         QVERIFY(showPage(QStringLiteral("students")));
-        QTRY_VERIFY(find(QAccessible::ListItem, student + QLatin1Char(','), true));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QAccessible::ListItem, student + QLatin1Char(','), true), kWaitMs);
         checkEveryPage(QStringLiteral("teacher"));
     }
 
