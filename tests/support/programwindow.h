@@ -92,6 +92,7 @@ protected:
     }
     void click(QQuickItem *it) const
     {
+        restingCentre(it);   // a box still sliding in would be scrolled by the wrong amount
         bringIntoView(it);
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, restingCentre(it).toPoint());
     }
