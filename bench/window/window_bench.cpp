@@ -181,6 +181,19 @@ public:
         std::fflush(stdout);
     }
 
+    // Scrolls the flickables around `it` until it is in view, as a user would before a click.
+    void bringIntoView(QQuickItem *it) const
+    {
+        for (QQuickItem *view = it->parentItem(); view; view = view->parentItem()) {
+            if (!view->inherits("QQuickFlickable") || !view->property("interactive").toBool())
+                continue;
+            const QRectF r = it->mapRectToItem(view, QRectF(0, 0, it->width(), it->height()));
+            if (r.top() >= 0 && r.bottom() <= view->height())
+                continue;
+            const qreal y = view->property("contentY").toReal();
+            view->setProperty("contentY", y + r.top() - std::max<qreal>(0, (view->height() - r.height()) / 2));
+        }
+    }
     void click(QQuickItem *it) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centre(it)); }
     void key(Qt::Key k) { QTest::keyClick(w, k); }
     void type(const QString &text)
@@ -368,13 +381,17 @@ void runActions(Driver &d, int rep)
             QQuickItem *e = d.item("studentEditor");
             return students->property("editorOpen").toBool() && e && e->isVisible() && e->opacity() > 0;
         });
+        d.settle();
         QQuickItem *note = d.item("editorNote");
         if (note) {
+            d.bringIntoView(note);
+            d.settle();
             d.click(note);
             d.key(Qt::Key_End);
             d.type(QStringLiteral("!"));
         }
         QQuickItem *save = d.item("editorSave");
+        d.bringIntoView(save);
         d.time("students: save editor", [&] { d.click(save); },
                [students] { return !students->property("editorOpen").toBool(); });
     }

@@ -1,5 +1,6 @@
 #include "shell/compact/compact.h"
 
+#include "service/document/lessonindex.h"
 #include "service/document/records.h"
 
 #include "shell/root/pages.h"
@@ -12,9 +13,12 @@ namespace {
 
 int lessonsOn(const json::Value &doc, const QString &date)
 {
+    // A date's lessons through the shared index: the counts follow every change, and a
+    // studio's lessons are far too many to walk each time.
     int n = 0;
-    for (const json::Value &l : doc[u"lessons"].toArray())
-        n += record::lessonOn(l, date);
+    if (date.size() != 10)
+        return n;
+    schedule::forEachLessonDated(doc[u"lessons"], date, [&](const json::Value &) { ++n; });
     return n;
 }
 
@@ -47,7 +51,31 @@ QString badgeText(std::size_t entries)
     return entries > 9 ? QStringLiteral("9+") : QString::number(entries);
 }
 
-HomeCounters homeCounters(const json::Value &doc, const QString &today)
+int MovedLessons::count(const json::Value &lessons)
+{
+    if (m_lessons.sharesStorageWith(lessons))
+        return m_count;
+    const json::Array &now = lessons.toArray();
+    constexpr char kUnread = 2;
+    std::vector<char> flags(now.size(), kUnread);
+    if (m_lessons.isArray()) {
+        for (const json::Array::Run &run : json::Array::sharedRuns(m_lessons.toArray(), now))
+            std::copy_n(m_flags.begin() + std::ptrdiff_t(run.fromA), run.count,
+                        flags.begin() + std::ptrdiff_t(run.fromB));
+    }
+    int n = 0;
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        if (flags[i] == kUnread)
+            flags[i] = record::isMovedLesson(now[i]) ? 1 : 0;
+        n += flags[i];
+    }
+    m_lessons = lessons;
+    m_flags = std::move(flags);
+    m_count = n;
+    return n;
+}
+
+HomeCounters homeCounters(const json::Value &doc, const QString &today, MovedLessons &moved)
 {
     HomeCounters c;
     const json::Array &students = doc[u"students"].toArray();
@@ -55,8 +83,7 @@ HomeCounters homeCounters(const json::Value &doc, const QString &today)
     for (const json::Value &s : students)
         c.totalBalance += s[u"balance"].toDouble(0);
     c.todayLessons = lessonsOn(doc, today);
-    for (const json::Value &l : doc[u"lessons"].toArray())
-        c.moves += record::isMovedLesson(l);
+    c.moves = moved.count(doc[u"lessons"]);
     c.leads = int(doc[u"leads"].toArray().size());
     return c;
 }

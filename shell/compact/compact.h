@@ -31,7 +31,18 @@ struct HomeCounters {
     int leads = 0;
     double totalBalance = 0;
 };
-HomeCounters homeCounters(const json::Value &doc, const QString &today);
+// The moved lessons of the last lessons array asked about, with a flag per record: the next
+// array reads again only the records outside the chunks it shares with the last one.
+class MovedLessons {
+public:
+    int count(const json::Value &lessons);
+
+private:
+    json::Value m_lessons;
+    std::vector<char> m_flags;
+    int m_count = 0;
+};
+HomeCounters homeCounters(const json::Value &doc, const QString &today, MovedLessons &moved);
 
 struct Link {
     QString page;

@@ -50,7 +50,11 @@ void ShellModel::attach()
 
 void ShellModel::onDocumentChanged()
 {
-    recount();
+    // Counted again when read: a view that shows them reads them on countsChanged.
+    if (!m_stale) {
+        m_stale = true;
+        emit countsChanged();
+    }
     emit documentChanged();
     emit onboardChanged();
 }
@@ -80,12 +84,50 @@ QVariantList ShellModel::tabs() const { return compact::toVariantList(compact::t
 QVariantList ShellModel::menuItems() const { return compact::toVariantList(compact::menuItems(teacher())); }
 QStringList ShellModel::homePages() const { return compact::homePages(teacher()); }
 
+QVariantList ShellModel::notifications() const
+{
+    countIfStale();
+    return m_notifications;
+}
+
+QString ShellModel::badge() const
+{
+    countIfStale();
+    return m_badge;
+}
+
+QVariantMap ShellModel::home() const
+{
+    countIfStale();
+    return m_home;
+}
+
+void ShellModel::countIfStale() const
+{
+    if (m_stale)
+        const_cast<ShellModel *>(this)->count();
+}
+
 void ShellModel::recount()
 {
+    // Nobody has read the counts since the last change: the next read makes them.
+    if (m_stale)
+        return;
+    const QVariantList notifications = m_notifications;
+    const QString badge = m_badge;
+    const QVariantMap home = m_home;
+    count();
+    if (notifications != m_notifications || badge != m_badge || home != m_home)
+        emit countsChanged();
+}
+
+void ShellModel::count()
+{
     // One pass over the document per change; the views read the results many times.
+    m_stale = false;
     const json::Value &doc = currentDocument(app());
     const auto entries = compact::notifications(doc, dates::today(), dates::tomorrow());
-    const auto c = compact::homeCounters(doc, dates::today());
+    const auto c = compact::homeCounters(doc, dates::today(), m_moved);
     QVariantList notifications = compact::toVariantList(entries);
     QString badge = compact::badgeText(entries.size());
     QVariantMap home = {{QStringLiteral("students"), c.students},
@@ -93,12 +135,9 @@ void ShellModel::recount()
                         {QStringLiteral("moves"), c.moves},
                         {QStringLiteral("leads"), c.leads},
                         {QStringLiteral("balance"), formatNumber(c.totalBalance)}};
-    if (notifications == m_notifications && badge == m_badge && home == m_home)
-        return;
     m_notifications = std::move(notifications);
     m_badge = std::move(badge);
     m_home = std::move(home);
-    emit countsChanged();
 }
 
 QString ShellModel::searchPlaceholder(const QString &page) const

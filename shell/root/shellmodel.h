@@ -2,6 +2,7 @@
 // What the navigation, the compact layout and the quick-start panel draw, derived from
 // the root's role, position and current document. Views create one with `app: App`.
 
+#include "shell/compact/compact.h"
 #include "shell/kit/pagemodel.h"
 
 #include <QObject>
@@ -30,7 +31,9 @@ class ShellModel : public PageModel {
     Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
     Q_PROPERTY(QVariantList menuItems READ menuItems NOTIFY roleChanged)
     Q_PROPERTY(QStringList homePages READ homePages NOTIFY roleChanged)
-    // Counted on every document change and on a minute tick: they name today's date.
+    // Counted when read after a document change, and again on a minute tick while read:
+    // they name today's date. Only the compact layout reads them, so the desktop window
+    // never walks a studio's lessons for them.
     Q_PROPERTY(QVariantList notifications READ notifications NOTIFY countsChanged)
     Q_PROPERTY(QString badge READ badge NOTIFY countsChanged)
     Q_PROPERTY(QVariantMap home READ home NOTIFY countsChanged)
@@ -51,9 +54,9 @@ public:
     QVariantList tabs() const;
     QVariantList menuItems() const;
     QStringList homePages() const;
-    QVariantList notifications() const { return m_notifications; }
-    QString badge() const { return m_badge; }
-    QVariantMap home() const { return m_home; }
+    QVariantList notifications() const;
+    QString badge() const;
+    QVariantMap home() const;
     Q_INVOKABLE QString searchPlaceholder(const QString &page) const;
     // Russian number form of a total (decimal comma, no-break-space groups).
     Q_INVOKABLE QString formatNumber(double value) const;
@@ -84,6 +87,9 @@ private:
     bool notificationsAllowedNow() const;
     // Counts again; emits countsChanged when a count differs.
     void recount();
+    // Counts once after a change, when first read.
+    void countIfStale() const;
+    void count();
 
     QPointer<Root> m_root;   // followed for role and position
     bool m_notificationsAllowed = false;
@@ -91,6 +97,8 @@ private:
     QVariantList m_notifications;
     QString m_badge;
     QVariantMap m_home;
+    compact::MovedLessons m_moved;
+    bool m_stale = true;   // a change came since the counts were last made
     std::unique_ptr<service::Timer> m_recheck;
     std::unique_ptr<service::Timer> m_tick;
 };

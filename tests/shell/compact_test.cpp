@@ -48,16 +48,39 @@ TEST(CompactHome, Counters)
                     {"moved":0}, {"moved":""}, {"moved":null}, {"moved":"yes"}],
         "leads": [{"stage":"new"}]
     })");
-    const auto c = compact::homeCounters(d, "2026-12-15");
+    compact::MovedLessons moved;
+    const auto c = compact::homeCounters(d, "2026-12-15", moved);
     EXPECT_EQ(c.students, 4);
     EXPECT_EQ(c.todayLessons, 1);
     EXPECT_EQ(c.moves, 3);
     EXPECT_EQ(c.leads, 1);
     EXPECT_DOUBLE_EQ(c.totalBalance, 1.5);
 
-    const auto empty = compact::homeCounters(doc("{}"), "2026-12-15");
+    const auto empty = compact::homeCounters(doc("{}"), "2026-12-15", moved);
     EXPECT_EQ(empty.students + empty.todayLessons + empty.moves + empty.leads, 0);
     EXPECT_EQ(empty.totalBalance, 0);
+}
+
+// The moved count of a changed array reads only what changed, and must still match a fresh
+// count: records changed, removed and added across several chunks.
+TEST(CompactHome, MovedCountFollowsChanges)
+{
+    json::Array lessons;
+    for (int i = 0; i < 300; ++i)
+        lessons.push_back(json::Value(json::Members{{"id", i}, {"moved", i % 7 == 0}}));
+    compact::MovedLessons kept;
+    const auto fresh = [](const json::Array &a) { return compact::MovedLessons().count(json::Value(a)); };
+    ASSERT_EQ(kept.count(json::Value(lessons)), fresh(lessons));
+
+    lessons.set(1, json::Value(json::Members{{"id", 1}, {"status", "перенесён"}}));
+    EXPECT_EQ(kept.count(json::Value(lessons)), fresh(lessons));
+    lessons.erase(0, 70);   // eleven moved ones, across the first two chunks
+    EXPECT_EQ(kept.count(json::Value(lessons)), fresh(lessons));
+    lessons.insert(100, json::Value(json::Members{{"moved", true}}));
+    lessons.push_back(json::Value(json::Members{{"moved", true}}));
+    EXPECT_EQ(kept.count(json::Value(lessons)), fresh(lessons));
+    EXPECT_EQ(fresh(lessons), 35);
+    EXPECT_EQ(kept.count(json::Value()), 0);
 }
 
 TEST(CompactMenu, OwnerOnlyRowsAndPlaceholder)
