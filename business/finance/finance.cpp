@@ -18,16 +18,37 @@ QStringList categories(const QString &kind)
     return {QStringLiteral("Уроки"), QStringLiteral("Пакеты"), QStringLiteral("Подписки"), QStringLiteral("Прочее")};
 }
 
-Totals totals(const AccountDocument &doc, const QString &month)
+namespace {
+double lessonIncomeOf(const json::Value &lessons, const QString &month)
 {
-    Totals t;
-    schedule::forEachLessonDated(doc.member(u"lessons"), month, [&](const json::Value &record) {
+    double income = 0;
+    schedule::forEachLessonDated(lessons, month, [&](const json::Value &record) {
         if (!record[u"paid"].truthy())
             return;
         const json::Value &status = record[u"status"];
         if (status.isString() && status.toString() == QLatin1String("done"))
-            t.lessonIncome += record[u"price"].toDouble();
+            income += record[u"price"].toDouble();
     });
+    return income;
+}
+} // namespace
+
+double LessonIncome::of(const json::Value &lessons, const QString &month)
+{
+    if (!m_made || month != m_month || !lessons.sharesStorageWith(m_lessons)) {
+        m_value = lessonIncomeOf(lessons, month);
+        m_lessons = lessons;
+        m_month = month;
+        m_made = true;
+    }
+    return m_value;
+}
+
+Totals totals(const AccountDocument &doc, const QString &month, LessonIncome *kept)
+{
+    Totals t;
+    const json::Value &lessons = doc.member(u"lessons");
+    t.lessonIncome = kept ? kept->of(lessons, month) : lessonIncomeOf(lessons, month);
     for (const json::Value &record : doc.list(RecordList::Transactions)) {
         if (!record[u"date"].toString().startsWith(month))
             continue;

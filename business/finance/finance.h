@@ -22,8 +22,20 @@ struct Totals {
     double expenses = 0;
     double net() const { return lessonIncome + otherIncome - expenses; }
 };
+// The month's lesson income of the last lessons array asked about, kept: a change elsewhere
+// in the document (a transaction) does not walk a studio's month of lessons again.
+class LessonIncome {
+public:
+    double of(const json::Value &lessons, const QString &month);
+
+private:
+    json::Value m_lessons;
+    QString m_month;
+    double m_value = 0;
+    bool m_made = false;
+};
 // A record belongs to the month when its date begins with it; "" is all time.
-Totals totals(const AccountDocument &doc, const QString &month);
+Totals totals(const AccountDocument &doc, const QString &month, LessonIncome *kept = nullptr);
 
 struct Card {
     QString value;   // "{amount} ₽"

@@ -8,11 +8,14 @@ BackupKeeper::BackupKeeper(service::Session *session, BackupFolder *folder, Cloc
                            service::TimerFactory timers, QObject *parent)
     : QObject(parent), m_session(session), m_folder(folder), m_now(std::move(now)), m_timer(timers())
 {
+    // One at a time, in order: a later copy of the day never lands before an earlier one.
+    m_writer.setMaxThreadCount(1);
     m_timer->onTimeout = [this] {
         m_timer->stop();
         write();
     };
     connect(m_session, &service::Session::documentChanged, this, &BackupKeeper::onDocumentChanged);
+    connect(m_session, &service::Session::versionChanged, this, &BackupKeeper::onDocumentChanged);
     if (m_session->hasDocument())
         m_seen = m_session->document();
 }
@@ -20,6 +23,7 @@ BackupKeeper::BackupKeeper(service::Session *session, BackupFolder *folder, Cloc
 BackupKeeper::~BackupKeeper()
 {
     m_timer->stop();
+    m_writer.waitForDone();
 }
 
 void BackupKeeper::onDocumentChanged()
@@ -56,16 +60,44 @@ void BackupKeeper::write()
     const QDateTime now = m_now();
     const QDate day = now.toUTC().date();
     m_lastWrite = now;
-    if (!m_folder->write(day, exports::backupText(doc)))
-        return;
-    if (const auto e = m_folder->entry(day))
-        m_folder->remember(*e, {int(doc.list(RecordList::Students).size()), int(doc.list(RecordList::Lessons).size())});
-    if (const int removed = m_folder->prune(day))
-        qCInfo(lcHost) << removed << "backups older than" << BackupFolder::keptDays << "days removed";
+    // The document is immutable and shared: the thread reads it as it was at this change.
+    m_writer.start([this, doc, day] {
+        if (!m_folder->write(day, exports::backupText(doc)))
+            return;
+        const BackupFolder::Counts counts{int(doc.list(RecordList::Students).size()),
+                                          int(doc.list(RecordList::Lessons).size())};
+        {
+            const QMutexLocker hold(&m_doneLock);
+            m_done.push_back({day, counts});
+        }
+        QMetaObject::invokeMethod(this, &BackupKeeper::finishWrites, Qt::QueuedConnection);
+    });
+}
+
+void BackupKeeper::finishWrites()
+{
+    std::vector<Written> done;
+    {
+        const QMutexLocker hold(&m_doneLock);
+        done.swap(m_done);
+    }
+    for (const Written &w : done) {
+        if (const auto e = m_folder->entry(w.day))
+            m_folder->remember(*e, w.counts);
+        if (const int removed = m_folder->prune(w.day))
+            qCInfo(lcHost) << removed << "backups older than" << BackupFolder::keptDays << "days removed";
+    }
+}
+
+void BackupKeeper::waitForWrites()
+{
+    m_writer.waitForDone();
+    finishWrites();
 }
 
 void BackupKeeper::flush()
 {
     m_timer->stop();
     write();
+    waitForWrites();
 }

@@ -3,17 +3,22 @@
 // "📦 Скачать всё (JSON)", into the backup folder's file of the day (UTC, as the export
 // names it) whenever it changes, at most every 10 minutes while changes keep coming, and
 // once more when the program closes or the account signs out with a change not yet written.
+// The text is made and written on a thread of its own: a large studio's copy takes a tenth
+// of a second, which the window would otherwise stop for.
 
 #include "host/platform/backupfolder.h"
 #include "service/document/accountdocument.h"
 #include "service/session/timer.h"
 
 #include <QDateTime>
+#include <QMutex>
 #include <QObject>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace service {
 class Session;
@@ -28,12 +33,21 @@ public:
                  service::TimerFactory timers = service::makeQtTimer, QObject *parent = nullptr);
     ~BackupKeeper() override;
 
-    // At close: a change not yet written is written now.
+    // At close: a change not yet written is written now, and every write is done.
     void flush();
+    // Waits for the writes under way.
+    void waitForWrites();
 
 private:
     void onDocumentChanged();
     void write();
+    // On this thread, once a write is done: its counts are remembered, old files pruned.
+    void finishWrites();
+
+    struct Written {
+        QDate day;
+        BackupFolder::Counts counts;
+    };
 
     service::Session *m_session;
     BackupFolder *m_folder;
@@ -42,4 +56,7 @@ private:
     std::optional<AccountDocument> m_seen;      // the document as last seen (none: not signed in)
     std::optional<AccountDocument> m_unwritten; // a change not in the folder yet
     std::optional<QDateTime> m_lastWrite;
+    QMutex m_doneLock;
+    std::vector<Written> m_done;   // written, not yet finished here
+    QThreadPool m_writer;          // last: waited for before the rest goes
 };

@@ -1,5 +1,7 @@
 #include "service/document/accountdocument.h"
 
+#include "service/document/lessonindex.h"
+
 #include <algorithm>
 
 namespace {
@@ -146,6 +148,12 @@ qint64 AccountDocument::highestRecordId() const
 {
     qint64 highest = 0;
     for (RecordList which : kAllLists) {
+        // A studio's lessons are read once per change through their shared index.
+        if (which == RecordList::Lessons) {
+            if (list(which).size() > 0)
+                highest = std::max(highest, schedule::LessonIndex::of(member(u"lessons"))->highestId());
+            continue;
+        }
         for (const json::Value &r : list(which))
             highest = std::max(highest, record::id(r));
     }

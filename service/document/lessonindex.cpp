@@ -264,6 +264,8 @@ LessonIndex::LessonIndex(const json::Value &lessons, const LessonIndex &previous
 
 void LessonIndex::finish()
 {
+    for (const qint64 id : m_ids)
+        m_highestId = std::max(m_highestId, id);
     for (std::size_t i = 0; i < m_packed.size(); ++i) {
         if (m_packed[i] < 0)
             m_odd.push_back(int(i));

@@ -37,6 +37,8 @@ public:
     // Positions in `lessons`, in list order.
     const std::vector<int> &order() const { return m_order; }
     qint64 id(std::size_t position) const { return m_ids[position]; }
+    // The highest lesson id, 0 for none (or none above 0).
+    qint64 highestId() const { return m_highestId; }
     // Whether the record's date and time read as digits: a candidate that does lies in the
     // asked range for sure, the others are checked by their text.
     bool readsAsDigits(std::size_t position) const { return m_packed[position] >= 0; }
@@ -76,6 +78,7 @@ private:
     mutable std::once_flag m_byStudentMade;
     std::vector<int> m_odd;         // positions whose key is -1, in stored order
     std::vector<int> m_order;
+    qint64 m_highestId = 0;
 };
 
 // Calls `f` with every record of `lessons` whose date text starts with `prefix`, in stored

@@ -96,10 +96,37 @@ Session::SyncState Session::syncState() const
 
 bool Session::pollActive() const { return m_poll->isActive(); }
 
+namespace {
+// Whether two documents hold the same records and settings, only their versions apart:
+// every member but "version" the same value, lists and objects by shared storage.
+bool onlyVersionDiffers(const json::Value &a, const json::Value &b)
+{
+    if (!a.isObject() || !b.isObject())
+        return false;
+    const json::Members &x = a.toObject(), &y = b.toObject();
+    if (x.size() != y.size())
+        return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i].first != y[i].first)
+            return false;
+        if (x[i].first == u"version")
+            continue;
+        const json::Value &u = x[i].second, &v = y[i].second;
+        const bool container = u.isArray() || u.isObject() || v.isArray() || v.isObject();
+        if (container ? !u.sharesStorageWith(v) : !(u == v))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 void Session::setDocument(std::optional<AccountDocument> doc)
 {
+    // A save's answer only moves the version on: nothing a page shows has changed, and
+    // a large studio's pages would derive everything again for it.
+    const bool same = m_document && doc && onlyVersionDiffers(m_document->root(), doc->root());
     m_document = std::move(doc);
-    m_changes.document = true;
+    (same ? m_changes.version : m_changes.document) = true;
 }
 
 void Session::setPhase(Phase phase)
@@ -111,7 +138,7 @@ void Session::setPhase(Phase phase)
 void Session::publish()
 {
     const Changes c = std::exchange(m_changes, {});
-    if (c.token || c.document || c.sync) {
+    if (c.token || c.document || c.version || c.sync) {
         // Any change of token, document or saving restarts the poll, so the first check
         // comes a full interval after it; replies of an earlier poll no longer count.
         ++m_pollEpoch;
@@ -129,6 +156,8 @@ void Session::publish()
     }
     if (c.document)
         emit documentChanged();
+    else if (c.version)
+        emit versionChanged();
     if (c.sync)
         emit syncStateChanged();
 }

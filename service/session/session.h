@@ -116,6 +116,9 @@ signals:
     void initialisedChanged();
     void tokenChanged();
     void documentChanged();
+    // The document's version moved on and nothing else in it changed (a save's answer):
+    // what reads the records has nothing to do, what keeps the document whole has.
+    void versionChanged();
     void syncStateChanged();
     void historyChanged();
     // A change easy to make by a slip was made here ("Удалено: Анна Петрова"): the window
@@ -132,7 +135,7 @@ private:
         QByteArray id;
     };
     struct Changes {
-        bool initialised = false, token = false, document = false, sync = false;
+        bool initialised = false, token = false, document = false, version = false, sync = false;
     };
 
     void setDocument(std::optional<AccountDocument> doc);

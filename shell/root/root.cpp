@@ -18,6 +18,7 @@ Root::Root(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)
     connect(s, &service::Session::initialisedChanged, this, &Root::viewChanged);
     connect(s, &service::Session::tokenChanged, this, &Root::viewChanged);
     connect(s, &service::Session::documentChanged, this, &Root::onDocumentChanged);
+    connect(s, &service::Session::versionChanged, this, &Root::onDocumentChanged);
 }
 
 Root::~Root() = default;

@@ -45,6 +45,24 @@ TEST(FinanceTotals, MonthCardsAndNetTone)
     EXPECT_EQ(noList.otherIncome + noList.expenses, 0);
 }
 
+// The kept lesson income follows a change of the lessons and of the month, and is kept
+// over a change elsewhere.
+TEST(FinanceTotals, KeptLessonIncomeFollowsTheLessons)
+{
+    finance::LessonIncome kept;
+    const AccountDocument books = docOf(kBooks);
+    EXPECT_EQ(finance::totals(books, "2024-05", &kept).lessonIncome, 1500);
+    const AccountDocument paid = books.setMember(
+        QStringLiteral("lessons"),
+        books.member(u"lessons").withAt(3, jsonOf(R"({"id": 4, "date": "2024-05-05", "status": "done", "paid": true,
+                                                    "price": 700})")));
+    EXPECT_EQ(finance::totals(paid, "2024-05", &kept).lessonIncome, 2200);
+    EXPECT_EQ(finance::totals(paid, "2024-04", &kept).lessonIncome, 100);
+    const AccountDocument other = paid.setMember(QStringLiteral("transactions"), json::Value::array());
+    EXPECT_EQ(finance::totals(other, "2024-04", &kept).otherIncome, 0);
+    EXPECT_EQ(finance::totals(other, "2024-04", &kept).lessonIncome, 100);
+}
+
 TEST(FinanceRows, SignsAndNotes)
 {
     QStringList rows;

@@ -39,8 +39,10 @@ protected:
         saved();
         written = exports::backupText(session->document());
     }
-    QByteArray file(const char *day) const
+    QByteArray file(const char *day)
     {
+        if (keeper)
+            keeper->waitForWrites();
         QFile f(dir.filePath(QStringLiteral("backups/kavri-backup-%1.json").arg(QLatin1String(day))));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
@@ -132,6 +134,7 @@ TEST_F(Backups, FolderAndFilesAreTheOwnersOnly)
 {
     signedIn(kDoc);
     change("a");
+    keeper->waitForWrites();
     const QFileInfo d(dir.filePath(QStringLiteral("backups")));
     EXPECT_EQ(d.permissions() & 0x0077, QFileDevice::Permissions());
     const QFileInfo f(dir.filePath(QStringLiteral("backups/kavri-backup-2026-03-12.json")));

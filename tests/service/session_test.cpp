@@ -175,7 +175,7 @@ TEST_F(SessionTest, AcceptedSaveTakesTheNewVersion)
     EXPECT_EQ(doc()[u"next_id"].toInt(), 4);
     EXPECT_FALSE(session->saving());
     EXPECT_EQ(done, 1);
-    EXPECT_EQ(docChanges, 2);
+    EXPECT_EQ(docChanges, 1);   // the new version alone changes nothing a page shows
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
