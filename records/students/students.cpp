@@ -142,46 +142,74 @@ StudentsIndex::StudentsIndex(const AccountDocument &doc, const StudentsIndex *pr
         m_lessonCounts = previous->m_lessonCounts;
     else
         m_lessonCounts = students::lessonCounts(doc);
-    const std::vector<Student> list = doc.students();
-    m_tags = sortedTags(list);
-    const int n = int(list.size());
-    m_cards.reserve(list.size());
-    m_haystacks.reserve(list.size());
-    for (const Student &s : list) {
-        Card c;
-        c.id = s.id;
-        c.name = s.name;
-        c.avatar = avatarLetter(s.name);
-        c.tags = s.tags;
-        c.lessonCount = m_lessonCounts.value(s.id);
-        c.lessons = lessonsText(c.lessonCount);
-        c.note = noteExcerpt(s.note);
-        c.balance = balanceText(s.balance);
-        c.state = balanceState(s.balance, c.lessonCount);
-        m_cards.push_back(std::move(c));
-        m_haystacks.push_back(searchText(s));
+
+    const json::Array &records = doc.list(RecordList::Students);
+    const std::size_t n = records.size();
+    m_cards.resize(n);
+    m_haystacks.resize(n);
+    m_keys.reserve(n);
+    m_balances.resize(n);
+    // Records in chunks shared with the previous list are the same records: what they
+    // give is taken over, and only the others are read (one record after an edit).
+    std::vector<int> from(n, -1);
+    if (previous && previous->m_students.isArray() && m_students.isArray()) {
+        for (const json::Array::Run &run : json::Array::sharedRuns(previous->m_students.toArray(), records))
+            for (std::size_t k = 0; k < run.count; ++k)
+                from[run.fromB + k] = int(run.fromA + k);
     }
-
-    std::vector<int> base(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        base[std::size_t(i)] = i;
-
-    // Russian collation once per document change; comparing sort keys is cheap.
     QCollator collator{QLocale(QStringLiteral("ru"))};
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(list.size());
-    for (const Student &s : list)
-        keys.push_back(collator.sortKey(s.name));
+    QSet<QString> seen;
+    for (std::size_t i = 0; i < n; ++i) {
+        Card &c = m_cards[i];
+        if (from[i] >= 0) {
+            const std::size_t at = std::size_t(from[i]);
+            c = previous->m_cards[at];
+            m_haystacks[i] = previous->m_haystacks[at];
+            m_keys.push_back(previous->m_keys[at]);
+            m_balances[i] = previous->m_balances[at];
+        } else {
+            const Student s = Student::read(records[i]);
+            c.id = s.id;
+            c.name = s.name;
+            c.avatar = avatarLetter(s.name);
+            c.tags = s.tags;
+            c.note = noteExcerpt(s.note);
+            c.balance = balanceText(s.balance);
+            c.lessonCount = -1;
+            m_haystacks[i] = searchText(s);
+            m_keys.push_back(collator.sortKey(s.name));
+            m_balances[i] = s.balance;
+        }
+        const int count = m_lessonCounts.value(c.id);
+        if (count != c.lessonCount) {
+            c.lessonCount = count;
+            c.lessons = lessonsText(count);
+        }
+        c.state = balanceState(m_balances[i], count);
+        for (const QString &t : c.tags) {
+            if (!seen.contains(t)) {
+                seen.insert(t);
+                m_tags.push_back(t);
+            }
+        }
+    }
+    std::sort(m_tags.begin(), m_tags.end(), utf16Less);
+
+    std::vector<int> base(n);
+    for (std::size_t i = 0; i < n; ++i)
+        base[i] = int(i);
+
+    // Comparing collation keys is cheap; making them is what was saved above.
     auto &byName = m_orders[int(SortKey::Name)];
     byName = base;
     std::stable_sort(byName.begin(), byName.end(), [&](int a, int b) {
-        return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0;
+        return m_keys[std::size_t(a)].compare(m_keys[std::size_t(b)]) < 0;
     });
 
     auto &byBalance = m_orders[int(SortKey::Balance)];
     byBalance = base;
     std::stable_sort(byBalance.begin(), byBalance.end(), [&](int a, int b) {
-        return list[std::size_t(a)].balance > list[std::size_t(b)].balance;
+        return m_balances[std::size_t(a)] > m_balances[std::size_t(b)];
     });
 
     auto &byLessons = m_orders[int(SortKey::Lessons)];

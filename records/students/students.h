@@ -6,6 +6,7 @@
 #include "shell/dump/pagedump.h"
 
 #include <QHash>
+#include <QCollator>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +61,8 @@ struct Card {
     QString note;           // noteExcerpt
     QString balance;        // balanceText
     BalanceState state = BalanceState::None;
+
+    bool operator==(const Card &) const = default;
 };
 
 // Everything about the students that does not depend on the page state, computed once per
@@ -67,7 +70,8 @@ struct Card {
 class StudentsIndex {
 public:
     // `previous`, an index of an earlier document, lends what did not change with it: the
-    // lesson counts while the lessons are the same list.
+    // lesson counts while the lessons are the same list, and what a student's own record
+    // gives (texts, search text, collation key) for every record still shared with it.
     explicit StudentsIndex(const AccountDocument &doc, const StudentsIndex *previous = nullptr);
     // True while the document's students and lessons lists are the ones indexed.
     bool isCurrentFor(const AccountDocument &doc) const;
@@ -84,6 +88,8 @@ private:
     json::Value m_students, m_lessons;
     std::vector<Card> m_cards;
     std::vector<QString> m_haystacks;
+    std::vector<QCollatorSortKey> m_keys;   // of the names, Russian collation
+    std::vector<double> m_balances;
     QHash<qint64, int> m_lessonCounts;
     QStringList m_tags;
     std::vector<int> m_orders[3];

@@ -25,11 +25,24 @@ const RoleTable<Card> kCardRoles{&Card::id, {
     {"balanceState", [](const Card &c) { return students::balanceStateName(c.state); }},
 }};
 
+// The cards in view order, made into rows only as the list shows them: a studio has
+// thousands, and after an edit one of them differs.
+struct CardList {
+    students::PageView view;
+    std::size_t size() const { return view.visible.size(); }
+    qint64 id(int row) const { return view.card(row).id; }
+    const Card &row(int row) const { return view.card(row); }
+    bool sameAs(int row, const CardList &previous, int before) const
+    {
+        return view.card(row) == previous.view.card(before);
+    }
+};
+
 } // namespace
 
 StudentsPageModel::StudentsPageModel(QObject *parent)
     : PageModel(parent),
-      m_cards(new RowsModel(kCardRoles.names(), this)),
+      m_cards(new LazyRowsModel(kCardRoles.names(), this)),
       m_editor(new RecordEditor(this, RecordList::Students))
 {
     connect(m_editor, &RecordEditor::openChanged, this, &StudentsPageModel::editorOpenChanged);
@@ -48,7 +61,7 @@ void StudentsPageModel::rederive()
     const bool summaryChanged = next.total != m_view.total || next.tags != m_view.tags
         || (next.count() == 0) != (m_view.count() == 0) || !m_view.index;
     m_view = std::move(next);
-    m_cards->setRows(kCardRoles.rows(m_view.visible, [this](int pos) -> const Card & { return m_index->card(pos); }));
+    m_cards->setSource(std::make_shared<TableSource<Card, CardList>>(kCardRoles, CardList{m_view}));
     if (summaryChanged)
         emit viewChanged();
 }

@@ -26,7 +26,7 @@ class StudentsPageModel : public PageModel {
     Q_PROPERTY(bool tagFilterSet READ tagFilterSet NOTIFY tagFilterChanged)
     Q_PROPERTY(bool importShown READ importShown NOTIFY importShownChanged)
     // Derived.
-    Q_PROPERTY(RowsModel *cards READ cards CONSTANT)
+    Q_PROPERTY(LazyRowsModel *cards READ cards CONSTANT)
     Q_PROPERTY(int total READ total NOTIFY viewChanged)
     Q_PROPERTY(QStringList tags READ tags NOTIFY viewChanged)
     Q_PROPERTY(bool noStudents READ noStudents NOTIFY viewChanged)
@@ -80,7 +80,7 @@ public:
     // "Все".
     Q_INVOKABLE void clearTagFilter();
 
-    RowsModel *cards() const { return m_cards; }
+    LazyRowsModel *cards() const { return m_cards; }
     int total() const { return m_view.total; }
     QStringList tags() const { return m_view.tags; }
     bool noStudents() const { return m_view.noStudents(); }
@@ -168,7 +168,7 @@ private:
     students::PageState m_state;
     std::shared_ptr<const students::StudentsIndex> m_index;
     students::PageView m_view;
-    RowsModel *m_cards;
+    LazyRowsModel *m_cards;
     RecordEditor *m_editor;
     void fetchUndelivered();
     QString m_tagDraft;

@@ -126,6 +126,21 @@ TEST(Students, BalanceState)
         EXPECT_EQ(balanceState(r.balance, r.lessons), r.expected) << r.balance << " " << r.lessons;
 }
 
+namespace {
+void expectSameIndex(const StudentsIndex &a, const StudentsIndex &b)
+{
+    EXPECT_EQ(a.lessonCounts(), b.lessonCounts());
+    ASSERT_EQ(a.size(), b.size());
+    for (int i = 0; i < b.size(); ++i)
+        EXPECT_TRUE(a.card(i) == b.card(i)) << i << " " << a.card(i).name.toStdString();
+    EXPECT_EQ(a.tags(), b.tags());
+    for (const SortKey key : {SortKey::Name, SortKey::Balance, SortKey::Lessons})
+        EXPECT_EQ(a.order(key), b.order(key));
+    for (int i = 0; i < b.size(); ++i)
+        EXPECT_EQ(a.matches(i, QStringLiteral("n1"), std::nullopt), b.matches(i, QStringLiteral("n1"), std::nullopt));
+}
+} // namespace
+
 TEST(Students, IndexFollowsTheListsItWasBuiltFrom)
 {
     const auto doc = docOf(kStudio);
@@ -149,13 +164,36 @@ TEST(Students, IndexFromAnEarlierOneCountsAsAFreshOne)
     for (const AccountDocument *next : {&renamed, &moreLessons, &heldAgain}) {
         const StudentsIndex lent(*next, &first), fresh(*next);
         EXPECT_EQ(lent.lessonCounts(), fresh.lessonCounts());
-        ASSERT_EQ(lent.size(), fresh.size());
-        for (int i = 0; i < fresh.size(); ++i) {
-            EXPECT_EQ(lent.card(i).lessonCount, fresh.card(i).lessonCount) << i;
-            EXPECT_EQ(lent.card(i).name, fresh.card(i).name) << i;
-        }
+        expectSameIndex(lent, fresh);
     }
     EXPECT_EQ(StudentsIndex(heldAgain, &first).lessonCounts().value(1), 1);
+}
+
+// A studio longer than a chunk: the records an edit, a deletion or an addition leaves
+// shared are taken over, the others read again, and the whole must equal a fresh index.
+TEST(Students, IndexFromAnEarlierOneOverManyChunks)
+{
+    QString students, lessons;
+    for (int i = 1; i <= 200; ++i) {
+        students += QStringLiteral(R"(%1{"id":%2,"name":"Ученик %3","balance":%4,"tags":["т%5"],"note":"n%2"})")
+                        .arg(i > 1 ? "," : "").arg(i).arg(200 - i).arg(i % 5 - 1).arg(i % 3);
+        lessons += QStringLiteral(R"(%1{"id":%2,"student_id":%3})").arg(i > 1 ? "," : "").arg(1000 + i).arg(i % 40);
+    }
+    const auto doc = docOf(qPrintable(QStringLiteral(R"({"next_id":2000,"students":[%1],"lessons":[%2]})")
+                                          .arg(students, lessons)));
+    const StudentsIndex first(doc);
+    const AccountDocument renamed = doc.setRecordFields(RecordList::Students, 130,
+                                                        {{"name", json::Value("Аааа")}, {"balance", json::Value(-7)},
+                                                         {"tags", json::Value::array({json::Value("новый")})}});
+    const AccountDocument removed = deleteStudent(renamed, 3);
+    const AccountDocument added = createStudent(removed).document;
+    for (const AccountDocument *next : {&renamed, &removed, &added}) {
+        const StudentsIndex lent(*next, &first), fresh(*next);
+        expectSameIndex(lent, fresh);
+        const StudentsIndex chained(*next, &lent);
+        expectSameIndex(chained, fresh);
+    }
+    EXPECT_EQ(StudentsIndex(renamed, &first).tags().first(), "новый");
 }
 
 TEST(Builders, CreateAppendsBlankAndAdvancesCounter)
