@@ -6,7 +6,9 @@
 #include "server/log.h"
 #include "server/teacherview.h"
 
+#include "service/freedmemory.h"
 #include "service/json/diff.h"
+#include "service/json/sharedtrees.h"
 
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -19,7 +21,14 @@ namespace {
 
 ApiReply documentReply(const json::Value &doc)
 {
-    return ApiReply{200, json::stringify(doc), "application/json", {}};
+    ApiReply reply{200, json::stringify(doc), "application/json", {}};
+    // The program beside an embedded service takes the tree itself rather than parsing
+    // the text into a second one; everyone else reads the text.
+    if (reply.body.size() >= freedmemory::kLargeText) {
+        if (const QByteArray tag = json::sharedtrees::handOver(doc); !tag.isEmpty())
+            reply.headers.append({QByteArrayLiteral("X-Kavri-Tree"), tag});
+    }
+    return reply;
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "business/finance/finance.h"
+
 #include "business/finance/financetexts.h"
 
 #include "shell/kit/numbers.h"
 
 #include "business/figures.h"
+#include "service/document/keptresults.h"
 #include "service/document/lessonindex.h"
 
 #include <cmath>
@@ -42,6 +44,16 @@ double LessonIncome::of(const json::Value &lessons, const QString &month)
         m_made = true;
     }
     return m_value;
+}
+
+LessonIncome &LessonIncome::kept()
+{
+    static LessonIncome *const income = [] {
+        auto *made = new LessonIncome;
+        kept::onForget([made] { *made = LessonIncome(); });
+        return made;
+    }();
+    return *income;
 }
 
 Totals totals(const AccountDocument &doc, const QString &month, LessonIncome *kept)

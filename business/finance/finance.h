@@ -27,6 +27,9 @@ struct Totals {
 class LessonIncome {
 public:
     double of(const json::Value &lessons, const QString &month);
+    // The one the page uses, kept while the program runs (forgotten at sign-out): the
+    // page opened again finds the month counted.
+    static LessonIncome &kept();
 
 private:
     json::Value m_lessons;

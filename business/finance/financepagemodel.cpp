@@ -30,7 +30,7 @@ void FinancePageModel::rederive()
 {
     const AccountDocument &doc = document();
     QVariantList cards;
-    for (const finance::Card &c : finance::cards(finance::totals(doc, m_month, &m_income)))
+    for (const finance::Card &c : finance::cards(finance::totals(doc, m_month, &finance::LessonIncome::kept())))
         cards << QVariantMap{{QStringLiteral("value"), c.value}, {QStringLiteral("label"), c.label},
                              {QStringLiteral("tone"), c.tone}};
     m_cards = cards;

@@ -69,7 +69,6 @@ private:
     void rederive();
 
     QString m_month;
-    finance::LessonIncome m_income;
     finance::NewTransaction m_form;
     QString m_amount;
     QVariantList m_cards;

@@ -1,5 +1,7 @@
 #include "records/students/students.h"
 
+#include "service/document/keptresults.h"
+
 #include "shell/kit/numbers.h"
 
 #include "service/json/value.h"
@@ -217,6 +219,17 @@ StudentsIndex::StudentsIndex(const AccountDocument &doc, const StudentsIndex *pr
     std::stable_sort(byLessons.begin(), byLessons.end(), [&](int a, int b) {
         return m_cards[std::size_t(a)].lessonCount > m_cards[std::size_t(b)].lessonCount;
     });
+}
+
+std::shared_ptr<const StudentsIndex> StudentsIndex::of(const AccountDocument &doc)
+{
+    // The page lives on the interface's thread, and so does this.
+    static std::shared_ptr<const StudentsIndex> last;
+    static const bool registered = (kept::onForget([] { last.reset(); }), true);
+    Q_UNUSED(registered);
+    if (!last || !last->isCurrentFor(doc))
+        last = std::make_shared<const StudentsIndex>(doc, last.get());
+    return last;
 }
 
 bool StudentsIndex::isCurrentFor(const AccountDocument &doc) const

@@ -75,6 +75,9 @@ public:
     explicit StudentsIndex(const AccountDocument &doc, const StudentsIndex *previous = nullptr);
     // True while the document's students and lessons lists are the ones indexed.
     bool isCurrentFor(const AccountDocument &doc) const;
+    // The index of `doc`, kept for the next call: a page opened again, or the next change,
+    // starts from the last index made (forgotten at sign-out).
+    static std::shared_ptr<const StudentsIndex> of(const AccountDocument &doc);
 
     int size() const { return int(m_cards.size()); }
     const Card &card(int i) const { return m_cards[std::size_t(i)]; }

@@ -55,7 +55,7 @@ void StudentsPageModel::rederive()
 {
     const AccountDocument &doc = document();
     if (!m_index || !m_index->isCurrentFor(doc))
-        m_index = std::make_shared<const students::StudentsIndex>(doc, m_index.get());
+        m_index = students::StudentsIndex::of(doc);
 
     students::PageView next = students::derive(m_index, m_state);
     const bool summaryChanged = next.total != m_view.total || next.tags != m_view.tags

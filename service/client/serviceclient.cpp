@@ -145,9 +145,20 @@ void ServiceClient::request(const QByteArray &method, const QString &path, const
                           if (const auto f = reply.header("X-Kavri-Features"); f && base == heard->base)
                               heard->features = ServiceFeatures::parse(*f);
                           const bool large = reply.body.size() >= freedmemory::kLargeText;
-                          JsonReply read = readReply(reply);
-                          if (large && read.ok)
-                              read.body = json::sharedtrees::adopt(read.body);
+                          JsonReply read;
+                          // The service beside us handed its tree over: the text says the same.
+                          std::optional<json::Value> handed;
+                          if (const auto tag = reply.header("X-Kavri-Tree"); tag && !reply.transportFailed())
+                              handed = json::sharedtrees::take(*tag);
+                          if (handed && handed->isObject()) {
+                              read.status = reply.status;
+                              read.ok = true;
+                              read.body = std::move(*handed);
+                          } else {
+                              read = readReply(reply);
+                              if (large && read.ok)
+                                  read.body = json::sharedtrees::adopt(read.body);
+                          }
                           done(std::move(read));
                           // Once the reply's buffers are gone too.
                           if (large)

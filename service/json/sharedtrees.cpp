@@ -1,9 +1,12 @@
 #include "service/json/sharedtrees.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace json::sharedtrees {
@@ -19,6 +22,8 @@ struct Offered {
 std::atomic<bool> g_enabled{false};
 std::mutex g_mutex;
 std::vector<Offered> g_offered;
+QByteArray g_handedTag;   // guarded by g_mutex, as is g_handed
+Value g_handed;
 
 Value lockedValue(const Offered &o)
 {
@@ -37,6 +42,8 @@ void enable(bool on)
     if (!on) {
         const std::lock_guard lock(g_mutex);
         g_offered.clear();
+        g_handedTag.clear();
+        g_handed = Value();
     }
 }
 
@@ -82,6 +89,31 @@ Value adopt(const Value &root)
         }
     }
     return changed ? Value(std::move(out)) : root;
+}
+
+QByteArray handOver(const Value &answer)
+{
+    if (!g_enabled)
+        return {};
+    // Random, so that no other sender can name a tree it was not given.
+    quint64 bits[2];
+    QRandomGenerator::system()->fillRange(bits);
+    const QByteArray tag = QByteArray(reinterpret_cast<const char *>(bits), sizeof bits).toHex();
+    const std::lock_guard lock(g_mutex);
+    g_handedTag = tag;
+    g_handed = answer;
+    return tag;
+}
+
+std::optional<Value> take(const QByteArray &tag)
+{
+    if (!g_enabled || tag.isEmpty())
+        return std::nullopt;
+    const std::lock_guard lock(g_mutex);
+    if (tag != g_handedTag)
+        return std::nullopt;
+    g_handedTag.clear();
+    return std::exchange(g_handed, Value());
 }
 
 } // namespace json::sharedtrees

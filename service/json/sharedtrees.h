@@ -10,6 +10,10 @@
 
 #include "service/json/value.h"
 
+#include <QByteArray>
+
+#include <optional>
+
 namespace json::sharedtrees {
 
 void enable(bool on);
@@ -19,5 +23,13 @@ void offer(const Value &root);
 // `root` with each top-level array or object equal to the one offered under the same
 // name replaced by the offered one; the rest as it is.
 Value adopt(const Value &root);
+
+// A whole answer the service is about to send, handed to the program beside it under a
+// fresh tag that the answer names: the program takes the tree instead of parsing the
+// answer's text into a second one (the large studio's peak). Only the latest is kept,
+// until taken. An empty tag when sharing is off.
+QByteArray handOver(const Value &answer);
+// The answer handed over under `tag`, once; none for any other tag.
+std::optional<Value> take(const QByteArray &tag);
 
 } // namespace json::sharedtrees

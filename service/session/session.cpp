@@ -3,6 +3,7 @@
 #include "host/platform/dialogs.h"
 #include "host/platform/log.h"
 #include "host/platform/secretstore.h"
+#include "service/document/keptresults.h"
 #include "service/document/lessonindex.h"
 #include "service/document/merge.h"
 #include "service/document/steplabel.h"
@@ -255,6 +256,7 @@ void Session::signOut()
     if (m_document)
         setDocument(std::nullopt);
     schedule::LessonIndex::forget();
+    kept::forgetAll();
     qCInfo(lcAuth) << "signed out";
     publish();
     runAll(std::move(abandoned));

@@ -1,6 +1,7 @@
 // Students page logic: counts, tags, filter, sort, card texts and the document builders.
 
 #include "records/students/students.h"
+#include "service/document/keptresults.h"
 #include "tests/records/testdoc.h"
 
 using namespace students;
@@ -143,6 +144,17 @@ void expectSameIndex(const StudentsIndex &a, const StudentsIndex &b)
 
 TEST(Students, IndexFollowsTheListsItWasBuiltFrom)
 {
+    {
+        // The kept index answers the same document again, and is let go at sign-out.
+        const auto doc = docOf(kStudio);
+        auto first = StudentsIndex::of(doc);
+        EXPECT_EQ(StudentsIndex::of(doc), first);
+        const std::weak_ptr<const StudentsIndex> held = first;
+        first.reset();
+        EXPECT_TRUE(held.lock());   // kept for the next page
+        kept::forgetAll();
+        EXPECT_FALSE(held.lock());
+    }
     const auto doc = docOf(kStudio);
     const StudentsIndex index(doc);
     EXPECT_TRUE(index.isCurrentFor(doc));
