@@ -2,6 +2,7 @@
 
 #include "service/client/faketransport.h"
 #include "service/client/serviceclient.h"
+#include "service/json/sharedtrees.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,30 @@ TEST(LoadDocument, ObjectIsTheResultAndARefusalIsAFailure)
     EXPECT_EQ(got[0].document[u"version"].toInt(), 3);
     EXPECT_FALSE(got[1].ok);
     EXPECT_FALSE(got[2].ok);
+}
+
+// The service beside the program handed its answer over: the tree is taken as it is; a
+// tag nobody handed (another sender) leaves the text to be read.
+TEST(LoadDocument, AHandedOverAnswerIsTakenAndAnUnknownTagIsRead)
+{
+    json::sharedtrees::enable(true);
+    FakeTransport t;
+    ServiceClient c(&t, QUrl(QStringLiteral("http://127.0.0.1:1")));
+    std::vector<LoadResult> got;
+    const json::Value handed = json::parse(std::string_view(R"({"students":[{"id":1}],"version":3})")).value();
+    Reply reply = FakeTransport::json(R"({"students":[{"id":1}],"version":3})");
+    reply.headers = {{"X-Kavri-Tree", json::sharedtrees::handOver(handed)}};
+    Reply stranger = FakeTransport::json(R"({"version":4})");
+    stranger.headers = {{"X-Kavri-Tree", "0123456789abcdef0123456789abcdef"}};
+    for (int i = 0; i < 2; ++i)
+        c.loadDocument(kToken, [&](LoadResult r) { got.push_back(r); });
+    t.answer(reply);
+    t.answer(stranger);
+    json::sharedtrees::enable(false);
+    ASSERT_EQ(got.size(), 2u);
+    ASSERT_TRUE(got[0].ok && got[1].ok);
+    EXPECT_TRUE(got[0].document[u"students"].sharesStorageWith(handed[u"students"]));
+    EXPECT_EQ(got[1].document[u"version"].toInt(), 4);
 }
 
 TEST(ConflictCheck, OnlyLiteralTrueIsAConflict)

@@ -61,4 +61,27 @@ TEST_F(SharedTrees, NothingComesFromATreeLetGoOrWhenOff)
     EXPECT_FALSE(json::sharedtrees::adopt(own)["students"].sharesStorageWith(again["students"]));
 }
 
+// A handed-over answer is taken once under its own tag, never under another, and not
+// at all when sharing is off.
+TEST_F(SharedTrees, AHandedAnswerIsTakenOnceUnderItsTag)
+{
+    const Value answer = parsed(kText);
+    const QByteArray tag = json::sharedtrees::handOver(answer);
+    ASSERT_EQ(tag.size(), 32);
+    EXPECT_FALSE(json::sharedtrees::take("0123456789abcdef0123456789abcdef"));
+    EXPECT_FALSE(json::sharedtrees::take({}));
+    const std::optional<Value> taken = json::sharedtrees::take(tag);
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(taken->sharesStorageWith(answer));
+    EXPECT_FALSE(json::sharedtrees::take(tag));
+
+    const QByteArray older = json::sharedtrees::handOver(answer);
+    const QByteArray newer = json::sharedtrees::handOver(parsed(R"({"version": 5})"));
+    EXPECT_NE(older, newer);
+    EXPECT_FALSE(json::sharedtrees::take(older));   // only the latest is kept
+    json::sharedtrees::enable(false);
+    EXPECT_TRUE(json::sharedtrees::handOver(answer).isEmpty());
+    EXPECT_FALSE(json::sharedtrees::take(newer));
+}
+
 } // namespace
