@@ -272,11 +272,14 @@ PageFrame {
                                             model: cell.modelData.slice(part.first, part.first + part.size)
                                             CalendarEvent {
                                                 required property var modelData
+                                                // Its texts are made as it is drawn, and read
+                                                // again after every change of the week.
+                                                readonly property var info: cal.generation, cal.event(modelData)
                                                 width: events.width
-                                                eventId: modelData.eventId
-                                                who: modelData.who
-                                                detail: modelData.detail
-                                                status: modelData.status
+                                                eventId: info.eventId !== undefined ? info.eventId : 0
+                                                who: info.who !== undefined ? info.who : ""
+                                                detail: info.detail !== undefined ? info.detail : ""
+                                                status: info.status !== undefined ? info.status : "scheduled"
                                             }
                                         }
                                     }

@@ -1,6 +1,7 @@
 #include "records/calendar/calendar.h"
 
 #include "records/schedule/schedule.h"
+#include "service/document/lessonindex.h"
 
 namespace calendar {
 
@@ -54,51 +55,90 @@ int Week::eventCount() const
     return n;
 }
 
-Week derive(const AccountDocument &doc, QDate today, int offset, qint64 roomFilter)
+Layout layout(const AccountDocument &doc, QDate today, int offset, qint64 roomFilter)
 {
-    Week week;
+    Layout out;
     const QDate monday = weekStart(today, offset);
     QString texts[7];
+    qint64 packed[7];
     for (int i = 0; i < 7; ++i) {
-        Day &d = week.days[i];
+        Layout::DayHead &d = out.days[i];
         d.date = monday.addDays(i);
         d.head = dayHead(d.date);
         d.today = d.date == today;
         texts[i] = d.date.toString(QStringLiteral("yyyy-MM-dd"));
+        packed[i] = d.date.year() * 10000LL + d.date.month() * 100 + d.date.day();
     }
     // The seven dates are consecutive, so in text order they are one range: the index
     // hands out the lessons that may fall in it, in document order.
     const QString &first = texts[0], &last = texts[6];
-    const schedule::Names names(doc);
     const auto index = schedule::LessonIndex::of(doc.member(u"lessons"));
-    const json::Array &lessons = index->lessons().toArray();
+    out.lessons = index->lessons();
+    const json::Array &lessons = out.lessons.toArray();
     for (const int at : index->candidates(first, last)) {
         const json::Value &l = lessons[std::size_t(at)];
-        const json::Value &date = l["date"];
-        if (!date.isString())
-            continue;
-        const QString d = date.toString();
-        if (d < first || d > last)
-            continue;
         int day = -1;
-        for (int i = 0; i < 7 && day < 0; ++i) {
-            if (texts[i] == d)
-                day = i;
+        std::optional<int> row;
+        if (index->readsAsDigits(std::size_t(at))) {
+            // Date and time are digits in their shapes: the index holds them as one number.
+            const qint64 key = index->key(std::size_t(at));
+            for (int i = 0; i < 7 && day < 0; ++i) {
+                if (packed[i] == key / 10000)
+                    day = i;
+            }
+            // As hourRow reads "HH:MM" (minutes past 59 carry into the hour).
+            const int hhmm = int(key % 10000);
+            const int minutes = hhmm / 100 * 60 + hhmm % 100;
+            if (minutes >= kFirstHour * 60 && minutes < (kFirstHour + kHours) * 60)
+                row = minutes / 60 - kFirstHour;
+        } else {
+            const json::Value &date = l[u"date"];
+            if (!date.isString())
+                continue;
+            const QString &d = date.toString();
+            for (int i = 0; i < 7 && day < 0; ++i) {
+                if (texts[i] == d)
+                    day = i;
+            }
+            if (day >= 0)
+                row = hourRow(record::text(l[u"time"]));
         }
-        if (day < 0)
+        if (day < 0 || !row)
             continue;
-        const Lesson lesson = Lesson::read(l);
-        const auto row = hourRow(lesson.time);
-        if (!row || !passesFilter(lesson.roomId, roomFilter))
+        if (roomFilter != kAllRooms && !passesFilter(record::optionalInt(l[u"room_id"]), roomFilter))
             continue;
-        Event e;
-        e.id = lesson.id;
-        e.who = names.who(lesson);
-        e.detail = lesson.time + QStringLiteral(" • ") + schedule::durationText(lesson.duration);
-        if (lesson.roomId && *lesson.roomId != 0)
-            e.detail += QStringLiteral(" • 🚪 ") + names.room(*lesson.roomId);
-        e.status = lesson.status;
-        week.days[day].hours[*row].push_back(std::move(e));
+        out.cells[day][*row].push_back(at);
+    }
+    return out;
+}
+
+Event eventOf(const json::Value &record, const schedule::Names &names)
+{
+    const Lesson lesson = Lesson::read(record);
+    Event e;
+    e.id = lesson.id;
+    e.who = names.who(lesson);
+    e.detail = lesson.time + QStringLiteral(" • ") + schedule::durationText(lesson.duration);
+    if (lesson.roomId && *lesson.roomId != 0)
+        e.detail += QStringLiteral(" • 🚪 ") + names.room(*lesson.roomId);
+    e.status = lesson.status;
+    return e;
+}
+
+Week derive(const AccountDocument &doc, QDate today, int offset, qint64 roomFilter)
+{
+    const Layout placed = layout(doc, today, offset, roomFilter);
+    const schedule::Names names(doc);
+    const json::Array &lessons = placed.lessons.toArray();
+    Week week;
+    for (int d = 0; d < 7; ++d) {
+        week.days[d].date = placed.days[d].date;
+        week.days[d].head = placed.days[d].head;
+        week.days[d].today = placed.days[d].today;
+        for (int h = 0; h < kHours; ++h) {
+            for (const int at : placed.cells[d][h])
+                week.days[d].hours[h].push_back(eventOf(lessons[std::size_t(at)], names));
+        }
     }
     return week;
 }

@@ -2,6 +2,7 @@
 // Week calendar logic: the week shown, the room filter and the events of each day and
 // hour. Read-only: the calendar builds no documents.
 
+#include "records/schedule/schedule.h"
 #include "service/document/accountdocument.h"
 #include "shell/dump/pagedump.h"
 
@@ -58,6 +59,23 @@ struct Week {
 
 // The week `offset` weeks from the one holding `today` (the local date), filtered.
 Week derive(const AccountDocument &doc, QDate today, int offset, qint64 roomFilter);
+
+// The same week as places only: each cell's lessons as positions in the lessons array,
+// in document order. A busy studio's week holds thousands of lessons and a view shows a
+// few dozen of them, so their texts are made one by one as they are drawn (eventOf).
+struct Layout {
+    struct DayHead {
+        QDate date;
+        QString head;
+        bool today = false;
+    };
+    DayHead days[7];
+    std::vector<int> cells[7][kHours];
+    json::Value lessons;   // the array the positions are in
+};
+Layout layout(const AccountDocument &doc, QDate today, int offset, qint64 roomFilter);
+// One lesson as the calendar shows it.
+Event eventOf(const json::Value &lesson, const schedule::Names &names);
 
 // The page as data.
 json::Value dumpPage(const AccountDocument &doc, const pagedump::Options &options);

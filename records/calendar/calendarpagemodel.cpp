@@ -8,45 +8,56 @@
 
 namespace {
 
-// The week's hour rows, each made only when the grid asks for it.
+// An event's handle: its cell (hour row and day) and its place in that cell.
+constexpr qint64 kCells = 7 * calendar::kHours;
+qint64 handleOf(int row, int day, std::size_t k) { return qint64(k) * kCells + row * 7 + day; }
+
+// The week's hour rows, each made only when the grid asks for it: the handles of each
+// cell's events, whose texts the grid asks for as it draws them.
 class HourRows final : public RowSource {
 public:
-    explicit HourRows(calendar::Week week) : m_week(std::move(week)) {}
+    HourRows(std::shared_ptr<const calendar::Layout> layout, std::shared_ptr<const schedule::Names> names)
+        : m_layout(std::move(layout)), m_names(std::move(names))
+    {
+    }
 
     int count() const override { return calendar::kHours; }
     qint64 id(int row) const override { return row; }
     QVariantList values(int row) const override
     {
         QVariantList cells;
-        for (const calendar::Day &d : m_week.days) {
-            QVariantList events;
-            events.reserve(qsizetype(d.hours[row].size()));
-            for (const calendar::Event &e : d.hours[row])
-                events << QVariantMap{{QStringLiteral("eventId"), e.id},
-                                      {QStringLiteral("who"), e.who},
-                                      {QStringLiteral("detail"), e.detail},
-                                      {QStringLiteral("status"), e.status}};
-            cells << QVariant(events);
+        for (int d = 0; d < 7; ++d) {
+            const std::vector<int> &at = m_layout->cells[d][row];
+            QVariantList handles;
+            handles.reserve(qsizetype(at.size()));
+            for (std::size_t k = 0; k < at.size(); ++k)
+                handles << handleOf(row, d, k);
+            cells << QVariant(handles);
         }
         return {calendar::hourLabel(calendar::kFirstHour + row), cells};
     }
+    // The same lesson records in the same places, named from the same lists.
     bool sameAs(int row, const RowSource &previous, int before) const override
     {
         const auto *p = dynamic_cast<const HourRows *>(&previous);
-        if (!p || row != before)
+        if (!p || row != before || p->m_names != m_names)
             return false;
+        const json::Array &now = m_layout->lessons.toArray(), &then = p->m_layout->lessons.toArray();
         for (int d = 0; d < 7; ++d) {
-            const std::vector<calendar::Event> &a = m_week.days[d].hours[row], &b = p->m_week.days[d].hours[row];
-            if (!std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const calendar::Event &x, const calendar::Event &y) {
-                    return x.id == y.id && x.who == y.who && x.detail == y.detail && x.status == y.status;
-                }))
+            const std::vector<int> &a = m_layout->cells[d][row], &b = p->m_layout->cells[d][row];
+            if (a.size() != b.size())
                 return false;
+            for (std::size_t k = 0; k < a.size(); ++k) {
+                if (!now[std::size_t(a[k])].sharesStorageWith(then[std::size_t(b[k])]))
+                    return false;
+            }
         }
         return true;
     }
 
 private:
-    calendar::Week m_week;
+    std::shared_ptr<const calendar::Layout> m_layout;
+    std::shared_ptr<const schedule::Names> m_names;
 };
 
 } // namespace
@@ -101,15 +112,42 @@ void CalendarPageModel::rederive()
 {
     const AccountDocument &doc = document();
     m_options = calendar::roomFilterOptions(doc);
+    // The names are read again only when a list they come from changed.
+    const json::Value from[3] = {doc.member(u"students"), doc.member(u"groups"), doc.member(u"rooms")};
+    bool sameNames = m_names != nullptr;
+    for (int i = 0; i < 3 && sameNames; ++i)
+        sameNames = from[i].sharesStorageWith(m_namesFrom[i]) || (from[i].isNull() && m_namesFrom[i].isNull());
+    if (!sameNames) {
+        m_names = std::make_shared<const schedule::Names>(doc);
+        for (int i = 0; i < 3; ++i)
+            m_namesFrom[i] = from[i];
+    }
     // Today is read at every drawing: the page may stay open across midnight.
-    calendar::Week week = calendar::derive(doc, dates::localDate(), m_offset, m_room);
+    m_layout = std::make_shared<const calendar::Layout>(calendar::layout(doc, dates::localDate(), m_offset, m_room));
 
     QVariantList days;
-    for (const calendar::Day &d : week.days)
+    for (const calendar::Layout::DayHead &d : m_layout->days)
         days << QVariantMap{{QStringLiteral("head"), d.head},
                             {QStringLiteral("date"), d.date.toString(Qt::ISODate)},
                             {QStringLiteral("today"), d.today}};
     m_days = days;
+    ++m_generation;
     emit viewChanged();
-    m_hours->setSource(std::make_shared<HourRows>(std::move(week)));
+    m_hours->setSource(std::make_shared<HourRows>(m_layout, m_names));
+}
+
+QVariantMap CalendarPageModel::event(qint64 handle) const
+{
+    if (!m_layout || handle < 0)
+        return {};
+    const qint64 cell = handle % kCells;
+    const std::size_t k = std::size_t(handle / kCells);
+    const std::vector<int> &at = m_layout->cells[cell % 7][cell / 7];
+    if (k >= at.size())
+        return {};
+    const calendar::Event e = calendar::eventOf(m_layout->lessons.toArray()[std::size_t(at[k])], *m_names);
+    return {{QStringLiteral("eventId"), e.id},
+            {QStringLiteral("who"), e.who},
+            {QStringLiteral("detail"), e.detail},
+            {QStringLiteral("status"), e.status}};
 }

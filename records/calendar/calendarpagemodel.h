@@ -9,8 +9,10 @@
 
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <vector>
 
 class CalendarPageModel : public PageModel {
@@ -25,10 +27,14 @@ class CalendarPageModel : public PageModel {
     Q_PROPERTY(int roomIndex READ roomIndex WRITE setRoomIndex NOTIFY viewChanged)
     // Seven maps {head, date, today}, Monday first.
     Q_PROPERTY(QVariantList days READ days NOTIFY viewChanged)
-    // Fourteen rows (roles label, cells): cells holds seven lists of events {eventId,
-    // who, detail, status}, in document order. A row changes only where its events do,
-    // and is made only when the grid shows it (a busy week's hour holds hundreds).
+    // Fourteen rows (roles label, cells): cells holds seven lists of event handles, in
+    // document order, each read with event(). A row changes only where its events do,
+    // and is made only when the grid shows it (a busy week's hour holds hundreds); an
+    // event's texts are made only when it is drawn.
     Q_PROPERTY(LazyRowsModel *hours READ hours CONSTANT)
+    // Moves on with every derivation: a drawn event reads its handle again (a cell may
+    // keep its handles while the lessons behind them change).
+    Q_PROPERTY(int generation READ generation NOTIFY viewChanged)
     Q_PROPERTY(calendar::Texts texts READ texts CONSTANT)
 public:
     explicit CalendarPageModel(QObject *parent = nullptr);
@@ -43,11 +49,15 @@ public:
     void setRoomIndex(int index);
     QVariantList days() const { return m_days; }
     LazyRowsModel *hours() const { return m_hours; }
+    int generation() const { return m_generation; }
 
     // "← Неделя", "Сегодня", "Неделя →".
     Q_INVOKABLE void previousWeek() { setWeekOffset(m_offset - 1); }
     Q_INVOKABLE void thisWeek() { setWeekOffset(0); }
     Q_INVOKABLE void nextWeek() { setWeekOffset(m_offset + 1); }
+    // The event behind a handle of `hours`: {eventId, who, detail, status}; empty for a
+    // handle of no current cell.
+    Q_INVOKABLE QVariantMap event(qint64 handle) const;
 
 signals:
     void filterChanged();
@@ -67,5 +77,9 @@ private:
     qint64 m_room = calendar::kAllRooms;
     std::vector<calendar::Option> m_options;
     QVariantList m_days;
+    std::shared_ptr<const calendar::Layout> m_layout;
+    std::shared_ptr<const schedule::Names> m_names;
+    json::Value m_namesFrom[3];   // the students, groups and rooms m_names was read from
+    int m_generation = 0;
     LazyRowsModel *m_hours;
 };

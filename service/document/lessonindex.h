@@ -42,6 +42,8 @@ public:
     // Whether the record's date and time read as digits: a candidate that does lies in the
     // asked range for sure, the others are checked by their text.
     bool readsAsDigits(std::size_t position) const { return m_packed[position] >= 0; }
+    // For such a record, its date and time as one number: YYYYMMDDHHMM.
+    qint64 key(std::size_t position) const { return m_packed[position]; }
 
     // Every position whose record may have a date text in [first, last] (both "YYYY-MM-DD"),
     // in stored order: those whose date and time read as digits and fall in the range, and

@@ -93,6 +93,14 @@ TEST(CalendarWeek, EventsByStartHourAndFilter)
     EXPECT_EQ(all.days[2].hours[4][0].who, "—");
     EXPECT_EQ(all.days[2].hours[4][0].detail, "12:00 • 1 ч • 🚪 ");   // a removed room
 
+    // Times read as the hour row reads them, whether or not they have the usual shape:
+    // minutes past 59 carry into the next hour, one-digit hours count, 22:00 is off.
+    const auto odd = docOf(R"({"lessons":[
+        {"id":1,"date":"2024-05-08","time":"10:75"},{"id":2,"date":"2024-05-08","time":"9:30"},
+        {"id":3,"date":"2024-05-08","time":"21:60"},{"id":4,"date":"2024-05-08","time":"7:59"},
+        {"id":5,"date":"2024-05-08","time":"21:59:30"},{"id":6,"date":"2024-5-8","time":"10:00"}]})");
+    EXPECT_EQ(cells(calendar::derive(odd, wednesday, 0, calendar::kAllRooms)), "2/9:2 2/11:1 2/21:5");
+
     // Without a room: absent or 0; a removed room's lessons still carry its id.
     EXPECT_EQ(cells(calendar::derive(doc, wednesday, 0, calendar::kWithoutRoom)), "0/10:11 6/21:12");
     EXPECT_EQ(cells(calendar::derive(doc, wednesday, 0, 7)), "0/10:10");

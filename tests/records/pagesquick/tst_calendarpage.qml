@@ -81,7 +81,7 @@ Rectangle {
             // Placed by the starting hour, in document order within the hour.
             compare(texts(page, 10), ["Анна", "10:30 • 1 ч 30 мин • 🚪 Зал 1"])
             compare(texts(page, 11), ["👥 Гитара", "10:05 • 1 ч"])
-            compare(model.hours.get(2, "cells")[2].map(e => e.eventId), [10, 11])
+            compare(model.hours.get(2, "cells")[2].map(h => model.event(h).eventId), [10, 11])
             verify(findChild(findChild(page, "calCell_2_2"), "calEvent_10") !== null)
             // 21:59 in the last row, cancelled and dimmed; 07:59 nowhere.
             page.positionViewAtEnd()
