@@ -9,6 +9,7 @@
 #include "service/time.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -28,26 +29,30 @@ std::vector<Reminder> candidates(const AccountDocument &doc, const QDateTime &no
     const QString tomorrow = dates::utcDateOf(now.addSecs(24 * 60 * 60));
     const int nowMinutes = dates::localMinutesOf(now);
 
-    QHash<qint64, QString> studentNames, groupNames;
     QStringList debtors, expiring;
+    // Every change runs this: a student's name and balance are read alone, not the
+    // whole record.
     for (const json::Value &record : doc.list(RecordList::Students)) {
-        const Student s = Student::read(record);
-        studentNames.insert(s.id, s.name);
+        const QString name = record::text(record[u"name"]);
         // A student just made with "+ Новый ученик" has no name yet and owes nothing: naming
         // them would use up the day's reminder on an empty line.
-        if (s.name.trimmed().isEmpty())
+        if (name.trimmed().isEmpty())
             continue;
+        Student s;
+        const double balance = record[u"balance"].toDouble(0);
+        s.balance = balance == balance ? balance : 0;   // as a record reads it
         if (today::isDebtor(s))
-            debtors << s.name;
+            debtors << name;
         else if (today::isExpiring(s))
-            expiring << s.name + QStringLiteral(" (") + figures::asStored(record[u"balance"])
+            expiring << name + QStringLiteral(" (") + figures::asStored(record[u"balance"])
                             + QStringLiteral(" урок.)");
     }
-    for (const json::Value &record : doc.list(RecordList::Groups))
-        groupNames.insert(record::id(record), record::text(record[u"name"]));
 
     std::vector<Reminder> out;
     QStringList tomorrowTimes;
+    // Today's lessons within the hour, named once they are known: names are looked up
+    // for those few only.
+    std::vector<Lesson> soon;
     const auto index = schedule::LessonIndex::of(doc.member(u"lessons"));
     const json::Array &lessons = index->lessons().toArray();
     for (const int at : index->candidates({today, tomorrow})) {
@@ -66,10 +71,26 @@ std::vector<Reminder> candidates(const AccountDocument &doc, const QDateTime &no
         const int ahead = start - nowMinutes;
         if (start < 0 || ahead <= 0 || ahead > 60)
             continue;
-        const QString who = l.studentId != 0 ? nameOr(studentNames, l.studentId, QStringLiteral("Урок"))
-                                             : nameOr(groupNames, l.groupId.value_or(0), QStringLiteral("Группа"));
-        out.push_back({QStringLiteral("h1_") + QString::number(l.id), QStringLiteral("Урок через час"),
-                       who + QStringLiteral(", сегодня в ") + l.time});
+        soon.push_back(l);
+    }
+    if (!soon.empty()) {
+        QHash<qint64, QString> studentNames, groupNames;
+        QSet<qint64> wanted;
+        for (const Lesson &l : soon)
+            wanted.insert(l.studentId);
+        for (const json::Value &record : doc.list(RecordList::Students)) {
+            const qint64 id = record::id(record);
+            if (wanted.contains(id))
+                studentNames.insert(id, record::text(record[u"name"]));
+        }
+        for (const json::Value &record : doc.list(RecordList::Groups))
+            groupNames.insert(record::id(record), record::text(record[u"name"]));
+        for (const Lesson &l : soon) {
+            const QString who = l.studentId != 0 ? nameOr(studentNames, l.studentId, QStringLiteral("Урок"))
+                                                 : nameOr(groupNames, l.groupId.value_or(0), QStringLiteral("Группа"));
+            out.push_back({QStringLiteral("h1_") + QString::number(l.id), QStringLiteral("Урок через час"),
+                           who + QStringLiteral(", сегодня в ") + l.time});
+        }
     }
     if (!tomorrowTimes.isEmpty()) {
         // Sorted as text, by UTF-16 code units.
