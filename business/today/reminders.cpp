@@ -5,6 +5,7 @@
 #include "business/today/today.h"
 #include "host/platform/dialogs.h"
 #include "host/platform/settingsstore.h"
+#include "service/document/keptresults.h"
 #include "service/document/lessonindex.h"
 #include "service/time.h"
 
@@ -12,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace reminders {
 
@@ -23,15 +25,43 @@ QString nameOr(const QHash<qint64, QString> &names, qint64 id, const QString &fa
 }
 } // namespace
 
-std::vector<Reminder> candidates(const AccountDocument &doc, const QDateTime &now)
-{
-    const QString today = dates::utcDateOf(now);
-    const QString tomorrow = dates::utcDateOf(now.addSecs(24 * 60 * 60));
-    const int nowMinutes = dates::localMinutesOf(now);
+namespace {
 
+// What the check reads from each list, kept for the next check: every change runs it,
+// and most changes leave the students or the lessons as they were (the same arrays).
+struct StudentPart {
+    json::Value students;
     QStringList debtors, expiring;
-    // Every change runs this: a student's name and balance are read alone, not the
-    // whole record.
+};
+struct LessonPart {
+    json::Value lessons;
+    QString today, tomorrow;
+    QStringList tomorrowTimes;
+    std::vector<Lesson> todayScheduled;   // today's scheduled lessons, in document order
+};
+struct Parts {
+    std::optional<StudentPart> students;
+    std::optional<LessonPart> lessons;
+};
+Parts &kept()
+{
+    static Parts *const parts = [] {
+        auto *made = new Parts;
+        kept::onForget([made] { *made = Parts(); });
+        return made;
+    }();
+    return *parts;
+}
+
+const StudentPart &studentPart(const AccountDocument &doc)
+{
+    std::optional<StudentPart> &part = kept().students;
+    const json::Value &students = doc.member(u"students");
+    if (part && part->students.sharesStorageWith(students))
+        return *part;
+    part.emplace();
+    part->students = students;
+    // A student's name and balance are read alone, not the whole record.
     for (const json::Value &record : doc.list(RecordList::Students)) {
         const QString name = record::text(record[u"name"]);
         // A student just made with "+ Новый ученик" has no name yet and owes nothing: naming
@@ -42,31 +72,60 @@ std::vector<Reminder> candidates(const AccountDocument &doc, const QDateTime &no
         const double balance = record[u"balance"].toDouble(0);
         s.balance = balance == balance ? balance : 0;   // as a record reads it
         if (today::isDebtor(s))
-            debtors << name;
+            part->debtors << name;
         else if (today::isExpiring(s))
-            expiring << name + QStringLiteral(" (") + figures::asStored(record[u"balance"])
-                            + QStringLiteral(" урок.)");
+            part->expiring << name + QStringLiteral(" (") + figures::asStored(record[u"balance"])
+                                  + QStringLiteral(" урок.)");
     }
+    return *part;
+}
 
-    std::vector<Reminder> out;
-    QStringList tomorrowTimes;
-    // Today's lessons within the hour, named once they are known: names are looked up
-    // for those few only.
-    std::vector<Lesson> soon;
-    const auto index = schedule::LessonIndex::of(doc.member(u"lessons"));
+const LessonPart &lessonPart(const AccountDocument &doc, const QString &today, const QString &tomorrow)
+{
+    std::optional<LessonPart> &part = kept().lessons;
+    const json::Value &lessonsValue = doc.member(u"lessons");
+    if (part && part->lessons.sharesStorageWith(lessonsValue) && part->today == today && part->tomorrow == tomorrow)
+        return *part;
+    part.emplace();
+    part->lessons = lessonsValue;
+    part->today = today;
+    part->tomorrow = tomorrow;
+    const auto index = schedule::LessonIndex::of(lessonsValue);
     const json::Array &lessons = index->lessons().toArray();
     for (const int at : index->candidates({today, tomorrow})) {
         const json::Value &record = lessons[std::size_t(at)];
         const QString date = record[u"date"].toString();
         if (date != today && date != tomorrow)
             continue;
-        const Lesson l = Lesson::read(record);
+        Lesson l = Lesson::read(record);
         if (l.status != QLatin1String("scheduled"))
             continue;
-        if (date == tomorrow) {
-            tomorrowTimes << l.time;
-            continue;
-        }
+        if (date == tomorrow)
+            part->tomorrowTimes << l.time;
+        else
+            part->todayScheduled.push_back(std::move(l));
+    }
+    return *part;
+}
+
+} // namespace
+
+std::vector<Reminder> candidates(const AccountDocument &doc, const QDateTime &now)
+{
+    const QString today = dates::utcDateOf(now);
+    const QString tomorrow = dates::utcDateOf(now.addSecs(24 * 60 * 60));
+    const int nowMinutes = dates::localMinutesOf(now);
+
+    const StudentPart &students = studentPart(doc);
+    const QStringList &debtors = students.debtors, &expiring = students.expiring;
+    const LessonPart &lessons = lessonPart(doc, today, tomorrow);
+    QStringList tomorrowTimes = lessons.tomorrowTimes;
+
+    std::vector<Reminder> out;
+    // Today's lessons within the hour, named once they are known: names are looked up
+    // for those few only.
+    std::vector<Lesson> soon;
+    for (const Lesson &l : lessons.todayScheduled) {
         const int start = today::startMinutes(l.time);
         const int ahead = start - nowMinutes;
         if (start < 0 || ahead <= 0 || ahead > 60)
