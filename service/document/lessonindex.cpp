@@ -365,7 +365,8 @@ std::vector<int> LessonIndex::ofStudent(qint64 studentId) const
             if (m_students[i] != kNoStudent)
                 m_byStudent.push_back({m_students[i], int(i)});
         }
-        std::sort(m_byStudent.begin(), m_byStudent.end());
+        // Pushed in position order, so a stable sort by student is the pairs' order.
+        radixSort(m_byStudent);
     });
     auto it = std::lower_bound(m_byStudent.begin(), m_byStudent.end(), std::pair<qint64, int>{studentId, -1});
     std::vector<int> out;
