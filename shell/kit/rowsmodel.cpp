@@ -1,5 +1,7 @@
 #include "shell/kit/rowsmodel.h"
 
+#include <QSet>
+
 #include <QHash>
 
 #include <utility>
@@ -233,6 +235,62 @@ QVariant LazyRowsModel::get(int row, const QByteArray &role) const
     return data(index(row), Qt::UserRole + int(m_roleNames.indexOf(role)));
 }
 
+namespace {
+// Matches old[from, to) with now[at, end) in order, walking both: where they differ, the
+// next few rows of each are looked through for the other's row (rows that came, or rows
+// that went). It stands only where matching by key would find the same: no row that came
+// is among the old ones, none that went among the new (else it is a move, or a repeated
+// id). False when that fails, or the walk finds nothing or meets too many differences.
+bool walkMiddle(const std::vector<qint64> &old, int from, int to, const std::vector<qint64> &now, int at, int end,
+                std::vector<int> &stayOld, std::vector<int> &stayNew)
+{
+    constexpr int kLookAhead = 32;
+    constexpr int kMostDifferences = 256;
+    QSet<qint64> came, went;
+    int i = from, j = at;
+    while (i < to && j < end) {
+        if (old[std::size_t(i)] == now[std::size_t(j)]) {
+            stayOld.push_back(i++);
+            stayNew.push_back(j++);
+            continue;
+        }
+        if (came.size() + went.size() > kMostDifferences)
+            return false;
+        bool found = false;
+        for (int k = 1; k <= kLookAhead && !found; ++k) {
+            if (j + k < end && now[std::size_t(j + k)] == old[std::size_t(i)]) {
+                for (; k > 0; --k)
+                    came.insert(now[std::size_t(j++)]);
+                found = true;
+            } else if (i + k < to && old[std::size_t(i + k)] == now[std::size_t(j)]) {
+                for (; k > 0; --k)
+                    went.insert(old[std::size_t(i++)]);
+                found = true;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    if (to - i + end - j + came.size() + went.size() > kMostDifferences)
+        return false;
+    for (; i < to; ++i)
+        went.insert(old[std::size_t(i)]);
+    for (; j < end; ++j)
+        came.insert(now[std::size_t(j)]);
+    if (came.isEmpty() && went.isEmpty())
+        return true;
+    for (int k = from; k < to; ++k) {
+        if (came.contains(old[std::size_t(k)]))
+            return false;
+    }
+    for (int k = at; k < end; ++k) {
+        if (went.contains(now[std::size_t(k)]))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 void LazyRowsModel::setSource(std::shared_ptr<const RowSource> next)
 {
     const int n = m_count;
@@ -285,7 +343,12 @@ void LazyRowsModel::setSource(std::shared_ptr<const RowSource> next)
         stayOld.push_back(i);
         stayNew.push_back(i);
     }
-    {
+    // A few rows come or go and the others keep their order (a lesson added, a series,
+    // a deletion): matched in one walk with a short look-ahead. Anything else (a new
+    // order, many rows at once) is matched by key below.
+    if (!walkMiddle(m_ids, head, n - tail, ids, head, m - tail, stayOld, stayNew)) {
+        stayOld.resize(std::size_t(head));
+        stayNew.resize(std::size_t(head));
         const std::vector<Key> newKeys = keysOf(ids, head, m - tail);
         QHash<Key, int> target;
         target.reserve(qsizetype(newKeys.size()));

@@ -68,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         DiffCase{"emptied", {1, 2}, {}, {}, {"remove 0-1"}},
         DiffCase{"from_empty", {}, {5, 6}, {}, {"insert 0-1"}},
         DiffCase{"reordered", {1, 2, 3}, {3, 2, 1}, {}, {"reset"}},
+        // Rows coming and going between staying ones, and a row moved a short way.
+        DiffCase{"came_and_went_inside", {1, 2, 3, 4, 5, 6, 7}, {1, 2, 9, 3, 5, 8, 6, 7}, {5},
+                 {"remove 3-3", "change 3-3", "insert 2-2", "insert 5-5"}},
+        DiffCase{"moved_a_little", {1, 2, 3, 4, 5}, {1, 3, 4, 2, 5}, {}, {"reset"}},
         // Repeated ids (a damaged document) pair up by occurrence: no ghost rows.
         DiffCase{"repeat_left", {1, 1, 2}, {1, 2}, {}, {"remove 1-1"}},
         DiffCase{"repeat_came", {1, 2}, {1, 1, 2}, {}, {"insert 1-1"}},
