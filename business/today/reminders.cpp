@@ -38,6 +38,13 @@ struct LessonPart {
     QString today, tomorrow;
     QStringList tomorrowTimes;
     std::vector<Lesson> todayScheduled;   // today's scheduled lessons, in document order
+    // What each candidate record read as, by the record: a changed lessons array shares
+    // nearly all its records with the last one, and those are not read again.
+    struct Read {
+        bool today = false, tomorrow = false;   // its date; a scheduled lesson only
+        Lesson lesson;
+    };
+    QHash<const json::Members *, Read> reads;
 };
 struct Parts {
     std::optional<StudentPart> students;
@@ -86,6 +93,10 @@ const LessonPart &lessonPart(const AccountDocument &doc, const QString &today, c
     const json::Value &lessonsValue = doc.member(u"lessons");
     if (part && part->lessons.sharesStorageWith(lessonsValue) && part->today == today && part->tomorrow == tomorrow)
         return *part;
+    // The last part lends its reads while it is still held (its records stay alive).
+    std::optional<LessonPart> last = std::move(part);
+    if (last && (last->today != today || last->tomorrow != tomorrow))
+        last.reset();
     part.emplace();
     part->lessons = lessonsValue;
     part->today = today;
@@ -94,16 +105,30 @@ const LessonPart &lessonPart(const AccountDocument &doc, const QString &today, c
     const json::Array &lessons = index->lessons().toArray();
     for (const int at : index->candidates({today, tomorrow})) {
         const json::Value &record = lessons[std::size_t(at)];
-        const QString date = record[u"date"].toString();
-        if (date != today && date != tomorrow)
-            continue;
-        Lesson l = Lesson::read(record);
-        if (l.status != QLatin1String("scheduled"))
-            continue;
-        if (date == tomorrow)
-            part->tomorrowTimes << l.time;
-        else
-            part->todayScheduled.push_back(std::move(l));
+        const json::Members *identity = record.isObject() ? record.objectPtr().get() : nullptr;
+        LessonPart::Read read;
+        const LessonPart::Read *known = nullptr;
+        if (last && identity) {
+            const auto it = last->reads.constFind(identity);
+            known = it != last->reads.cend() ? &*it : nullptr;
+        }
+        if (known) {
+            read = *known;
+        } else {
+            const QString date = record[u"date"].toString();
+            if (date == today || date == tomorrow) {
+                read.lesson = Lesson::read(record);
+                const bool scheduled = read.lesson.status == QLatin1String("scheduled");
+                read.today = scheduled && date == today;
+                read.tomorrow = scheduled && date == tomorrow;
+            }
+        }
+        if (read.tomorrow)
+            part->tomorrowTimes << read.lesson.time;
+        else if (read.today)
+            part->todayScheduled.push_back(read.lesson);
+        if (identity)
+            part->reads.insert(identity, std::move(read));
     }
     return *part;
 }

@@ -6,6 +6,7 @@
 #include "host/platform/dialogs.h"
 #include "host/platform/notifier.h"
 #include "host/platform/settingsstore.h"
+#include "service/document/keptresults.h"
 #include "tests/records/testdoc.h"
 #include "tests/support/printers.h"
 
@@ -170,6 +171,33 @@ TEST(ReminderRules, AllFourRulesWithFallbacks)
                            "h1_43|Урок через час|Группа, сегодня в 10:55",
                            "tomorrow|Завтра уроков: 3|09:00, 10:30, 14:00", "debt|Должники: 2|Аня, Дина",
                            "low|Пакеты заканчиваются|Вера (2 урок.)"}));
+}
+
+// The check keeps what it read of the students and lessons between changes: after each
+// change it must say what a check starting afresh says.
+TEST(ReminderRules, KeptReadsFollowEveryChange)
+{
+    const AccountDocument doc = docOf(R"({
+      "students": [{"id": 1, "name": "Аня", "balance": 0}, {"id": 2, "name": "Вера", "balance": 4}],
+      "lessons": [
+        {"id": 40, "student_id": 1, "date": "2024-05-02", "time": "10:30", "status": "scheduled"},
+        {"id": 41, "student_id": 2, "date": "2024-05-02", "time": "10:40", "status": "scheduled"},
+        {"id": 42, "student_id": 2, "date": "2024-05-03", "time": "09:00", "status": "scheduled"}]})");
+    const AccountDocument held = doc.setRecordFields(RecordList::Lessons, 40, {{"status", json::Value("done")}});
+    const AccountDocument moved = held.setRecordFields(RecordList::Lessons, 41, {{"date", json::Value("2024-05-03")}});
+    const AccountDocument renamed = moved.setRecordFields(RecordList::Students, 2, {{"name", json::Value("Ира")},
+                                                                                   {"balance", json::Value(1)}});
+    const AccountDocument back = renamed.setRecordFields(RecordList::Lessons, 42, {{"date", json::Value("2024-05-02")},
+                                                                                  {"time", json::Value("10:50")}});
+    for (const AccountDocument *next : {&doc, &held, &moved, &renamed, &back, &doc}) {
+        const QStringList kept = titles(reminders::candidates(*next, at(10, 0)));
+        kept::forgetAll();
+        EXPECT_EQ(kept, titles(reminders::candidates(*next, at(10, 0))));
+        reminders::candidates(doc, at(10, 0));   // the next step starts from another document
+    }
+    EXPECT_EQ(titles(reminders::candidates(back, at(10, 0))),
+              QStringList({"h1_42|Урок через час|Ира, сегодня в 10:50", "tomorrow|Завтра уроков: 1|10:40",
+                           "debt|Должники: 1|Аня", "low|Пакеты заканчиваются|Ира (1 урок.)"}));
 }
 
 TEST(ReminderMarkers, SetBeforeSendOncePerUtcDate)
