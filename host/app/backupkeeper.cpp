@@ -6,8 +6,13 @@
 
 BackupKeeper::BackupKeeper(service::Session *session, BackupFolder *folder, Clock now,
                            service::TimerFactory timers, QObject *parent)
-    : QObject(parent), m_session(session), m_folder(folder), m_now(std::move(now)), m_timer(timers())
+    : QObject(parent), m_session(session), m_folder(folder), m_now(std::move(now)), m_timer(timers()),
+      m_start(timers())
 {
+    m_start->onTimeout = [this] {
+        m_start->stop();
+        startWrite();
+    };
     // One at a time, in order: a later copy of the day never lands before an earlier one.
     m_writer.setMaxThreadCount(1);
     m_timer->onTimeout = [this] {
@@ -23,6 +28,8 @@ BackupKeeper::BackupKeeper(service::Session *session, BackupFolder *folder, Cloc
 BackupKeeper::~BackupKeeper()
 {
     m_timer->stop();
+    m_start->stop();
+    startWrite();
     m_writer.waitForDone();
 }
 
@@ -60,8 +67,22 @@ void BackupKeeper::write()
     const QDateTime now = m_now();
     const QDate day = now.toUTC().date();
     m_lastWrite = now;
+    // A copy still waiting for the same day is replaced (the newer one holds its changes
+    // too); one of another day goes now.
+    if (m_waiting && m_waiting->day != day)
+        startWrite();
+    m_waiting = Waiting{doc, day};
+    if (!m_start->isActive())
+        m_start->start(startDelayMs);
+}
+
+void BackupKeeper::startWrite()
+{
+    if (!m_waiting)
+        return;
+    const Waiting w = *std::exchange(m_waiting, std::nullopt);
     // The document is immutable and shared: the thread reads it as it was at this change.
-    m_writer.start([this, doc, day] {
+    m_writer.start([this, doc = w.doc, day = w.day] {
         if (!m_folder->write(day, exports::backupText(doc)))
             return;
         const BackupFolder::Counts counts{int(doc.list(RecordList::Students).size()),
@@ -91,6 +112,8 @@ void BackupKeeper::finishWrites()
 
 void BackupKeeper::waitForWrites()
 {
+    m_start->stop();
+    startWrite();
     m_writer.waitForDone();
     finishWrites();
 }
