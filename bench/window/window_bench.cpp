@@ -23,6 +23,7 @@
 #include "service/freedmemory.h"
 #include "shell/root/pages.h"
 #include "shell/root/root.h"
+#include "tests/support/programwindow.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -181,19 +182,7 @@ public:
         std::fflush(stdout);
     }
 
-    // Scrolls the flickables around `it` until it is in view, as a user would before a click.
-    void bringIntoView(QQuickItem *it) const
-    {
-        for (QQuickItem *view = it->parentItem(); view; view = view->parentItem()) {
-            if (!view->inherits("QQuickFlickable") || !view->property("interactive").toBool())
-                continue;
-            const QRectF r = it->mapRectToItem(view, QRectF(0, 0, it->width(), it->height()));
-            if (r.top() >= 0 && r.bottom() <= view->height())
-                continue;
-            const qreal y = view->property("contentY").toReal();
-            view->setProperty("contentY", y + r.top() - std::max<qreal>(0, (view->height() - r.height()) / 2));
-        }
-    }
+    void bringIntoView(QQuickItem *it) const { programwindow::bringIntoView(it); }
     void click(QQuickItem *it) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centre(it)); }
     void key(Qt::Key k) { QTest::keyClick(w, k); }
     void type(const QString &text)

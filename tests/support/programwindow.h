@@ -17,9 +17,24 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 namespace programwindow {
+
+// Scrolls the flickables around `it` until it is in view, as a user would before a click.
+inline void bringIntoView(QQuickItem *it)
+{
+    for (QQuickItem *view = it->parentItem(); view; view = view->parentItem()) {
+        if (!view->inherits("QQuickFlickable") || !view->property("interactive").toBool())
+            continue;
+        const QRectF r = it->mapRectToItem(view, QRectF(0, 0, it->width(), it->height()));
+        if (r.top() >= 0 && r.bottom() <= view->height())
+            continue;
+        const qreal y = view->property("contentY").toReal();
+        view->setProperty("contentY", y + r.top() - std::max<qreal>(0, (view->height() - r.height()) / 2));
+    }
+}
 
 // Starts `program` with the options after "kavri-crm" and waits for its signed-in window
 // (`view`: "desktop" for a studio, or what the options open on). Call with QVERIFY.
@@ -78,18 +93,7 @@ protected:
         return at;
     }
     // Scrolls what holds `it` until it is in the window, as a person would first.
-    void bringIntoView(QQuickItem *it) const
-    {
-        for (QQuickItem *view = it->parentItem(); view; view = view->parentItem()) {
-            if (!view->inherits("QQuickFlickable") || !view->property("interactive").toBool())
-                continue;
-            const QRectF r = it->mapRectToItem(view, QRectF(0, 0, it->width(), it->height()));
-            if (r.top() >= 0 && r.bottom() <= view->height())
-                continue;
-            const qreal y = view->property("contentY").toReal();
-            view->setProperty("contentY", y + r.top() - std::max<qreal>(0, (view->height() - r.height()) / 2));
-        }
-    }
+    void bringIntoView(QQuickItem *it) const { programwindow::bringIntoView(it); }
     void click(QQuickItem *it) const
     {
         restingCentre(it);   // a box still sliding in would be scrolled by the wrong amount
