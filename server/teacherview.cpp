@@ -266,7 +266,7 @@ TeacherMerge mergeTeacherSave(const json::Value &stored, const json::Value &post
     // teacher's program must not show as saved what the studio does not hold.
     for (const auto &[key, value] : posted.toObject())
         if (!inTeachersShare(key) && !untouched(value))
-            return refuse(403, QStringLiteral("Раздел «%1» может менять только владелец студии: сохранение отклонено").arg(key));
+            return refuse(403, QStringLiteral("Раздел «%1» может менять только владелец студии: сохранение отклонено").arg(key.text()));
     const json::Value *postedRooms = posted.find(kRooms);
     const json::Value storedRooms = stored[u"rooms"].isArray() ? stored[u"rooms"] : json::Value::array();
     if (!((postedRooms ? *postedRooms : json::Value::array()) == storedRooms))

@@ -44,7 +44,7 @@ struct LessonPart {
         bool today = false, tomorrow = false;   // its date; a scheduled lesson only
         Lesson lesson;
     };
-    QHash<const json::Members *, Read> reads;
+    QHash<const json::Object *, Read> reads;
 };
 struct Parts {
     std::optional<StudentPart> students;
@@ -105,7 +105,7 @@ const LessonPart &lessonPart(const AccountDocument &doc, const QString &today, c
     const json::Array &lessons = index->lessons().toArray();
     for (const int at : index->candidates({today, tomorrow})) {
         const json::Value &record = lessons[std::size_t(at)];
-        const json::Members *identity = record.isObject() ? record.objectPtr().get() : nullptr;
+        const json::Object *identity = record.objectIf();
         LessonPart::Read read;
         const LessonPart::Read *known = nullptr;
         if (last && identity) {

@@ -60,7 +60,7 @@ AccountDocument AccountDocument::fromServiceReply(const json::Value &reply)
 {
     if (!reply.isObject())
         return AccountDocument();
-    const json::Members &given = reply.toObject();
+    const json::Object &given = reply.toObject();
     const json::Members &base = defaults();
     json::Members merged;
     merged.reserve(given.size() + base.size());
@@ -106,7 +106,7 @@ QHash<qint64, QString> AccountDocument::studentNames() const
     QHash<qint64, QString> out;
     for (const json::Member &m : m_root["student_names"].toObject()) {
         bool ok = false;
-        const qint64 id = m.first.toLongLong(&ok);
+        const qint64 id = m.first.text().toLongLong(&ok);
         if (ok)
             out.insert(id, record::text(m.second));
     }

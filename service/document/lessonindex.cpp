@@ -120,7 +120,7 @@ void readAll(const json::Array &all, Out out)
         records.push_back(&l);
     const std::size_t n = records.size();
     constexpr std::size_t kAhead = 4;
-    auto members = [&](std::size_t i) -> const json::Members & { return records[i]->toObject(); };
+    auto members = [&](std::size_t i) -> const json::Object & { return records[i]->toObject(); };
     // A string value's QString lives in a shared box: its address is known without
     // reading it, its text only once it is read.
     auto string = [](const json::Value *v) {
@@ -135,7 +135,7 @@ void readAll(const json::Array &all, Out out)
         if (i + 3 * kAhead < n)
             __builtin_prefetch(&members(i + 3 * kAhead));
         if (i + 2 * kAhead < n) {
-            const char *first = reinterpret_cast<const char *>(members(i + 2 * kAhead).data());
+            const char *first = reinterpret_cast<const char *>(members(i + 2 * kAhead).begin());
             for (int line = 0; line < 5; ++line)
                 __builtin_prefetch(first + 64 * line);
         }

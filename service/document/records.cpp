@@ -47,7 +47,7 @@ qint64 id(const json::Value &record)
 json::Value withFields(const json::Value &record, const json::Members &fields,
                        std::initializer_list<QStringView> removed)
 {
-    const json::Members &old = record.toObject();
+    const json::Object &old = record.toObject();
     json::Members out;
     out.reserve(old.size() + fields.size());
     std::vector<bool> used(fields.size(), false);

@@ -20,7 +20,7 @@ const void *identity(const Value &v)
     if (v.isArray())
         return v.toArray().storage();
     if (v.isObject())
-        return v.objectPtr().get();
+        return v.objectIf();
     return nullptr;
 }
 
@@ -39,8 +39,8 @@ Value setTo(const Value &v) { return Value::object({{kSet, v}}); }
 
 Value diffObject(const Value &from, const Value &to)
 {
-    const Members &a = from.toObject();
-    const Members &b = to.toObject();
+    const Object &a = from.toObject();
+    const Object &b = to.toObject();
     QHash<QStringView, std::size_t> inA;
     inA.reserve(qsizetype(a.size()));
     for (std::size_t i = 0; i < a.size(); ++i)

@@ -193,7 +193,9 @@ private:
             } else {
                 if (out.size() >= kSearched)
                     index.insert(*key, out.size());
-                out.emplace_back(std::move(*key), std::move(*v));
+                // A record's first members are named from the process's pool; further on
+                // (an object keyed by ids) names are data and stay out of it.
+                out.emplace_back(out.size() < 64 ? Key(*key) : Key::unpooled(std::move(*key)), std::move(*v));
             }
             skipSpace();
             if (m_pos < m_s.size() && m_s[m_pos] == ',') {

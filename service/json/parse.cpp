@@ -18,7 +18,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <memory_resource>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -44,25 +43,25 @@ constexpr std::size_t kKeepParserBuffersUpTo = std::size_t(1) << 20;
 // (patches, replies, which a document keeps piecemeal) allocate them one by one.
 constexpr std::size_t kArenaFrom = std::size_t(64) << 10;
 
-// One parse's objects (the shared holder with its members vector, and the vector's
-// elements) taken from large blocks by a bump pointer: no allocation and no free per
-// object. The blocks go back when the last object of that parse is gone; until then a
-// replaced object's place stays reserved, which costs at most what the parse made.
-class HolderArena final : public std::pmr::memory_resource {
+// One parse's objects (each a header and its members in one block) taken from large
+// blocks by a bump pointer: no allocation and no free per object. The blocks go back when
+// the last object of that parse is gone; until then a replaced object's place stays
+// reserved, which costs at most what the parse made.
+class HolderArena final : public detail::ObjectArena {
 public:
     // The builder holds the arena while it builds.
     static HolderArena *create() { return new HolderArena; }
 
-    // One object's holder. Only the building thread allocates, so the count is a plain one
+    // One object's block. Only the building thread allocates, so the count is a plain one
     // until finish().
-    void *allocateHolder(std::size_t bytes)
+    void *allocate(std::size_t bytes) override
     {
         ++m_built;
         return take(bytes);
     }
 
     // Objects are freed on whatever thread drops them last.
-    void release()
+    void release() override
     {
         if (m_live.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
@@ -78,16 +77,13 @@ public:
 
 private:
     static constexpr std::size_t kBlock = std::size_t(64) << 10;
-public:
-    // What the holders and members need: no wider, so nothing is padded.
     static constexpr std::size_t kAlign = alignof(json::Member);
-
-private:
     // Held while building, above any count of objects, so that an object dropped during
     // the build (a repeated key's first value) cannot bring the count to zero.
     static constexpr std::size_t kBuilding = std::size_t(1) << 62;
 
     HolderArena() = default;
+    ~HolderArena() = default;
 
     void *take(std::size_t bytes)
     {
@@ -103,42 +99,11 @@ private:
         return p;
     }
 
-    // The members vectors: each lives inside its object's holder, is never resized (the
-    // builder reserves the final size and the object is const) and goes with the holder, so
-    // it needs no count and no free of its own.
-    void *do_allocate(std::size_t bytes, std::size_t align) override
-    {
-        Q_ASSERT(align <= kAlign);
-        return take(bytes);
-    }
-    void do_deallocate(void *, std::size_t, std::size_t) override {}
-    bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override { return this == &other; }
-
     std::atomic<std::size_t> m_live{kBuilding};
     std::size_t m_built = 0;
     std::vector<std::unique_ptr<std::byte[]>> m_blocks;
     std::byte *m_next = nullptr;
     std::byte *m_end = nullptr;
-};
-
-template<typename T>
-struct HolderAllocator {
-    using value_type = T;
-    HolderArena *arena;
-
-    explicit HolderAllocator(HolderArena *a) : arena(a) {}
-    template<typename U>
-    HolderAllocator(const HolderAllocator<U> &other) : arena(other.arena) {}
-
-    T *allocate(std::size_t n)
-    {
-        static_assert(alignof(T) <= HolderArena::kAlign);
-        return static_cast<T *>(arena->allocateHolder(n * sizeof(T)));
-    }
-    void deallocate(T *, std::size_t) { arena->release(); }
-
-    template<typename U>
-    bool operator==(const HolderAllocator<U> &other) const { return arena == other.arena; }
 };
 
 // Equal bytes, for the short texts that are compared most: two overlapping loads instead
@@ -270,56 +235,6 @@ Value textValue(std::string_view s)
     return Value(fromUtf8(s));
 }
 
-// Member names for every parse of the process, never freed. A document names a few dozen
-// members in hundreds of thousands of places; a name held as raw data is copied and
-// dropped without touching a reference count, and equal names share one pointer, which
-// the builder compares instead of the text. Bounded, so objects keyed by data cannot
-// grow it without end: past the bound, names are ordinary strings.
-class NamePool {
-public:
-    static QString get(std::string_view utf8)
-    {
-        // Never destroyed: its texts outlive every document, on every thread.
-        static NamePool *const pool = new NamePool;
-        const std::lock_guard lock(pool->m_mutex);
-        return pool->find(utf8);
-    }
-
-private:
-    static constexpr std::size_t kBlockChars = std::size_t(16) << 10;
-    static constexpr std::size_t kMaxBlocks = 64;   // 2 MiB of UTF-16
-
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
-
-    QString find(std::string_view utf8)
-    {
-        if (auto it = m_names.find(utf8); it != m_names.end())
-            return it->second;
-        QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-        const std::size_t chars = std::size_t(text.size()) + 1;   // kept '\0'-terminated
-        if (chars > kBlockChars - m_used) {
-            if (m_blocks.size() == kMaxBlocks)
-                return text;
-            m_blocks.emplace_back(new QChar[kBlockChars]);
-            m_used = 0;
-        }
-        QChar *place = m_blocks.back().get() + m_used;
-        std::copy_n(text.constData(), chars, place);
-        m_used += chars;
-        QString name = QString::fromRawData(place, text.size());
-        m_names.emplace(std::string(utf8), name);
-        return name;
-    }
-
-    std::mutex m_mutex;
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_names;
-    std::vector<std::unique_ptr<QChar[]>> m_blocks;
-    std::size_t m_used = kBlockChars;
-};
-
 struct ViewHash {
     std::size_t operator()(QStringView v) const { return qHash(v); }
 };
@@ -337,7 +252,7 @@ class Builder {
     struct KeySeen {
         const char *data;   // in the parser's string buffer, alive for the build
         std::size_t size;
-        QString text;
+        Key text;
     };
 
 public:
@@ -497,7 +412,7 @@ private:
 
     // Records of one list name the same members in the same order, so the name last seen
     // at this place of an object at this depth is nearly always the one coming.
-    QString key(std::size_t depth, std::size_t index, std::string_view text)
+    Key key(std::size_t depth, std::size_t index, std::string_view text)
     {
         if (depth >= m_keys.size())
             m_keys.resize(depth + 1);
@@ -517,7 +432,7 @@ private:
 
     // The first members of an object are a record's field names; further on (an object
     // keyed by ids or dates) they are data, which stays out of the process's names.
-    QString name(std::size_t index, std::string_view text)
+    Key name(std::size_t index, std::string_view text)
     {
         if (index < kRecordFields && text.size() <= kInternLimit)
             return m_names.get(text);
@@ -555,25 +470,25 @@ private:
                 tooMuch();
                 break;
             }
-            QString key = this->key(depth, count, name);
+            Key key = this->key(depth, count, name);
             Value v = element(field.value());
             if (m_failed)
                 break;
-            const std::uint64_t bit = std::uint64_t(1) << ((std::uintptr_t(key.constData()) * 0x9E3779B97F4A7C15ULL) >> 58);
+            const std::uint64_t bit = std::uint64_t(1) << ((std::uintptr_t(key.identity()) * 0x9E3779B97F4A7C15ULL) >> 58);
             std::size_t found = count;
             if (count >= kRecordFields) {
                 if (index.empty()) {
                     for (std::size_t i = 0; i < count; ++i)
-                        index.emplace(m_members[base + i].first, i);
+                        index.emplace(m_members[base + i].first.view(), i);
                 }
-                auto it = index.find(key);
+                auto it = index.find(key.view());
                 if (it != index.end())
                     found = it->second;
                 else
-                    index.emplace(key, count);
+                    index.emplace(key.view(), count);
             } else if (names & bit) {
                 for (std::size_t i = 0; i < count; ++i) {
-                    if (m_members[base + i].first.constData() == key.constData()) {
+                    if (m_members[base + i].first.identity() == key.identity()) {
                         found = i;
                         break;
                     }
@@ -586,26 +501,17 @@ private:
             else
                 m_members.emplace_back(std::move(key), std::move(v));
         }
-        const auto first = m_members.begin() + std::ptrdiff_t(base);
-        if (!m_arena) {
-            Members out(std::make_move_iterator(first), std::make_move_iterator(m_members.end()));
-            m_members.resize(base);
-            return Value(std::move(out));
-        }
-        // The holder first and its members right behind it: reading an object goes from
-        // one to the other on the next line.
-        auto out = std::allocate_shared<Members>(HolderAllocator<Members>(m_arena), m_arena);
-        out->reserve(m_members.size() - base);
-        std::move(first, m_members.end(), std::back_inserter(*out));
+        // Small inputs' objects come from the heap, one by one.
+        Value out = detail::objectFrom(std::span<Member>(m_members).subspan(base), m_arena);
         m_members.resize(base);
-        return Value(std::shared_ptr<const Members>(std::move(out)));
+        return out;
     }
 
 
     HolderArena *m_arena;   // nullptr for small inputs
     Interner<Value> m_texts{&textValue};      // string values
-    Interner<QString> m_strings{&fromUtf8};   // names past a record's fields
-    Interner<QString> m_names{&NamePool::get};
+    Interner<Key> m_strings{&Key::unpooledUtf8};   // names past a record's fields
+    Interner<Key> m_names{&Key::pooledUtf8};         // the process's pool of names
     std::vector<Value> m_elements;
     std::vector<Member> m_members;
     // By object depth, then member place; sized for the deepest nesting up front, so a

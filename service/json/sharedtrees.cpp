@@ -16,7 +16,7 @@ namespace {
 struct Offered {
     QString name;
     Array::Weak array;
-    std::weak_ptr<const Members> object;
+    Object::Weak object;
 };
 
 std::atomic<bool> g_enabled{false};
@@ -29,9 +29,7 @@ Value lockedValue(const Offered &o)
 {
     if (Array a = o.array.lock(); a.storage())
         return Value(std::move(a));
-    if (auto m = o.object.lock())
-        return Value(std::move(m));
-    return {};
+    return o.object.lock();
 }
 
 } // namespace
@@ -59,7 +57,7 @@ void offer(const Value &root)
         if (slot == g_offered.end())
             slot = g_offered.insert(g_offered.end(), Offered{m.first, {}, {}});
         slot->array = m.second.isArray() ? Array::Weak(m.second.toArray()) : Array::Weak();
-        slot->object = m.second.objectPtr();
+        slot->object = Object::Weak(m.second);
     }
 }
 
@@ -72,7 +70,7 @@ Value adopt(const Value &root)
         const std::lock_guard lock(g_mutex);
         offered = g_offered;
     }
-    Members out = root.toObject();
+    Members out = root.toObject().toMembers();
     bool changed = false;
     for (Member &m : out) {
         if (!m.second.isArray() && !m.second.isObject())

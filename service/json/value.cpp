@@ -1,7 +1,10 @@
 #include "service/json/value.h"
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <new>
 
 namespace json {
 
@@ -19,14 +22,8 @@ const Array &emptyArray()
     return a;
 }
 
-const Members &emptyMembers()
-{
-    static const Members m;
-    return m;
-}
-
-template<typename Key>
-const Value *findIn(const Members &members, Key key)
+template<typename Name>
+const Value *findIn(const Object &members, Name key)
 {
     for (const Member &m : members) {
         if (m.first == key)
@@ -45,12 +42,81 @@ Value::Value(Array a)
     m_v = std::move(a);
 }
 
-Value::Value(Members m) : m_v(std::make_shared<const Members>(std::move(m))) {}
+Value::Value(Members m) : Value(detail::objectFrom(m, nullptr)) {}
 
-Value::Value(std::shared_ptr<const json::Members> m)
+Value detail::objectFrom(std::span<Member> members, ObjectArena *arena)
 {
-    if (m)
-        m_v = std::move(m);
+    const std::size_t bytes = sizeof(Object) + members.size() * sizeof(Member);
+    void *memory = arena ? arena->allocate(bytes) : ::operator new(bytes);
+    auto *object = new (memory) Object(std::uint32_t(members.size()), arena);
+    std::uninitialized_move(members.begin(), members.end(), object->items());
+    return Value(ObjectRef(object));
+}
+
+void Object::destroy()
+{
+    std::destroy_n(items(), m_count);
+    m_count = 0;
+    dropWeak();
+}
+
+void Object::dropWeak()
+{
+    if (m_weak.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    detail::ObjectArena *arena = m_arena;
+    this->~Object();
+    if (arena)
+        arena->release();
+    else
+        ::operator delete(this);
+}
+
+Object::Weak::Weak(const Value &v) noexcept
+{
+    if (const Object *o = v.objectIf()) {
+        m_object = const_cast<Object *>(o);
+        m_object->m_weak.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+Object::Weak::Weak(const Weak &other) noexcept : m_object(other.m_object)
+{
+    if (m_object)
+        m_object->m_weak.fetch_add(1, std::memory_order_relaxed);
+}
+
+Object::Weak &Object::Weak::operator=(const Weak &other) noexcept
+{
+    if (other.m_object)
+        other.m_object->m_weak.fetch_add(1, std::memory_order_relaxed);
+    if (m_object)
+        m_object->dropWeak();
+    m_object = other.m_object;
+    return *this;
+}
+
+Object::Weak::~Weak()
+{
+    if (m_object)
+        m_object->dropWeak();
+}
+
+Value Object::Weak::lock() const
+{
+    if (!m_object)
+        return {};
+    std::uint32_t refs = m_object->m_refs.load(std::memory_order_relaxed);
+    while (refs != 0) {
+        if (m_object->m_refs.compare_exchange_weak(refs, refs + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+            return Value(detail::ObjectRef(m_object));
+    }
+    return {};
+}
+
+bool operator==(const Object &a, const Object &b)
+{
+    return &a == &b || std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 bool Value::toBool(bool fallback) const
@@ -92,17 +158,16 @@ const Array &Value::toArray() const
     return a ? *a : emptyArray();
 }
 
-const Members &Value::toObject() const
+const Object &Value::toObject() const
 {
-    const auto *o = std::get_if<std::shared_ptr<const Members>>(&m_v);
-    return o ? **o : emptyMembers();
+    const auto *o = std::get_if<detail::ObjectRef>(&m_v);
+    return o ? **o : Object::s_empty;
 }
 
-const std::shared_ptr<const Members> &Value::objectPtr() const
+const Object *Value::objectIf() const
 {
-    static const std::shared_ptr<const Members> none;
-    const auto *o = std::get_if<std::shared_ptr<const Members>>(&m_v);
-    return o ? *o : none;
+    const auto *o = std::get_if<detail::ObjectRef>(&m_v);
+    return o ? o->get() : nullptr;
 }
 
 bool Value::truthy() const
@@ -162,9 +227,9 @@ std::size_t Value::size() const
     return 0;
 }
 
-Value Value::with(const QString &key, Value v) const
+Value Value::with(const Key &key, Value v) const
 {
-    const Members &old = toObject();
+    const Object &old = toObject();
     Members m;
     m.reserve(old.size() + 1);
     bool replaced = false;
@@ -185,7 +250,7 @@ Value Value::without(QStringView key) const
 {
     if (!find(key))
         return *this;
-    const Members &old = toObject();
+    const Object &old = toObject();
     Members m;
     m.reserve(old.size());
     for (const Member &member : old) {
@@ -241,7 +306,7 @@ bool Value::sharesStorageWith(const Value &other) const
     if (isArray() && other.isArray())
         return toArray().storage() == other.toArray().storage();
     if (isObject() && other.isObject())
-        return objectPtr() == other.objectPtr();
+        return objectIf() == other.objectIf();
     return false;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // An immutable JSON value that keeps object members in their original order.
 //
-// Arrays are persistent vectors (array.h) and objects are held through
-// shared_ptr<const ...>, so copying a Value is O(1) and a changed document shares every
+// Arrays are persistent vectors (array.h) and objects are counted blocks of members
+// (Object), so copying a Value is O(1) and a changed document shares every
 // untouched list, chunk of a list and record with the one it was made from (the way
 // spread copies behave in a script engine). Nothing is ever edited in place: the "with"
 // builders return a new value.
 
 #include "service/json/array.h"
+#include "service/json/key.h"
 
 #include <QByteArray>
 #include <QLatin1StringView>
@@ -18,8 +19,8 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,7 +30,9 @@
 namespace json {
 
 class Value;
-using Member = std::pair<QString, Value>;
+class Object;
+using Member = std::pair<Key, Value>;
+using Members = std::vector<Member>;   // an object being built; insertion order is the order written
 
 namespace detail {
 
@@ -80,8 +83,45 @@ private:
     Box *m_box;
 };
 
+// Where an object's memory comes from when not from the heap: one parse's blocks.
+class ObjectArena {
+public:
+    virtual void *allocate(std::size_t bytes) = 0;
+    virtual void release() = 0;   // one object made from it is gone
+
+protected:
+    ~ObjectArena() = default;
+};
+
+// A counted reference to an object, a pointer wide.
+class ObjectRef {
+public:
+    explicit ObjectRef(Object *object) noexcept : m_object(object) {}   // adopts one count
+    inline ObjectRef(const ObjectRef &other) noexcept;
+    inline ObjectRef(ObjectRef &&other) noexcept;
+    ObjectRef &operator=(const ObjectRef &other) noexcept
+    {
+        ObjectRef copy(other);
+        std::swap(m_object, copy.m_object);
+        return *this;
+    }
+    ObjectRef &operator=(ObjectRef &&other) noexcept
+    {
+        std::swap(m_object, other.m_object);
+        return *this;
+    }
+    inline ~ObjectRef();
+    const Object &operator*() const { return *m_object; }
+    Object *get() const { return m_object; }
+
+private:
+    Object *m_object;
+};
+
+// The members moved into one new object, from `arena` (or the heap when null).
+Value objectFrom(std::span<Member> members, ObjectArena *arena);
+
 } // namespace detail
-using Members = std::pmr::vector<Member>;   // insertion order is the order written
 
 class Value {
 public:
@@ -100,8 +140,6 @@ public:
     Value(const char *utf8);                 // convenience for literals
     Value(Array a);
     Value(Members m);
-    // Adopts an already shared payload without copying it.
-    Value(std::shared_ptr<const json::Members> m);
 
     static Value array(Array a = {}) { return Value(std::move(a)); }
     static Value object(Members m = {}) { return Value(std::move(m)); }
@@ -125,9 +163,8 @@ public:
         return s ? &s->text() : nullptr;
     }
     const Array &toArray() const;                      // empty array unless an array
-    const Members &toObject() const;                   // empty members unless an object
-    // The payload itself (nullptr unless an object), for sharing it further.
-    const std::shared_ptr<const json::Members> &objectPtr() const;
+    const Object &toObject() const;                    // no members unless an object
+    const Object *objectIf() const;                    // nullptr unless an object
 
     // JavaScript truthiness (false, 0, NaN, "", null are falsy).
     bool truthy() const;
@@ -151,7 +188,7 @@ public:
 
     // Copy with one member replaced in place (kept at its position) or appended at the end.
     // On a non-object this yields an object holding just that member.
-    Value with(const QString &key, Value v) const;
+    Value with(const Key &key, Value v) const;
     // Copy without the member (no-op when absent).
     Value without(QStringView key) const;
     // Copy of an array with element i replaced / appended. Out of range (or a
@@ -165,14 +202,96 @@ public:
     // Identity of the shared payload: two values that share their array/object storage.
     bool sharesStorageWith(const Value &other) const;
 
+    // Holds an object through the given reference (internal: the object's own makers).
+    explicit Value(detail::ObjectRef object) : m_v(std::move(object)) {}
+
 private:
     // The alternatives' order is the order of Type.
-    std::variant<std::monostate, bool, double, detail::SharedText, json::Array, std::shared_ptr<const json::Members>>
-        m_v;
+    std::variant<std::monostate, bool, double, detail::SharedText, json::Array, detail::ObjectRef> m_v;
 };
 
 static_assert(sizeof(detail::ArrayLeaf) % alignof(Value) == 0);
-static_assert(sizeof(Value) <= 24, "a value is as wide as a shared_ptr and its type");
+static_assert(sizeof(Value) <= 16, "a value is a pointer and its type");
+
+// An object's members, in their order: read-only, held by a Value (never copied itself).
+// The members follow the header in the same block, so an object is one allocation.
+class Object {
+public:
+    using value_type = Member;
+    using size_type = std::size_t;
+    using const_iterator = const Member *;
+    using iterator = const Member *;
+
+    Object(const Object &) = delete;
+    Object &operator=(const Object &) = delete;
+
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const Member *begin() const { return items(); }
+    const Member *end() const { return items() + m_count; }
+    const Member &operator[](std::size_t i) const { return items()[i]; }
+    const Member &front() const { return items()[0]; }
+    const Member &back() const { return items()[m_count - 1]; }
+    // A copy of the members to build a changed object from.
+    Members toMembers() const { return Members(begin(), end()); }
+
+    friend bool operator==(const Object &a, const Object &b);
+
+    // A reference that does not keep the members alive: lock() gives the object while
+    // someone else still holds it, else null.
+    class Weak {
+    public:
+        Weak() noexcept = default;
+        explicit Weak(const Value &v) noexcept;
+        Weak(const Weak &other) noexcept;
+        Weak &operator=(const Weak &other) noexcept;
+        ~Weak();
+        Value lock() const;
+
+    private:
+        Object *m_object = nullptr;
+    };
+
+private:
+    friend class detail::ObjectRef;
+    friend class Value;
+    friend Value detail::objectFrom(std::span<Member> members, detail::ObjectArena *arena);
+
+    Object(std::uint32_t count, detail::ObjectArena *arena) : m_count(count), m_arena(arena) {}
+    ~Object() = default;
+    Member *items() { return reinterpret_cast<Member *>(this + 1); }
+    const Member *items() const { return reinterpret_cast<const Member *>(this + 1); }
+    // What a moved-from reference and a non-object's toObject() hold: never counted.
+    static Object s_empty;
+    static Object *emptyObject() { return &s_empty; }
+    void retain()
+    {
+        if (this != emptyObject())
+            m_refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release()
+    {
+        if (this != emptyObject() && m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            destroy();
+    }
+    void destroy();     // the members go with the last reference
+    void dropWeak();    // the memory goes with the last weak one
+
+    std::atomic<std::uint32_t> m_refs{1};
+    std::atomic<std::uint32_t> m_weak{1};   // Weak handles, plus one while m_refs > 0
+    std::uint32_t m_count;
+    detail::ObjectArena *m_arena;   // nullptr: the heap
+};
+
+static_assert(sizeof(Object) % alignof(Member) == 0);
+inline Object Object::s_empty(0, nullptr);
+
+inline detail::ObjectRef::ObjectRef(const ObjectRef &other) noexcept : m_object(other.m_object) { m_object->retain(); }
+inline detail::ObjectRef::ObjectRef(ObjectRef &&other) noexcept
+    : m_object(std::exchange(other.m_object, Object::emptyObject()))
+{
+}
+inline detail::ObjectRef::~ObjectRef() { m_object->release(); }
 
 // ---- Array's inline parts, which need Value complete ----
 

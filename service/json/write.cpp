@@ -107,7 +107,7 @@ bool arrayIndex(const QString &key, quint32 *index)
 
 // The order in which a script engine enumerates the members: array-index keys first,
 // ascending, then the rest in insertion order. Empty when that is the insertion order.
-std::vector<std::size_t> scriptOrder(const Members &m)
+std::vector<std::size_t> scriptOrder(const Object &m)
 {
     std::vector<std::pair<quint32, std::size_t>> indices;
     quint32 index = 0;
@@ -189,7 +189,7 @@ public:
             break;
         }
         case Value::Type::Object: {
-            const Members &m = v.toObject();
+            const Object &m = v.toObject();
             if (m.empty()) {
                 raw("{}", 2);
                 break;

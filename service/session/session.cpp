@@ -104,7 +104,7 @@ bool onlyVersionDiffers(const json::Value &a, const json::Value &b)
 {
     if (!a.isObject() || !b.isObject())
         return false;
-    const json::Members &x = a.toObject(), &y = b.toObject();
+    const json::Object &x = a.toObject(), &y = b.toObject();
     if (x.size() != y.size())
         return false;
     for (std::size_t i = 0; i < x.size(); ++i) {

@@ -104,7 +104,7 @@ TEST(LessonIndex, MadeFromTheLastIndexEqualsAFreshOne)
              a.set(150, lesson(151, "2024-05-06", "10:00"));
              a.set(200, lesson(201, "2024-05-06", "11:00"));
          }},
-        {"a record rewritten unchanged", [](json::Array &a) { a.set(3, json::Value(a[3].toObject())); }},
+        {"a record rewritten unchanged", [](json::Array &a) { a.set(3, json::Value(a[3].toObject().toMembers())); }},
         {"all gone", [](json::Array &a) { a.clear(); }},
         {"another document", [](json::Array &a) { a = json::Array{lesson(1, "2024-05-06", "10:00")}; }},
     };

@@ -242,6 +242,32 @@ TEST(JsonParse, ObjectsOfALargeTextLiveOnTheirOwn)
     }
 }
 
+// A name is held as the pool's or as a box of its own (data used as keys, a full pool):
+// either way it reads, compares and hashes by its text, and a lookup finds it.
+TEST(JsonParse, MemberNamesAreEqualWhereverTheyAreHeld)
+{
+    QByteArray byId = "{";
+    for (int i = 0; i < 70000; ++i)
+        byId += (i ? "," : "") + QByteArray("\"") + QByteArray::number(i) + "\":" + QByteArray::number(i);
+    const Value map = parsed(byId + "}");
+    ASSERT_EQ(map.size(), 70000u);
+    EXPECT_EQ(map[u"69999"], Value(69999));
+    EXPECT_EQ(map[QLatin1StringView("7")], Value(7));
+    // Far more names than the pool takes, made in code: the last ones are boxes of their own.
+    std::vector<json::Key> made;
+    for (int i = 0; i < 70000; ++i)
+        made.emplace_back(QStringLiteral("поле %1").arg(i));
+    const json::Key pooled(QStringLiteral("поле 1")), late(QStringLiteral("поле 69999"));
+    EXPECT_EQ(pooled.identity(), made[1].identity());
+    const json::Key own = json::Key::unpooled(QStringLiteral("поле 1"));
+    EXPECT_NE(own.identity(), pooled.identity());
+    EXPECT_EQ(own, pooled);
+    EXPECT_EQ(qHash(own), qHash(pooled));
+    EXPECT_EQ(late, made.back());
+    EXPECT_EQ(json::stringify(Value(json::Members{{own, 1}, {late, 2}})), QByteArray(R"({"поле 1":1,"поле 69999":2})"));
+    EXPECT_EQ(Value(json::Members{{own, 1}}), Value(json::Members{{pooled, 1}}));
+}
+
 // --- The value ------------------------------------------------------------------------
 
 TEST(JsonValue, LenientReaders)

@@ -50,8 +50,11 @@ TEST_F(SharedTrees, NothingComesFromATreeLetGoOrWhenOff)
     std::optional<Value> held = parsed(kText);
     json::sharedtrees::offer(*held);
     const json::Array::Weak students((*held)["students"].toArray());
+    const json::Object::Weak settings((*held)["settings"]);
+    EXPECT_TRUE(settings.lock().sharesStorageWith((*held)["settings"]));
     held.reset();
     EXPECT_TRUE(students.expired());
+    EXPECT_TRUE(settings.lock().isNull());
     const Value own = parsed(kText);
     EXPECT_TRUE(json::sharedtrees::adopt(own).sharesStorageWith(own));
 
