@@ -31,20 +31,51 @@ Item {
     readonly property real _offset: shadow === "lg" ? 12 : shadow === "md" ? 4 : 1
     readonly property real _blur: shadow === "lg" ? 32 : shadow === "md" ? 12 : 2
 
-    // The box is always a rounded rectangle, so its shadow is a glow of that shape drawn
-    // by one fixed shader: no layer textures per box and no shader built at run time,
-    // which a page of rows and buttons would otherwise pay for at every start.
-    RectangularGlow {
-        visible: surface.shadow !== ""
-        x: 0
-        y: surface._offset
+    // The small shadow, a soft pixel under the box, is two rounded rectangles; the glow
+    // (a shader and three items of its own) is made once a box first takes a larger one,
+    // so a page of cards, rows and buttons pays for plain rectangles only.
+    readonly property bool _large: shadow === "md" || shadow === "lg"
+    property bool _glowMade: false
+    on_LargeChanged: if (_large) _glowMade = true
+    Component.onCompleted: if (_large) _glowMade = true
+
+    Rectangle {
+        visible: surface.shadow === "sm" && !glow.active
+        x: -1
+        y: surface._offset - 1
+        width: box.width + 2
+        height: box.height + 2
+        radius: surface.radius + 1
+        color: Qt.rgba(0, 0, 0, surface._alpha / 2)
+        Rectangle {
+            x: 1
+            y: 1
+            width: box.width
+            height: box.height
+            radius: surface.radius
+            color: Qt.rgba(0, 0, 0, surface._alpha)
+        }
+    }
+
+    // The box is always a rounded rectangle, so its larger shadow is a glow of that shape
+    // drawn by one fixed shader: no layer textures per box and no shader built at run time.
+    Loader {
+        id: glow
+        active: surface._glowMade
         width: box.width
         height: box.height
-        glowRadius: Math.max(1, surface._blur / 2)
-        spread: 0
-        cornerRadius: Math.min(surface.radius + glowRadius, Math.min(width, height) / 2 + glowRadius)
-        color: Qt.rgba(0, 0, 0, surface._alpha)
-        Behavior on y { NumberAnimation { duration: Theme.hoverDuration } }
+        sourceComponent: RectangularGlow {
+            visible: surface.shadow !== ""
+            x: 0
+            y: surface._offset
+            width: box.width
+            height: box.height
+            glowRadius: Math.max(1, surface._blur / 2)
+            spread: 0
+            cornerRadius: Math.min(surface.radius + glowRadius, Math.min(width, height) / 2 + glowRadius)
+            color: Qt.rgba(0, 0, 0, surface._alpha)
+            Behavior on y { NumberAnimation { duration: Theme.hoverDuration } }
+        }
     }
 
     Item {
@@ -58,12 +89,16 @@ Item {
             border.color: surface.line
             visible: !surface.gradient
         }
-        GradientBox {
+        // Made only for a gradient box: a gradient shape is a dozen objects and a layer,
+        // which every plain card, row and button would pay for.
+        Loader {
             anchors.fill: parent
-            visible: surface.gradient
-            radius: surface.radius
-            from: surface.gradientFrom
-            to: surface.gradientTo
+            active: surface.gradient
+            sourceComponent: GradientBox {
+                radius: surface.radius
+                from: surface.gradientFrom
+                to: surface.gradientTo
+            }
         }
     }
 
