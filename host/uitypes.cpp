@@ -1,6 +1,7 @@
 #include "host/uitypes.h"
 
 #include "host/platform/dialogs.h"
+#include "shell/theme/emojiglyph.h"
 
 #include <QtQml/qqml.h>
 
@@ -18,4 +19,6 @@ void registerKavriTypes()
     qml_register_types_Kavri_Core();
     // The platform layer sits below the core library and has no QML module of its own.
     qmlRegisterTypesAndRevisions<DialogHost>("Kavri.Core", 1);
+    // Drawing needs Qt Quick, which the core library does not link.
+    qmlRegisterType<EmojiGlyph>("Kavri.Core", 1, 0, "EmojiGlyph");
 }

@@ -128,7 +128,15 @@ PageFrame {
         required property bool income
         x: page.columnX
         width: page.columnWidth
-        Name { Layout.fillWidth: true; text: row.title }
+        // `name`, led by the transaction's emoji.
+        EmojiLine {
+            Layout.fillWidth: true
+            text: row.title
+            font.pixelSize: Theme.fontName
+            font.weight: Font.DemiBold
+            bottomPadding: 2
+            elide: Text.ElideRight
+        }
         Sub { Layout.fillWidth: true; text: row.sub }
         actions: [
             Tag {

@@ -57,7 +57,7 @@ Surface {
             wrapMode: Text.Wrap
         }
         // `k-sub`
-        PlainText {
+        EmojiLine {
             visible: card.phone !== ""
             width: parent.width
             topPadding: 2
@@ -66,7 +66,7 @@ Surface {
             color: Theme.textSub
             wrapMode: Text.Wrap
         }
-        PlainText {
+        EmojiLine {
             width: parent.width
             topPadding: 2
             text: card.origin

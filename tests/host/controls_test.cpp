@@ -11,6 +11,7 @@
 #include "shell/root/pages.h"
 #include "shell/root/root.h"
 #include "service/session/session.h"
+#include "shell/theme/emojiglyph.h"
 
 #include <QApplication>
 #include <QImage>
@@ -461,6 +462,41 @@ private slots:
         QTest::keyClick(w, Qt::Key_Left);
         QTRY_VERIFY(board->property("contentX").toReal() < afterWheel);
         w->resize(old);
+    }
+
+    // A line led by an emoji draws the emoji in colour where the text had it, with the rest
+    // of the text after it, and is still read as the whole line.
+    void leadingEmojiIsDrawn()
+    {
+        showPage(QStringLiteral("leads"), QStringLiteral("kanban"));
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = firstNamed(QStringLiteral("leadCard_"))));
+        bringIntoView(card);
+        QTest::qWait(400);   // the card's entry
+        const QList<EmojiGlyph *> glyphs = card->findChildren<EmojiGlyph *>();
+        QVERIFY(!glyphs.isEmpty());
+        const QImage picture = w->grabWindow();
+        int coloured = 0;   // the pin is red, the receiver nearly black
+        for (EmojiGlyph *glyph : glyphs) {
+            if (!glyph->isVisible())
+                continue;
+            const QRect r = sceneRect(glyph);
+            QVERIFY2(r.width() > 4 && r.height() > 4, qPrintable(glyph->text()));
+            QVERIFY2(inkShare(picture, r) > 0.05, qPrintable(glyph->text() + QStringLiteral(" is not drawn")));
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    coloured += QColor(picture.pixel(x, y)).hsvSaturation() > 120;
+            QQuickItem *label = nullptr;
+            for (QQuickItem *sibling : glyph->parentItem()->childItems())
+                if (sibling != glyph)
+                    label = sibling;
+            QVERIFY(label);
+            QVERIFY(sceneRect(label).left() >= r.left() + glyph->width() - 1);
+            const QString spoken = label->property("spokenText").toString();
+            QVERIFY2(spoken.startsWith(glyph->text()) && spoken.endsWith(label->property("text").toString()),
+                     qPrintable(spoken));
+        }
+        QVERIFY2(coloured > 10, "no emoji is drawn in colour");
     }
 
     // A help question opened keeps its question and answer in view (the page head grows
