@@ -128,15 +128,7 @@ PageFrame {
         required property bool income
         x: page.columnX
         width: page.columnWidth
-        // `name`, led by the transaction's emoji.
-        EmojiLine {
-            Layout.fillWidth: true
-            text: row.title
-            font.pixelSize: Theme.fontName
-            font.weight: Font.DemiBold
-            bottomPadding: 2
-            elide: Text.ElideRight
-        }
+        Name { Layout.fillWidth: true; text: row.title }
         Sub { Layout.fillWidth: true; text: row.sub }
         actions: [
             Tag {
