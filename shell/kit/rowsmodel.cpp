@@ -70,6 +70,16 @@ void RowsModel::reset(std::vector<Row> rows)
 void RowsModel::setRows(std::vector<Row> rows)
 {
     const int before = count();
+    if (before == 0) {
+        // Nothing to match (a page's first fill): every row arrives.
+        if (rows.empty())
+            return;
+        beginInsertRows({}, 0, int(rows.size()) - 1);
+        m_rows = std::move(rows);
+        endInsertRows();
+        emit countChanged();
+        return;
+    }
     const std::vector<Key> newKeys = keysOf(rows);
     QHash<Key, int> target;   // where each row of the new list goes
     target.reserve(qsizetype(rows.size()));
@@ -309,6 +319,18 @@ void LazyRowsModel::setSource(std::shared_ptr<const RowSource> next)
         if (n != m)
             emit countChanged();
     };
+
+    // Nothing to match (a page's first fill, 100,000 lessons): every row arrives.
+    if (n == 0) {
+        if (m > 0)
+            beginInsertRows({}, 0, m - 1);
+        m_source = std::move(next);
+        m_count = m;
+        forget();
+        if (m > 0)
+            endInsertRows();
+        return finish();
+    }
 
     // The same rows in the same order (a lesson held, a name changed): only values move.
     if (ids == m_ids) {
