@@ -2,6 +2,7 @@
 #include "business/reports/reportstexts.h"
 
 #include "business/figures.h"
+#include "service/document/keptresults.h"
 #include "service/document/lessonindex.h"
 #include "shell/kit/utf8.h"
 
@@ -56,6 +57,30 @@ View derive(const AccountDocument &doc, const QString &month)
                           figures::percent(it->done, it->done + it->cancelled), s.balance});
     }
     return v;
+}
+
+const View &KeptView::of(const AccountDocument &doc, const QString &month)
+{
+    const json::Value &lessons = doc.member(u"lessons");
+    const json::Value &students = doc.member(u"students");
+    if (!m_made || month != m_view.month || !lessons.sharesStorageWith(m_lessons)
+        || !students.sharesStorageWith(m_students)) {
+        m_view = derive(doc, month);
+        m_lessons = lessons;
+        m_students = students;
+        m_made = true;
+    }
+    return m_view;
+}
+
+KeptView &KeptView::kept()
+{
+    static KeptView *const view = [] {
+        auto *made = new KeptView;
+        kept::onForget([made] { *made = KeptView(); });
+        return made;
+    }();
+    return *view;
 }
 
 namespace {

@@ -38,6 +38,20 @@ struct View {
 // A lesson belongs to the month when its date begins with the month text, so "" is all time.
 View derive(const AccountDocument &doc, const QString &month);
 
+// The last view made, made again only when the month, the lessons or the students
+// changed: the page opened again on an unchanged studio finds its month counted.
+class KeptView {
+public:
+    const View &of(const AccountDocument &doc, const QString &month);
+    // The one the page uses, kept while the program runs (forgotten at sign-out).
+    static KeptView &kept();
+
+private:
+    json::Value m_lessons, m_students;
+    View m_view;
+    bool m_made = false;
+};
+
 // The monthly report file: BOM, header, one line per row, an empty line, the totals.
 QByteArray reportCsv(const View &view);
 QString fileName(const QString &month);   // "otchet-{month}.csv"

@@ -28,7 +28,7 @@ ReportsPageModel::ReportsPageModel(QObject *parent)
 
 void ReportsPageModel::rederive(const QString &month)
 {
-    m_view = reports::derive(document(), month);
+    m_view = reports::KeptView::kept().of(document(), month);
     QVariantList cards;
     for (const reports::Card &c : reports::cards(m_view.figures))
         cards << QVariantMap{{QStringLiteral("value"), c.value}, {QStringLiteral("label"), c.label}};

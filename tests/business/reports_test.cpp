@@ -134,6 +134,28 @@ TEST(Reports, FileBytes)
 
 // Prices are powers of two, so a sum names exactly the lessons a month took in; the odd dates
 // and times are the ones a date lookup cannot place and must still be matched by their text.
+// The kept view is what a fresh one says after each change the page may see.
+TEST(Reports, KeptViewFollowsEveryChange)
+{
+    AccountDocument doc = docOf(kMay);
+    reports::KeptView kept;
+    auto same = [&](const QString &month) {
+        const reports::View fresh = reports::derive(doc, month);
+        const reports::View &got = kept.of(doc, month);
+        EXPECT_EQ(reports::reportCsv(got), reports::reportCsv(fresh)) << month.toStdString();
+    };
+    same("2024-05");
+    same("2024-05");
+    same("");
+    const json::Value lessons = doc.member(u"lessons");
+    doc = AccountDocument(doc.root().with("lessons", lessons.withAt(0, lessons[0].with("status", "cancelled"))));
+    same("");
+    const json::Value students = doc.member(u"students");
+    doc = AccountDocument(doc.root().with("students", students.withAt(0, students[0].with("name", "Анна Иванова"))));
+    same("");
+    same("2024-05");
+}
+
 TEST(Reports, MonthMatchesTheDateTextWhateverItsShape)
 {
     const AccountDocument doc = docOf(R"({"lessons": [
