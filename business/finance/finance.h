@@ -53,6 +53,7 @@ struct Row {
     QString sub;     // "{date}" or "{date} • {note}"
     QString amount;  // "+1500 ₽" / "−800 ₽" (U+2212)
     bool income = false;   // `tag ok`; else `tag bad`
+    bool operator==(const Row &) const = default;
 };
 // The month's transactions in stored order.
 std::vector<Row> rows(const AccountDocument &doc, const QString &month);

@@ -22,7 +22,7 @@ const RoleTable<Row> kRowRoles{&Row::id, {
 FinancePageModel::FinancePageModel(QObject *parent)
     : PageModel(parent),
       m_month(dates::currentMonth()),
-      m_rows(new RowsModel(kRowRoles.names(), this))
+      m_rows(new LazyRowsModel(kRowRoles.names(), this))
 {
 }
 
@@ -34,7 +34,8 @@ void FinancePageModel::rederive()
         cards << QVariantMap{{QStringLiteral("value"), c.value}, {QStringLiteral("label"), c.label},
                              {QStringLiteral("tone"), c.tone}};
     m_cards = cards;
-    m_rows->setRows(kRowRoles.rows(finance::rows(doc, m_month)));
+    m_rows->setSource(std::make_shared<TableSource<finance::Row, VectorRows<finance::Row>>>(
+        kRowRoles, VectorRows<finance::Row>(finance::rows(doc, m_month))));
     emit viewChanged();
 }
 

@@ -24,7 +24,7 @@ class FinancePageModel : public PageModel {
     Q_PROPERTY(QString note READ note WRITE setNote NOTIFY formChanged)
     // Derived: each card a map of value, label and tone ("", "ok", "bad").
     Q_PROPERTY(QVariantList cards READ cards NOTIFY viewChanged)
-    Q_PROPERTY(RowsModel *rows READ rows CONSTANT)
+    Q_PROPERTY(LazyRowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool empty READ empty NOTIFY viewChanged)
     Q_PROPERTY(finance::Texts texts READ texts CONSTANT)
 public:
@@ -48,7 +48,7 @@ public:
     void setNote(const QString &note);
 
     QVariantList cards() const { return m_cards; }
-    RowsModel *rows() const { return m_rows; }
+    LazyRowsModel *rows() const { return m_rows; }
     bool empty() const { return m_rows->count() == 0; }
 
     // "Добавить": an amount that is not above 0 adds nothing. Once saved, the amount and
@@ -72,5 +72,5 @@ private:
     finance::NewTransaction m_form;
     QString m_amount;
     QVariantList m_cards;
-    RowsModel *m_rows;
+    LazyRowsModel *m_rows;
 };

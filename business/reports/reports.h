@@ -27,6 +27,7 @@ struct StudentRow {
     double paid = 0;
     int attendance = 0;
     double balance = 0;
+    bool operator==(const StudentRow &) const = default;
 };
 
 struct View {

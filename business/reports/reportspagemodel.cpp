@@ -21,7 +21,7 @@ const RoleTable<StudentRow> kRowRoles{&StudentRow::id, {
 } // namespace
 
 ReportsPageModel::ReportsPageModel(QObject *parent)
-    : PageModel(parent), m_rows(new RowsModel(kRowRoles.names(), this))
+    : PageModel(parent), m_rows(new LazyRowsModel(kRowRoles.names(), this))
 {
     m_view.month = dates::currentMonth();
 }
@@ -33,7 +33,8 @@ void ReportsPageModel::rederive(const QString &month)
     for (const reports::Card &c : reports::cards(m_view.figures))
         cards << QVariantMap{{QStringLiteral("value"), c.value}, {QStringLiteral("label"), c.label}};
     m_cards = cards;
-    m_rows->setRows(kRowRoles.rows(m_view.rows));
+    m_rows->setSource(std::make_shared<TableSource<reports::StudentRow, VectorRows<reports::StudentRow>>>(
+        kRowRoles, VectorRows<reports::StudentRow>(m_view.rows)));
     emit viewChanged();
 }
 

@@ -18,7 +18,7 @@ class ReportsPageModel : public PageModel {
     Q_PROPERTY(QString month READ month WRITE setMonth NOTIFY monthChanged)
     // Each card a map of value and label.
     Q_PROPERTY(QVariantList cards READ cards NOTIFY viewChanged)
-    Q_PROPERTY(RowsModel *rows READ rows CONSTANT)
+    Q_PROPERTY(LazyRowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool empty READ empty NOTIFY viewChanged)
     Q_PROPERTY(reports::Texts texts READ texts CONSTANT)
 public:
@@ -28,7 +28,7 @@ public:
     QString month() const { return m_view.month; }
     void setMonth(const QString &month);
     QVariantList cards() const { return m_cards; }
-    RowsModel *rows() const { return m_rows; }
+    LazyRowsModel *rows() const { return m_rows; }
     bool empty() const { return m_view.rows.empty(); }
 
     // "Скачать Excel": the report of the month shown, "otchet-{month}.csv".
@@ -46,5 +46,5 @@ private:
 
     reports::View m_view;
     QVariantList m_cards;
-    RowsModel *m_rows;
+    LazyRowsModel *m_rows;
 };

@@ -181,6 +181,25 @@ private:
     mutable int m_made = 0;
 };
 
+// The `List` of a TableSource for rows made in full (a month's report, its transactions):
+// only the rows in view become values. T has an `id` and compares with ==.
+template <class T>
+class VectorRows {
+public:
+    explicit VectorRows(std::vector<T> rows) : m_rows(std::make_shared<const std::vector<T>>(std::move(rows))) {}
+
+    std::size_t size() const { return m_rows->size(); }
+    qint64 id(int row) const { return (*m_rows)[std::size_t(row)].id; }
+    const T &row(int row) const { return (*m_rows)[std::size_t(row)]; }
+    bool sameAs(int row, const VectorRows &previous, int before) const
+    {
+        return (*m_rows)[std::size_t(row)] == (*previous.m_rows)[std::size_t(before)];
+    }
+
+private:
+    std::shared_ptr<const std::vector<T>> m_rows;
+};
+
 // A RowSource over a page's own list: `List` has size(), id(row), row(row) giving a T,
 // and sameAs(row, const List &previous, before); the role table turns a T into values.
 //
