@@ -48,12 +48,7 @@ double LessonIncome::of(const json::Value &lessons, const QString &month)
 
 LessonIncome &LessonIncome::kept()
 {
-    static LessonIncome *const income = [] {
-        auto *made = new LessonIncome;
-        kept::onForget([made] { *made = LessonIncome(); });
-        return made;
-    }();
-    return *income;
+    return kept::one<LessonIncome>();
 }
 
 Totals totals(const AccountDocument &doc, const QString &month, LessonIncome *kept)

@@ -75,12 +75,7 @@ const View &KeptView::of(const AccountDocument &doc, const QString &month)
 
 KeptView &KeptView::kept()
 {
-    static KeptView *const view = [] {
-        auto *made = new KeptView;
-        kept::onForget([made] { *made = KeptView(); });
-        return made;
-    }();
-    return *view;
+    return kept::one<KeptView>();
 }
 
 namespace {

@@ -52,12 +52,7 @@ struct Parts {
 };
 Parts &kept()
 {
-    static Parts *const parts = [] {
-        auto *made = new Parts;
-        kept::onForget([made] { *made = Parts(); });
-        return made;
-    }();
-    return *parts;
+    return kept::one<Parts>();
 }
 
 const StudentPart &studentPart(const AccountDocument &doc)

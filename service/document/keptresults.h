@@ -11,4 +11,16 @@ namespace kept {
 void onForget(std::function<void()> drop);
 void forgetAll();
 
+// The program's one T, made at its first use and made afresh at every forgetAll().
+template <class T>
+T &one()
+{
+    static T *const made = [] {
+        auto *t = new T;
+        onForget([t] { *t = T(); });
+        return t;
+    }();
+    return *made;
+}
+
 } // namespace kept
