@@ -161,6 +161,18 @@ void CalendarWeek(benchmark::State &state)
 }
 BENCHMARK(CalendarWeek)->Unit(benchmark::kMillisecond);
 
+// The places only, as the page takes them: every room, and one room.
+void CalendarLayout(benchmark::State &state)
+{
+    const AccountDocument &doc = studio();
+    const qint64 filter = state.range(0) ? record::id(doc.list(RecordList::Rooms).front()) : calendar::kAllRooms;
+    for (auto _ : state) {
+        const calendar::Layout placed = calendar::layout(doc, kToday, 0, filter);
+        benchmark::DoNotOptimize(placed.cells[0][0].size());
+    }
+}
+BENCHMARK(CalendarLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void JournalOfOneStudent(benchmark::State &state)
 {
     const AccountDocument &doc = studio();

@@ -218,7 +218,7 @@ PageFrame {
                         id: cell
                         required property var modelData
                         required property int index
-                        readonly property real contentHeight: events.implicitHeight
+                        readonly property real contentHeight: events.height
                         objectName: "calCell_" + index + "_" + hourRow.index
                         readonly property bool today: cal.days[index] !== undefined && cal.days[index].today
                         width: page.cellWidth
@@ -232,57 +232,68 @@ PageFrame {
                             visible: cell.today
                             color: Theme.calendar.todayFill
                         }
-                        // The cell's lessons, a few at a time: a part is made once it comes
-                        // within the list's cache reach of the view, and until then stands in
-                        // at the least height its lessons can take (so what follows it is
-                        // never drawn too high and is made in its turn).
-                        Column {
+                        // The cell's lessons, a few at a time: each part holds its lessons and,
+                        // below them, one stand-in for all the rest, at the least height they
+                        // can take (so what follows is never drawn too high). The stand-in
+                        // becomes the next part once it comes within the list's cache reach of
+                        // the view; a cell of a busy week far from the view is one part.
+                        Loader {
                             id: events
+                            readonly property int first: 0
+                            readonly property real startY: 0
                             x: Theme.calendar.cellPadH
                             y: Theme.calendar.cellPadV
                             width: cell.width - 2 * Theme.calendar.cellPadH
-                            Repeater {
-                                model: Math.ceil(cell.modelData.length / page.partSize)
+                            height: item ? item.implicitHeight : 0
+                            sourceComponent: cellPart
+                        }
+                        Component {
+                            id: cellPart
+                            Column {
+                                id: partColumn
+                                // The loader holding it says where it starts.
+                                readonly property Item holder: parent
+                                readonly property int first: holder ? holder.first : 0
+                                width: events.width
+                                Repeater {
+                                    model: cell.modelData.slice(partColumn.first, partColumn.first + page.partSize)
+                                    CalendarEvent {
+                                        required property var modelData
+                                        // Its texts are made as it is drawn, and read
+                                        // again after every change of the week.
+                                        readonly property var info: cal.generation, cal.event(modelData)
+                                        width: events.width
+                                        eventId: info.eventId !== undefined ? info.eventId : 0
+                                        who: info.who !== undefined ? info.who : ""
+                                        detail: info.detail !== undefined ? info.detail : ""
+                                        status: info.status !== undefined ? info.status : "scheduled"
+                                    }
+                                }
                                 Loader {
-                                    id: part
-                                    required property int index
-                                    readonly property int first: index * page.partSize
-                                    readonly property int size: Math.min(page.partSize, cell.modelData.length - first)
-                                    // Only once the column has placed it (every part after the
-                                    // first lies below 0), and looked at again after the event.
-                                    readonly property real at: hourRow.y + events.y + y
-                                    readonly property bool near: y > 0
+                                    id: rest
+                                    readonly property int first: partColumn.first + page.partSize
+                                    readonly property int remaining: Math.max(0, cell.modelData.length - first)
+                                    readonly property real startY: (partColumn.holder ? partColumn.holder.startY : 0) + y
+                                    // Only once the column has placed it below its lessons, and
+                                    // looked at again after the event.
+                                    readonly property real at: hourRow.y + events.y + startY
+                                    readonly property bool near: remaining > 0 && y > 0
                                         && at < page.contentY + page.height + page.cacheBuffer
                                         && at + height > page.contentY - page.cacheBuffer
                                     // What is in view now comes at once, the rest between frames.
                                     function makeIfNear()
                                     {
-                                        if (!near)
+                                        if (!near || active)
                                             return
                                         asynchronous = at >= page.contentY + page.height || at + height <= page.contentY
                                         active = true
                                     }
                                     onNearChanged: if (near && !active) Qt.callLater(makeIfNear)
-                                    active: index === 0
+                                    active: false
                                     width: events.width
                                     height: item && item.implicitHeight > 0 ? item.implicitHeight
-                                                                            : size * page.leastEventHeight
-                                    sourceComponent: Column {
-                                        Repeater {
-                                            model: cell.modelData.slice(part.first, part.first + part.size)
-                                            CalendarEvent {
-                                                required property var modelData
-                                                // Its texts are made as it is drawn, and read
-                                                // again after every change of the week.
-                                                readonly property var info: cal.generation, cal.event(modelData)
-                                                width: events.width
-                                                eventId: info.eventId !== undefined ? info.eventId : 0
-                                                who: info.who !== undefined ? info.who : ""
-                                                detail: info.detail !== undefined ? info.detail : ""
-                                                status: info.status !== undefined ? info.status : "scheduled"
-                                            }
-                                        }
-                                    }
+                                                                            : remaining * page.leastEventHeight
+                                    sourceComponent: cellPart
                                 }
                             }
                         }

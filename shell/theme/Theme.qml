@@ -204,6 +204,27 @@ QtObject {
         readonly property color cancelledFrom: "#26ef4444"
         readonly property color cancelledTo: "#26dc2626"
         readonly property real cancelledOpacity: 0.6
+        // Shared by every event of a week (thousands of them), so each makes none of its own.
+        readonly property Gradient scheduledFill: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: theme.calendar.scheduledFrom }
+            GradientStop { position: 1; color: theme.calendar.scheduledTo }
+        }
+        readonly property Gradient doneFill: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: theme.calendar.doneFrom }
+            GradientStop { position: 1; color: theme.calendar.doneTo }
+        }
+        readonly property Gradient cancelledFill: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: theme.calendar.cancelledFrom }
+            GradientStop { position: 1; color: theme.calendar.cancelledTo }
+        }
+        readonly property font whoFont: Qt.font({family: theme.fontFamily, pixelSize: eventFont, weight: Font.DemiBold})
+        readonly property font whoFontStruck: Qt.font({family: theme.fontFamily, pixelSize: eventFont,
+                                                       weight: Font.DemiBold, strikeout: true})
+        readonly property font subFont: Qt.font({family: theme.fontFamily, pixelSize: eventSubFont})
+        readonly property font subFontStruck: Qt.font({family: theme.fontFamily, pixelSize: eventSubFont, strikeout: true})
     }
     readonly property QtObject journal: QtObject {
         readonly property color starOn: "#f59e0b"
