@@ -175,8 +175,10 @@ public:
                 }
             };
             count(w->contentItem());
-            std::fprintf(stderr, "%s: input handled %.1f, result held %.1f, drawn %.1f ms; %d lessons made\n", action,
-                         double(returned - t0) / 1e6, double(heldAt - t0) / 1e6, first, events);
+            // The monotonic span too, to cut a profile's samples (perf record -k CLOCK_MONOTONIC).
+            std::fprintf(stderr, "%s: input handled %.1f, result held %.1f, drawn %.1f ms; %d lessons made; span %lld %lld\n",
+                         action, double(returned - t0) / 1e6, double(heldAt - t0) / 1e6, first, events, t0,
+                         firstFrame.load());
         }
         std::printf("%s\t%.2f\t%.2f\n", action, first, last);
         std::fflush(stdout);

@@ -22,11 +22,42 @@ Item {
         }
     }
 
-    Loader {
-        id: page
-        objectName: "pageLoader"
+    // Two places for pages. The page going is hidden at once but let go of only once the
+    // page coming has been drawn: tearing a busy page down (a board of cards, a long list)
+    // would otherwise hold the new one back by as long again.
+    property Loader current: first
+    property Loader going: null
+    function open(url)
+    {
+        const was = current
+        current = current === first ? second : first
+        current.source = url
+        if (was.source.toString() !== "")
+            going = was
+    }
+    Component.onCompleted: open(App.root.pageUrl)
+    Connections {
+        target: App.root
+        function onPageUrlChanged() { area.open(App.root.pageUrl) }
+    }
+    Connections {
+        target: area.Window.window
+        enabled: area.going !== null
+        function onFrameSwapped()
+        {
+            if (area.going !== null && area.going !== area.current)
+                area.going.source = ""
+            area.going = null
+        }
+    }
+
+    component PagePlace: Loader {
+        readonly property bool shown: area.current === this
+        objectName: shown ? "pageLoader" : "pageLoaderGoing"
         anchors.fill: parent
-        source: App.root.pageUrl
+        visible: shown
         onLoaded: if ("lead" in item) item.lead = quickStartComponent
     }
+    PagePlace { id: first }
+    PagePlace { id: second }
 }
