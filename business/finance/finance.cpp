@@ -37,7 +37,7 @@ double lessonIncomeOf(const json::Value &lessons, const QString &month)
 
 double LessonIncome::of(const json::Value &lessons, const QString &month)
 {
-    if (!m_made || month != m_month || !lessons.sharesStorageWith(m_lessons)) {
+    if (!holds(lessons, month)) {
         m_value = lessonIncomeOf(lessons, month);
         m_lessons = lessons;
         m_month = month;

@@ -27,6 +27,11 @@ struct Totals {
 class LessonIncome {
 public:
     double of(const json::Value &lessons, const QString &month);
+    // Counted already for these lessons and this month.
+    bool holds(const json::Value &lessons, const QString &month) const
+    {
+        return m_made && month == m_month && lessons.sharesStorageWith(m_lessons);
+    }
     // The one the page uses, kept while the program runs (forgotten at sign-out): the
     // page opened again finds the month counted.
     static LessonIncome &kept();

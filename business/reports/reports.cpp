@@ -59,15 +59,18 @@ View derive(const AccountDocument &doc, const QString &month)
     return v;
 }
 
+bool KeptView::holds(const AccountDocument &doc, const QString &month) const
+{
+    return m_made && month == m_view.month && doc.member(u"lessons").sharesStorageWith(m_lessons)
+        && doc.member(u"students").sharesStorageWith(m_students);
+}
+
 const View &KeptView::of(const AccountDocument &doc, const QString &month)
 {
-    const json::Value &lessons = doc.member(u"lessons");
-    const json::Value &students = doc.member(u"students");
-    if (!m_made || month != m_view.month || !lessons.sharesStorageWith(m_lessons)
-        || !students.sharesStorageWith(m_students)) {
+    if (!holds(doc, month)) {
         m_view = derive(doc, month);
-        m_lessons = lessons;
-        m_students = students;
+        m_lessons = doc.member(u"lessons");
+        m_students = doc.member(u"students");
         m_made = true;
     }
     return m_view;

@@ -44,6 +44,8 @@ View derive(const AccountDocument &doc, const QString &month);
 class KeptView {
 public:
     const View &of(const AccountDocument &doc, const QString &month);
+    // Made already from this document's lessons and students, for this month.
+    bool holds(const AccountDocument &doc, const QString &month) const;
     // The one the page uses, kept while the program runs (forgotten at sign-out).
     static KeptView &kept();
 

@@ -2,6 +2,8 @@
 
 #include "business/today/reminderdriver.h"
 #include "host/app/backupkeeper.h"
+#include "host/app/keptahead.h"
+#include "service/time.h"
 #include "host/app/documentfile.h"
 #include "host/app/widgetchooser.h"
 #include "host/hostcommands.h"
@@ -100,6 +102,7 @@ struct Program::Parts {
     std::optional<NotificationReminders> reminders;
     std::optional<BackupFolder> backupFolder;
     std::optional<BackupKeeper> backups;
+    std::optional<KeptAhead> ahead;
     std::optional<Root> root;
     std::optional<AppContext> context;
     std::optional<QQmlApplicationEngine> engine;
@@ -228,6 +231,7 @@ bool Program::start(const AppConfig &config, const AppOptions &options, const QS
         d->backupFolder.emplace(dataDir + QStringLiteral("/backups"));
         d->backups.emplace(&*d->session, &*d->backupFolder, [] { return QDateTime::currentDateTimeUtc(); });
     }
+    d->ahead.emplace(&*d->session, [] { return dates::currentMonth(); });
 
     Root::Deps rootDeps;
     rootDeps.session = &*d->session;
