@@ -18,8 +18,9 @@ PageFrame {
     readonly property real cellWidth: tableWidth / 8
     property real scrollX: 0
     // A busy week holds thousands of lessons: each cell makes them in parts of this many,
-    // those near the view first. The least height of a lesson: one line of each text.
-    readonly property int partSize: 10
+    // those near the view first (small parts: a cell's first part is made even where only
+    // its top shows). The least height of a lesson: one line of each text.
+    readonly property int partSize: 3
     readonly property real leastEventHeight: Theme.calendar.eventFont + Theme.calendar.eventSubFont + 2
                                              + 2 * Theme.calendar.cellPadV + 4
     readonly property real maxScrollX: Math.max(0, tableWidth - (columnWidth - 2))
