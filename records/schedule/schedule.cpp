@@ -5,6 +5,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <numeric>
 
 namespace schedule {
 
@@ -339,6 +340,32 @@ Row Listing::row(int row) const
 bool Listing::sameAs(int row, const Listing &previous, int before) const
 {
     return m_names == previous.m_names && lessonAt(row).sharesStorageWith(previous.lessonAt(before));
+}
+
+std::vector<int> Listing::changedRows(const Listing &previous, const std::vector<int> &rows,
+                                     const std::vector<int> &before) const
+{
+    std::vector<int> out;
+    if (m_names != previous.m_names) {
+        out.resize(rows.size());
+        std::iota(out.begin(), out.end(), 0);
+        return out;
+    }
+    const json::Array &now = m_index->lessons().toArray(), &then = previous.m_index->lessons().toArray();
+    // Places whose record is the one stored there before; the rest are looked at one by one
+    // (a chunk copied for a change still holds its other records).
+    std::vector<bool> kept(now.size(), false);
+    for (const json::Array::Run &r : json::Array::sharedRuns(now, then)) {
+        if (r.fromA == r.fromB)
+            std::fill_n(kept.begin() + std::ptrdiff_t(r.fromA), r.count, true);
+    }
+    const std::vector<int> &a = order(), &b = previous.order();
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const auto p = std::size_t(a[std::size_t(rows[k])]), q = std::size_t(b[std::size_t(before[k])]);
+        if (!(p == q && kept[p]) && !now[p].sharesStorageWith(then[q]))
+            out.push_back(int(k));
+    }
+    return out;
 }
 
 Row makeRow(const Lesson &l, const Names &names)

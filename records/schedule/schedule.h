@@ -155,6 +155,10 @@ public:
     // Whether `row` shows what row `before` of `previous` showed: the same lesson record
     // under the same names (a record another device rewrote unchanged counts as changed).
     bool sameAs(int row, const Listing &previous, int before) const;
+    // Of the pairs (rows[k], before[k] of `previous`), the k not sameAs, ascending: read
+    // from what the two lessons arrays share.
+    std::vector<int> changedRows(const Listing &previous, const std::vector<int> &rows,
+                                 const std::vector<int> &before) const;
 
 private:
     const json::Value &lessonAt(int row) const

@@ -130,6 +130,16 @@ std::vector<Transaction> AccountDocument::transactions() const
 
 std::optional<std::size_t> AccountDocument::indexOf(RecordList which, qint64 id) const
 {
+    // A studio's lessons are found through their shared index, which holds their ids as
+    // record::id reads them: no walk through 100,000 records per lesson held.
+    if (which == RecordList::Lessons && list(which).size() > 0) {
+        const auto index = schedule::LessonIndex::of(member(u"lessons"));
+        for (std::size_t i = 0; i < index->size(); ++i) {
+            if (index->id(i) == id)
+                return i;
+        }
+        return std::nullopt;
+    }
     const json::Array &records = list(which);
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (record::id(records[i]) == id)

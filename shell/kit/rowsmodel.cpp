@@ -301,6 +301,31 @@ bool walkMiddle(const std::vector<qint64> &old, int from, int to, const std::vec
 }
 } // namespace
 
+std::vector<int> RowSource::changedRows(const RowSource &previous, const std::vector<int> &rows,
+                                        const std::vector<int> &before) const
+{
+    std::vector<int> out;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (!sameAs(rows[k], previous, before[k]))
+            out.push_back(int(k));
+    }
+    return out;
+}
+
+namespace {
+// Announces each run of consecutive rows among `changed` (ascending).
+void announceRuns(const std::vector<int> &changed, const std::function<void(int, int)> &announce)
+{
+    for (std::size_t k = 0; k < changed.size();) {
+        std::size_t end = k;
+        while (end + 1 < changed.size() && changed[end + 1] == changed[end] + 1)
+            ++end;
+        announce(changed[k], changed[end]);
+        k = end + 1;
+    }
+}
+} // namespace
+
 void LazyRowsModel::setSource(std::shared_ptr<const RowSource> next)
 {
     const int n = m_count;
@@ -336,16 +361,10 @@ void LazyRowsModel::setSource(std::shared_ptr<const RowSource> next)
     if (ids == m_ids) {
         m_previous = std::exchange(m_source, std::move(next));
         forget();
-        for (int i = 0; i < m;) {
-            if (!m_previous || m_source->sameAs(i, *m_previous, i)) {
-                ++i;
-                continue;
-            }
-            int end = i;
-            while (end + 1 < m && !m_source->sameAs(end + 1, *m_previous, end + 1))
-                ++end;
-            emit dataChanged(index(i), index(end));
-            i = end + 1;
+        if (m_previous) {
+            std::vector<int> all(std::size_t(m), 0);
+            std::iota(all.begin(), all.end(), 0);
+            announceRuns(m_source->changedRows(*m_previous, all, all), [this](int first, int last) { emit dataChanged(index(first), index(last)); });
         }
         return finish();
     }
@@ -432,20 +451,8 @@ void LazyRowsModel::setSource(std::shared_ptr<const RowSource> next)
     m_source = std::move(next);
     m_phase = Phase::Changing;
     forget();
-    for (int r = 0; r < stay;) {
-        auto same = [&](int row) {
-            return m_source->sameAs(m_stayNew[std::size_t(row)], *m_previous, m_stayOld[std::size_t(row)]);
-        };
-        if (same(r)) {
-            ++r;
-            continue;
-        }
-        int end = r;
-        while (end + 1 < stay && !same(end + 1))
-            ++end;
-        emit dataChanged(index(r), index(end));
-        r = end + 1;
-    }
+    // (While changing, the staying rows are the model's first rows, in order.)
+    announceRuns(m_source->changedRows(*m_previous, m_stayNew, m_stayOld), [this](int first, int last) { emit dataChanged(index(first), index(last)); });
 
     // Rows that come, in runs, walking the new order.
     m_phase = Phase::Inserting;

@@ -129,6 +129,11 @@ public:
     // Whether `row` reads as row `before` of `previous`, the source this one replaces (the
     // same kind of source); false when unsure. Only rows that may differ are re-announced.
     virtual bool sameAs(int row, const RowSource &previous, int before) const = 0;
+    // Of the pairs (rows[k] here, before[k] in `previous`), the k whose row may read
+    // differently, ascending. By default sameAs pair by pair; a long list that knows what
+    // it shares with the one before answers at once.
+    virtual std::vector<int> changedRows(const RowSource &previous, const std::vector<int> &rows,
+                                         const std::vector<int> &before) const;
 };
 
 // A list model over a RowSource: views get the smallest change, as from RowsModel, while
@@ -218,6 +223,15 @@ public:
     {
         const auto *p = dynamic_cast<const TableSource *>(&previous);
         return p && m_list.sameAs(row, p->m_list, before);
+    }
+    std::vector<int> changedRows(const RowSource &previous, const std::vector<int> &rows,
+                                 const std::vector<int> &before) const override
+    {
+        if constexpr (requires(const List &l, const std::vector<int> &v) { l.changedRows(l, v, v); }) {
+            if (const auto *p = dynamic_cast<const TableSource *>(&previous))
+                return m_list.changedRows(p->m_list, rows, before);
+        }
+        return RowSource::changedRows(previous, rows, before);
     }
 
 private:

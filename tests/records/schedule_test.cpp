@@ -284,6 +284,71 @@ TEST(ScheduleList, KeepsItsOrderWhenOnlyStatusesChange)
     EXPECT_EQ(grown.id(1), 20);
 }
 
+// What a change leaves alone is found from what the lessons arrays share: the same rows as
+// asking sameAs of each, on a studio long enough to span many chunks.
+TEST(ScheduleList, ChangedRowsAreThoseNotTheSameAsBefore)
+{
+    AccountDocument doc = docOf(R"({"students":[{"id":1,"name":"Анна","balance":5},{"id":2,"name":"Борис"}],
+                                    "lessons":[],"next_id":1000})");
+    for (int i = 0; i < 700; ++i)
+        doc = doc.appendRecord(RecordList::Lessons,
+                               json::Value(json::Members{{"id", json::Value(i + 1)}, {"student_id", json::Value(1 + i % 2)},
+                                                         {"date", json::Value(QStringLiteral("2024-05-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')))},
+                                                         {"time", json::Value("10:00")}, {"status", json::Value("scheduled")}}));
+    const Listing before(doc);
+    const auto byId = [](const Listing &l, qint64 id) {
+        for (int i = 0; i < l.size(); ++i) {
+            if (l.id(i) == id)
+                return i;
+        }
+        return -1;
+    };
+    Form series;
+    series.who = 2;
+    series.date = "2024-05-03";
+    series.repeat = 3;
+    const struct {
+        const char *name;
+        AccountDocument next;
+        std::vector<qint64> changed;   // ids of the rows that read differently
+    } cases[] = {
+        {"nothing", doc, {}},
+        {"one held", *setStatus(doc, 300, kDone), {300}},
+        {"two far apart", doc.setRecordFields(RecordList::Lessons, 5, {{QStringLiteral("homework"), json::Value("a")}})
+                              .setRecordFields(RecordList::Lessons, 650, {{QStringLiteral("homework"), json::Value("b")}}),
+         {5, 650}},
+        {"a name", doc.setRecordFields(RecordList::Students, 2, {{QStringLiteral("name"), json::Value("Борис Б.")}}), {}},
+        {"a series added", buildSeries(doc, series).document, {}},
+    };
+    for (const auto &c : cases) {
+        const Listing after(c.next, before);
+        // Rows paired by id, as the list model pairs the rows that stay.
+        std::vector<int> rows, was;
+        for (int i = 0; i < after.size(); ++i) {
+            if (const int b = byId(before, after.id(i)); b >= 0) {
+                rows.push_back(i);
+                was.push_back(b);
+            }
+        }
+        std::vector<int> asked;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            if (!after.sameAs(rows[k], before, was[k]))
+                asked.push_back(int(k));
+        }
+        const std::vector<int> found = after.changedRows(before, rows, was);
+        EXPECT_EQ(found, asked) << c.name;
+        if (std::string(c.name) == "a name") {
+            EXPECT_EQ(found.size(), rows.size()) << c.name;   // every row reads its names anew
+            continue;
+        }
+        std::vector<qint64> ids;
+        for (const int k : found)
+            ids.push_back(after.id(rows[std::size_t(k)]));
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, c.changed) << c.name;
+    }
+}
+
 // Lessons added at the end are merged into the order the listing had; the result is the
 // order a fresh listing finds: ties after the earlier lessons, each added one in place,
 // and a time that does not read as digits still sorted as text.

@@ -393,3 +393,22 @@ TEST(AccountDocument, SaveEditedKeepsChangesMadeElsewhere)
     EXPECT_EQ(text(gone.saveEdited(RecordList::Students, original, edited)),
               R"({"students":[{"id":4,"name":"Борис П.","tags":["ЕГЭ"],"note":"","balance":3}],"next_id":5})");
 }
+
+// Lessons are found through their index, students by walking: both read an id alike (the
+// number only; a string or no id reads 0), and the first of two records with one id is found.
+TEST(AccountDocument, RecordsAreFoundByIdAlikeInEveryList)
+{
+    const char *records = R"([{"id":3,"n":"a"},{"id":"4","n":"b"},{"id":5.0,"n":"c"},{"n":"d"},{"id":3,"n":"e"}])";
+    const auto doc = AccountDocument(json::parse(QByteArray(R"({"lessons":)") + records + R"(,"students":)" + records
+                                                 + "}").value());
+    const struct {
+        qint64 id;
+        std::optional<std::size_t> at;
+    } cases[] = {{3, 0}, {5, 2}, {4, std::nullopt}, {0, 1}, {9, std::nullopt}};
+    for (const auto &c : cases) {
+        for (const RecordList which : {RecordList::Lessons, RecordList::Students}) {
+            const json::Value *found = doc.record(which, c.id);
+            EXPECT_EQ(found, c.at ? &doc.list(which)[*c.at] : nullptr) << c.id;
+        }
+    }
+}
