@@ -27,11 +27,15 @@ Item {
     // would otherwise hold the new one back by as long again.
     property Loader current: first
     property Loader going: null
+    // A frame has taken the scene since the switch: the next one swapped shows the new page
+    // (a frame swapped just after the switch may still be one of the old).
+    property bool synced: false
     function open(url)
     {
         const was = current
         current = current === first ? second : first
         current.source = url
+        synced = false
         if (was.source.toString() !== "")
             going = was
     }
@@ -43,8 +47,11 @@ Item {
     Connections {
         target: area.Window.window
         enabled: area.going !== null
+        function onBeforeSynchronizing() { area.synced = true }
         function onFrameSwapped()
         {
+            if (!area.synced)
+                return
             if (area.going !== null && area.going !== area.current)
                 area.going.source = ""
             area.going = null

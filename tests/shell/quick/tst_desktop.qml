@@ -39,6 +39,11 @@ Item {
             mouseClick(findChild(layout, "nav-students"))
             compare(App.root.page, "students")
             compare(findChild(layout, "pageLoader").status, Loader.Ready)
+            // The page left is hidden at once and let go of once the new one is drawn.
+            const going = findChild(layout, "pageLoaderGoing")
+            verify(!going.visible)
+            tryVerify(() => going.item === null, 2000, "the page left is let go of")
+            verify(findChild(layout, "pageLoader").item.visible)
 
             mouseClick(findChild(layout, "navPosButton"))
             compare(App.root.navPos, "right")
