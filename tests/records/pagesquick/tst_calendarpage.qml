@@ -108,6 +108,26 @@ Rectangle {
             compare(model.weekOffset, -1)
         }
 
+        // Under the mouse a lesson moves 2 to the right over its small shadow, as drawn.
+        function test_eventMovesOnHover() {
+            const page = createTemporaryObject(pageComponent, root)
+            tryVerify(() => shown(page, 11))
+            const ev = findChild(page, "calEvent_11")
+            waitForRendering(page)
+            const at = ev.mapToItem(root, 0, ev.height / 2)
+            const x = Math.ceil(at.x), y = Math.round(at.y)
+            const near = (c, want) => Math.abs(c.r - want.r) + Math.abs(c.g - want.g) + Math.abs(c.b - want.b) < 0.15
+            // The left bar starts at the event's edge.
+            verify(near(grabImage(root).pixel(x + 1, y), Theme.accent), "bar at rest")
+            mouseMove(ev, ev.width / 2, ev.height / 2)
+            tryVerify(() => {
+                const img = grabImage(root)
+                return !near(img.pixel(x, y), Theme.accent) && near(img.pixel(x + 3, y), Theme.accent)
+            }, 2000, "the bar moved 2 to the right")
+            mouseMove(root, 2, 2)
+            tryVerify(() => near(grabImage(root).pixel(x + 1, y), Theme.accent), 2000, "back at rest")
+        }
+
         function test_roomFilter() {
             const page = createTemporaryObject(pageComponent, root)
             const select = findChild(page, "roomFilter")
