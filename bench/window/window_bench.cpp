@@ -237,7 +237,7 @@ bool calendarDrawn(Driver &d, QQuickItem *page)
             if (!cell)
                 return false;
             ++cellsInView;
-            const int wanted = int(cell->property("modelData").toList().size());
+            const int wanted = int(cell->property("handles").toList().size());
             int made = 0;
             qreal reach = 0;
             std::function<void(QQuickItem *)> count = [&](QQuickItem *under) {

@@ -212,13 +212,15 @@ PageFrame {
                     }
                     CalendarCellLines { lineBottom: !hourRow.last }
                 }
+                // Seven cells that stay while the row's lessons change (another week, another
+                // room): a cell keeps the lessons it has drawn and gives them other handles.
                 Repeater {
                     id: cellRepeater
-                    model: hourRow.cells
+                    model: 7
                     Item {
                         id: cell
-                        required property var modelData
                         required property int index
+                        readonly property var handles: hourRow.cells[index] || []
                         readonly property real contentHeight: events.height
                         objectName: "calCell_" + index + "_" + hourRow.index
                         readonly property bool today: cal.days[index] !== undefined && cal.days[index].today
@@ -227,7 +229,7 @@ PageFrame {
                         // A cell with lessons is read with its day and hour: "Пн 6, 10:00".
                         Accessible.role: Accessible.Grouping
                         Accessible.name: (cal.days[index] !== undefined ? cal.days[index].head + ", " : "") + hourRow.label
-                        Accessible.ignored: cell.modelData.length === 0
+                        Accessible.ignored: cell.handles.length === 0
                         Rectangle {
                             anchors.fill: parent
                             visible: cell.today
@@ -256,13 +258,17 @@ PageFrame {
                                 readonly property Item holder: parent
                                 readonly property int first: holder ? holder.first : 0
                                 width: events.width
+                                // A count, not the handles: a part keeps its lessons while it
+                                // holds as many, and each reads what its place now holds.
                                 Repeater {
-                                    model: cell.modelData.slice(partColumn.first, partColumn.first + page.partSize)
+                                    model: Math.max(0, Math.min(page.partSize, cell.handles.length - partColumn.first))
                                     CalendarEvent {
-                                        required property var modelData
-                                        // Its texts are made as it is drawn, and read
-                                        // again after every change of the week.
-                                        readonly property var info: cal.generation, cal.event(modelData)
+                                        required property int index
+                                        // Its texts are made as it is drawn; a changed row
+                                        // comes with new handles, and only then is it read again.
+                                        // (A part about to hold fewer may ask past the end first.)
+                                        readonly property var handle: cell.handles[partColumn.first + index]
+                                        readonly property var info: handle !== undefined ? cal.event(handle) : ({})
                                         width: events.width
                                         eventId: info.eventId !== undefined ? info.eventId : 0
                                         who: info.who !== undefined ? info.who : ""
@@ -273,7 +279,7 @@ PageFrame {
                                 Loader {
                                     id: rest
                                     readonly property int first: partColumn.first + page.partSize
-                                    readonly property int remaining: Math.max(0, cell.modelData.length - first)
+                                    readonly property int remaining: Math.max(0, cell.handles.length - first)
                                     readonly property real startY: (partColumn.holder ? partColumn.holder.startY : 0) + y
                                     // Only once the column has placed it below its lessons, and
                                     // looked at again after the event.

@@ -8,16 +8,25 @@
 
 namespace {
 
-// An event's handle: its cell (hour row and day) and its place in that cell.
+// An event's handle: the derivation that made it, its cell (hour row and day) and its place
+// in that cell. A row drawn again gets handles it never had, so the grid makes its lessons
+// anew; a row that is the same as before keeps its handles, and each still names the same
+// lesson in the current week. Kept within a double's exact integers: handles go through QML.
 constexpr qint64 kCells = 7 * calendar::kHours;
-qint64 handleOf(int row, int day, std::size_t k) { return qint64(k) * kCells + row * 7 + day; }
+constexpr qint64 kPlaces = qint64(1) << 27;   // room for a cell of 1.3 million lessons
+constexpr qint64 kSerials = qint64(1) << 25;
+qint64 handleOf(qint64 serial, int row, int day, std::size_t k)
+{
+    return (serial % kSerials) * kPlaces + qint64(k) * kCells + row * 7 + day;
+}
 
 // The week's hour rows, each made only when the grid asks for it: the handles of each
 // cell's events, whose texts the grid asks for as it draws them.
 class HourRows final : public RowSource {
 public:
-    HourRows(std::shared_ptr<const calendar::Layout> layout, std::shared_ptr<const schedule::Names> names)
-        : m_layout(std::move(layout)), m_names(std::move(names))
+    HourRows(std::shared_ptr<const calendar::Layout> layout, std::shared_ptr<const schedule::Names> names,
+             qint64 serial)
+        : m_layout(std::move(layout)), m_names(std::move(names)), m_serial(serial)
     {
     }
 
@@ -31,7 +40,7 @@ public:
             QVariantList handles;
             handles.reserve(qsizetype(at.size()));
             for (std::size_t k = 0; k < at.size(); ++k)
-                handles << handleOf(row, d, k);
+                handles << handleOf(m_serial, row, d, k);
             cells << QVariant(handles);
         }
         return {calendar::hourLabel(calendar::kFirstHour + row), cells};
@@ -58,6 +67,7 @@ public:
 private:
     std::shared_ptr<const calendar::Layout> m_layout;
     std::shared_ptr<const schedule::Names> m_names;
+    qint64 m_serial;
 };
 
 } // namespace
@@ -131,17 +141,17 @@ void CalendarPageModel::rederive()
                             {QStringLiteral("date"), d.date.toString(Qt::ISODate)},
                             {QStringLiteral("today"), d.today}};
     m_days = days;
-    ++m_generation;
     emit viewChanged();
-    m_hours->setSource(std::make_shared<HourRows>(m_layout, m_names));
+    m_hours->setSource(std::make_shared<HourRows>(m_layout, m_names, ++m_serial));
 }
 
 QVariantMap CalendarPageModel::event(qint64 handle) const
 {
     if (!m_layout || handle < 0)
         return {};
-    const qint64 cell = handle % kCells;
-    const std::size_t k = std::size_t(handle / kCells);
+    const qint64 place = handle % kPlaces;
+    const qint64 cell = place % kCells;
+    const std::size_t k = std::size_t(place / kCells);
     const std::vector<int> &at = m_layout->cells[cell % 7][cell / 7];
     if (k >= at.size())
         return {};

@@ -32,9 +32,6 @@ class CalendarPageModel : public PageModel {
     // and is made only when the grid shows it (a busy week's hour holds hundreds); an
     // event's texts are made only when it is drawn.
     Q_PROPERTY(LazyRowsModel *hours READ hours CONSTANT)
-    // Moves on with every derivation: a drawn event reads its handle again (a cell may
-    // keep its handles while the lessons behind them change).
-    Q_PROPERTY(int generation READ generation NOTIFY viewChanged)
     Q_PROPERTY(calendar::Texts texts READ texts CONSTANT)
 public:
     explicit CalendarPageModel(QObject *parent = nullptr);
@@ -49,7 +46,6 @@ public:
     void setRoomIndex(int index);
     QVariantList days() const { return m_days; }
     LazyRowsModel *hours() const { return m_hours; }
-    int generation() const { return m_generation; }
 
     // "← Неделя", "Сегодня", "Неделя →".
     Q_INVOKABLE void previousWeek() { setWeekOffset(m_offset - 1); }
@@ -80,6 +76,6 @@ private:
     std::shared_ptr<const calendar::Layout> m_layout;
     std::shared_ptr<const schedule::Names> m_names;
     json::Value m_namesFrom[3];   // the students, groups and rooms m_names was read from
-    int m_generation = 0;
+    qint64 m_serial = 0;   // of the derivation, in the handles it gives
     LazyRowsModel *m_hours;
 };

@@ -27,7 +27,10 @@ Rectangle {
         function init() {
             Theme.compactLayout = false
             Studio.setNow("2025-01-01T12:00:00")
-            Studio.setDocument(JSON.stringify({
+            Studio.setDocument(JSON.stringify(studio()))
+        }
+        function studio() {
+            return {
                 rooms: [{ id: 7, name: "Зал 1" }],
                 students: [{ id: 1, name: "Анна" }],
                 groups: [{ id: 5, name: "Гитара" }],
@@ -39,7 +42,7 @@ Rectangle {
                     { id: 14, date: "2025-01-06", time: "09:00", duration: 60, student_id: 99, status: "scheduled" },
                     { id: 15, date: "2024-12-23", time: "08:00", duration: 60, student_id: 1, status: "scheduled" }
                 ]
-            }))
+            }
         }
         function cleanup() { Studio.setNow("") }
 
@@ -106,6 +109,17 @@ Rectangle {
             tryCompare(findChild(page, "calDayHead_0"), "text", "Пн 23")
             verify(shown(page, 15))
             compare(model.weekOffset, -1)
+
+            // A lesson changed where it stands shows what it became; its neighbour stays.
+            mouseClick(findChild(page, "thisWeek"))
+            tryVerify(() => shown(page, 10))
+            const doc = studio()
+            doc.lessons[0].time = "10:45"
+            doc.students[0].name = "Анна К."
+            Studio.setDocument(JSON.stringify(doc))
+            tryCompare(findChild(findChild(page, "calEvent_10"), "calSub"), "text", "10:45 • 1 ч 30 мин • 🚪 Зал 1")
+            compare(texts(page, 10)[0], "Анна К.")
+            compare(texts(page, 11), ["👥 Гитара", "10:05 • 1 ч"])
         }
 
         // Under the mouse a lesson moves 2 to the right over its small shadow, as drawn.
