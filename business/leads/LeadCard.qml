@@ -30,14 +30,11 @@ Surface {
     shadow: hover.hovered ? "md" : "sm"
     lift: hover.hovered ? 2 : 0
 
-    opacity: 0
-    Component.onCompleted: enter.start()
-    ParallelAnimation {
-        id: enter
-        NumberAnimation { target: card; property: "opacity"; from: 0; to: 1; duration: Theme.slideDuration; easing.type: Easing.OutCubic }
-        NumberAnimation { target: slide; property: "y"; from: 6; to: 0; duration: Theme.slideDuration; easing.type: Easing.OutCubic }
-    }
-    transform: [Translate { id: slide }, Translate { y: -card.lift }]
+    // Slides in: fades in from 6 below, one animation for both (a board makes dozens at once).
+    property real entered: 0
+    NumberAnimation on entered { from: 0; to: 1; duration: Theme.slideDuration; easing.type: Easing.OutCubic }
+    opacity: entered
+    transform: Translate { y: 6 * (1 - card.entered) - card.lift }
 
     HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
     TapHandler { onTapped: card.opened(card.leadId) }

@@ -12,6 +12,9 @@ Surface {
     property var cards: null
     property string emptyText: ""
     property real maxBodyHeight: 600
+    // Scrolled out of sight sideways, a column makes only its first card (its height is
+    // measured from it), and the rest once it comes into sight.
+    property bool inSight: true
     // The height the head and the cards ask for.
     readonly property real naturalHeight: head.height + (count === 0 ? emptyText.implicitHeight : body.height)
                                           + 2 * Theme.leadsBoard.bodyPad
@@ -110,6 +113,9 @@ Surface {
         clip: interactive
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
+        // Six columns are made at once: no cards are made ahead of the scrolling.
+        cacheBuffer: 0
+        displayMarginEnd: column.inSight ? 0 : -Math.max(0, height - 1)
         C.ScrollBar.vertical: ScrollBar { visible: body.interactive }
         delegate: LeadCard {
             width: body.width

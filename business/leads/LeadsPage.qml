@@ -166,6 +166,10 @@ PageFrame {
                         height: columns.tallest
                         // Long columns scroll inside the window's height.
                         maxBodyHeight: Math.max(Theme.leadsBoard.columnMinHeight, page.height - 200)
+                        // Placed from its index, not from where the row has put it yet: the
+                        // board's first cards are made before the row lays the columns out.
+                        readonly property real placedX: index * (width + columns.spacing)
+                        inSight: placedX < kanban.contentX + kanban.width && placedX + width > kanban.contentX
                         onOpened: (id) => leads.openLead(id)
                     }
                 }

@@ -103,6 +103,34 @@ Item {
             compare(model.columnRows(4).get(0, "phone"), "")
         }
 
+        // A column out of sight sideways holds its first card only; scrolled to, it shows
+        // every card, drawn where the board shows it.
+        function test_columnOutOfSightFillsWhenScrolledTo() {
+            const leads = []
+            for (let i = 0; i < 4; ++i)
+                leads.push({ id: 20 + i, name: "Лид " + i, phone: "", source: "сайт", stage: "lost", note: "", created: "2026-03-01" })
+            const layout = openPage(JSON.stringify({ version: 1, next_id: 50, leads: leads }))
+            const kanban = findChild(layout, "kanban")
+            const lost = findChild(layout, "column_lost")
+            const inView = (item) => {
+                const at = item.mapToItem(kanban, 0, 0)
+                return item.visible && at.x >= 0 && at.x + item.width <= kanban.width + 1
+            }
+            verify(!inView(lost))
+            verify(findChild(lost, "leadCard_20") !== null)
+            verify(findChild(lost, "leadCard_23") === null)
+
+            for (let i = 0; i < 12 && !inView(lost); ++i)
+                mouseWheel(kanban, kanban.width / 2, 20, 0, -120, Qt.NoButton, Qt.ShiftModifier)
+            verify(inView(lost))
+            for (let id = 20; id < 24; ++id) {
+                let card = null
+                tryVerify(() => (card = findChild(lost, "leadCard_" + id)) !== null && inView(card), 2000, "card " + id)
+                const at = card.mapToItem(layout, 0, 0)
+                verify(at.y >= 0 && at.y + card.height <= layout.height, "card " + id + " within the window")
+            }
+        }
+
         function test_addLeadAndMoveIt() {
             const layout = openPage(studio)
             const model = findChild(layout, "leadsModel")
