@@ -45,6 +45,7 @@ struct LessonPart {
         Lesson lesson;
     };
     QHash<const json::Object *, Read> reads;
+    std::vector<const json::Object *> read;   // the candidate records, in the index's order
 };
 struct Parts {
     std::optional<StudentPart> students;
@@ -98,9 +99,22 @@ const LessonPart &lessonPart(const AccountDocument &doc, const QString &today, c
     part->tomorrow = tomorrow;
     const auto index = schedule::LessonIndex::of(lessonsValue);
     const json::Array &lessons = index->lessons().toArray();
-    for (const int at : index->candidates({today, tomorrow})) {
-        const json::Value &record = lessons[std::size_t(at)];
-        const json::Object *identity = record.objectIf();
+    const std::vector<int> candidates = index->candidates({today, tomorrow});
+    std::vector<const json::Object *> records;
+    records.reserve(candidates.size());
+    for (const int at : candidates)
+        records.push_back(lessons[std::size_t(at)].objectIf());
+    // Most changes leave today's and tomorrow's lessons as they were (the same records in
+    // the same order): the last part stands, read for the new array.
+    if (last && last->read == records) {
+        part = std::move(last);
+        part->lessons = lessonsValue;
+        return *part;
+    }
+    part->read = records;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const json::Value &record = lessons[std::size_t(candidates[i])];
+        const json::Object *identity = records[i];
         LessonPart::Read read;
         const LessonPart::Read *known = nullptr;
         if (last && identity) {

@@ -198,6 +198,28 @@ TEST(ReminderRules, KeptReadsFollowEveryChange)
     EXPECT_EQ(titles(reminders::candidates(back, at(10, 0))),
               QStringList({"h1_42|Урок через час|Ира, сегодня в 10:50", "tomorrow|Завтра уроков: 1|10:40",
                            "debt|Должники: 1|Аня", "low|Пакеты заканчиваются|Ира (1 урок.)"}));
+
+    // Each change from the one before: a lesson far off (today's and tomorrow's records
+    // stay as they were), then one today, one of today's changed and one removed.
+    const auto lesson = [](int id, const char *date, const char *time) {
+        return json::Value::object({{QStringLiteral("id"), json::Value(id)}, {QStringLiteral("student_id"), json::Value(1)},
+                                    {QStringLiteral("date"), json::Value(QString::fromLatin1(date))},
+                                    {QStringLiteral("time"), json::Value(QString::fromLatin1(time))},
+                                    {QStringLiteral("status"), json::Value("scheduled")}});
+    };
+    const AccountDocument far = back.appendRecord(RecordList::Lessons, lesson(50, "2024-06-10", "10:20"));
+    const AccountDocument soon = far.appendRecord(RecordList::Lessons, lesson(51, "2024-05-02", "10:20"));
+    const AccountDocument later = soon.setRecordFields(RecordList::Lessons, 51, {{"time", json::Value("10:25")}});
+    const AccountDocument gone = later.removeRecord(RecordList::Lessons, 42);
+    const AccountDocument *chain[] = {&back, &far, &soon, &later, &gone};
+    for (std::size_t i = 1; i < std::size(chain); ++i) {
+        kept::forgetAll();
+        reminders::candidates(*chain[i - 1], at(10, 0));
+        const QStringList kept = titles(reminders::candidates(*chain[i], at(10, 0)));
+        kept::forgetAll();
+        EXPECT_EQ(kept, titles(reminders::candidates(*chain[i], at(10, 0)))) << "step " << i;
+    }
+    EXPECT_EQ(titles(reminders::candidates(gone, at(10, 0))).first(), "h1_51|Урок через час|Аня, сегодня в 10:25");
 }
 
 TEST(ReminderMarkers, SetBeforeSendOncePerUtcDate)
