@@ -33,6 +33,7 @@ struct Card {
     QString phone;    // "📞 {phone}", or "" when there is no phone
     QString origin;   // "📍 {source} • {created}"
     QString note;     // "" when there is none
+    bool operator==(const Card &) const = default;
 };
 
 struct Column {

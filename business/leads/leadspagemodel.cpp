@@ -29,7 +29,7 @@ bool sameDialog(const std::optional<leads::Dialog> &a, const std::optional<leads
 LeadsPageModel::LeadsPageModel(QObject *parent) : PageModel(parent)
 {
     for (std::size_t i = 0; i < leads::stages().size(); ++i)
-        m_columnRows << new RowsModel(kCardRoles.names(), this);
+        m_columnRows << new LazyRowsModel(kCardRoles.names(), this);
 }
 
 void LeadsPageModel::rederive()
@@ -41,12 +41,14 @@ void LeadsPageModel::rederive()
     m_counters = counters;
 
     QVariantList columns;
-    const std::vector<leads::Column> board = leads::board(doc);
+    std::vector<leads::Column> board = leads::board(doc);
     for (std::size_t i = 0; i < board.size(); ++i) {
-        const leads::Column &c = board[i];
+        leads::Column &c = board[i];
         columns << QVariantMap{{QStringLiteral("key"), c.key}, {QStringLiteral("title"), c.title},
                                {QStringLiteral("count"), int(c.cards.size())}};
-        m_columnRows.at(qsizetype(i))->setRows(kCardRoles.rows(c.cards));
+        // A busy funnel's column holds hundreds of cards and shows a few: those are made.
+        m_columnRows.at(qsizetype(i))->setSource(
+            std::make_shared<TableSource<leads::Card, VectorRows<leads::Card>>>(kCardRoles, VectorRows<leads::Card>(std::move(c.cards))));
     }
     m_columns = columns;
     emit viewChanged();

@@ -56,7 +56,7 @@ public:
     void setNote(const QString &note);
     QVariantList sources() const;
     QVariantList columns() const { return m_columns; }
-    Q_INVOKABLE RowsModel *columnRows(int index) const { return m_columnRows.value(index); }
+    Q_INVOKABLE LazyRowsModel *columnRows(int index) const { return m_columnRows.value(index); }
 
     bool dialogOpen() const { return m_dialog.has_value(); }
     qint64 dialogId() const { return m_dialog ? m_dialog->id : 0; }
@@ -97,7 +97,7 @@ private:
 
     QVariantList m_counters;
     QVariantList m_columns;
-    QList<RowsModel *> m_columnRows;
+    QList<LazyRowsModel *> m_columnRows;
     bool m_formOpen = false;
     leads::NewLead m_form;
     qint64 m_openId = 0;
