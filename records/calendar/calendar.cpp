@@ -1,6 +1,7 @@
 #include "records/calendar/calendar.h"
 
 #include "records/schedule/schedule.h"
+#include "service/document/keptresults.h"
 #include "service/document/lessonindex.h"
 
 namespace calendar {
@@ -55,6 +56,34 @@ int Week::eventCount() const
     return n;
 }
 
+namespace {
+
+// The rooms of a week's candidate lessons, in the index's order, kept for the next choice:
+// trying one room after another in a week reads each lesson's room once.
+struct WeekRooms {
+    json::Value lessons;
+    QDate monday;
+    std::vector<std::optional<qint64>> rooms;
+};
+
+const std::vector<std::optional<qint64>> &roomsOf(const json::Value &lessonsValue, QDate monday,
+                                                  const std::vector<int> &candidates)
+{
+    WeekRooms &kept = kept::one<WeekRooms>();
+    if (kept.monday == monday && kept.lessons.sharesStorageWith(lessonsValue) && kept.rooms.size() == candidates.size())
+        return kept.rooms;
+    kept.lessons = lessonsValue;
+    kept.monday = monday;
+    kept.rooms.clear();
+    kept.rooms.reserve(candidates.size());
+    const json::Array &lessons = lessonsValue.toArray();
+    for (const int at : candidates)
+        kept.rooms.push_back(record::optionalInt(lessons[std::size_t(at)][u"room_id"]));
+    return kept.rooms;
+}
+
+} // namespace
+
 Layout layout(const AccountDocument &doc, QDate today, int offset, qint64 roomFilter)
 {
     Layout out;
@@ -75,7 +104,11 @@ Layout layout(const AccountDocument &doc, QDate today, int offset, qint64 roomFi
     const auto index = schedule::LessonIndex::of(doc.member(u"lessons"));
     out.lessons = index->lessons();
     const json::Array &lessons = out.lessons.toArray();
-    for (const int at : index->candidates(first, last)) {
+    const std::vector<int> candidates = index->candidates(first, last);
+    const std::vector<std::optional<qint64>> *rooms =
+        roomFilter != kAllRooms ? &roomsOf(out.lessons, monday, candidates) : nullptr;
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        const int at = candidates[c];
         const json::Value &l = lessons[std::size_t(at)];
         int day = -1;
         std::optional<int> row;
@@ -105,7 +138,7 @@ Layout layout(const AccountDocument &doc, QDate today, int offset, qint64 roomFi
         }
         if (day < 0 || !row)
             continue;
-        if (roomFilter != kAllRooms && !passesFilter(record::optionalInt(l[u"room_id"]), roomFilter))
+        if (rooms && !passesFilter((*rooms)[c], roomFilter))
             continue;
         out.cells[day][*row].push_back(at);
     }

@@ -105,6 +105,11 @@ TEST(CalendarWeek, EventsByStartHourAndFilter)
     EXPECT_EQ(cells(calendar::derive(doc, wednesday, 0, calendar::kWithoutRoom)), "0/10:11 6/21:12");
     EXPECT_EQ(cells(calendar::derive(doc, wednesday, 0, 7)), "0/10:10");
     EXPECT_EQ(cells(calendar::derive(doc, wednesday, 1, calendar::kAllRooms)), "0/10:15");
+    // A lesson moved out of its room counts under its new place at the next choice.
+    const AccountDocument moved = doc.setRecordFields(RecordList::Lessons, 10, {{"room_id", json::Value(0)}});
+    EXPECT_EQ(cells(calendar::derive(moved, wednesday, 0, 7)), "");
+    EXPECT_EQ(cells(calendar::derive(moved, wednesday, 0, calendar::kWithoutRoom)), "0/10:10 0/10:11 6/21:12");
+    EXPECT_EQ(cells(calendar::derive(doc, wednesday, 0, 7)), "0/10:10");
 
     QStringList filter;
     for (const auto &o : calendar::roomFilterOptions(doc))
